@@ -1,0 +1,118 @@
+// photonsim-batch: the statistics of an automatic run, without a window.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <memory>
+#include <optional>
+
+#include "batch/batch_options.h"
+#include "batch/batch_run.h"
+#include "batch/csv_output.h"
+#include "simulation/set_up.h"
+#include "simulation/simulation_error.h"
+
+namespace {
+
+using namespace photonsim;
+using namespace photonsim::batch;
+
+constexpr const char* StandardOutputName = "-";
+
+// The user's locale decimal separator, which the set-up page accepts besides '.'.
+char LocaleDecimalSeparator() {
+  try {
+    return std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+  } catch (const std::runtime_error&) {
+    return '.';  // the environment names a locale this machine lacks
+  }
+}
+
+// A CSV destination: a file opened before any path is traced, or standard output.
+class Destination {
+ public:
+  explicit Destination(const std::string& name) : name_(name) {
+    if (name.empty() || name == StandardOutputName) return;
+    file_ = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
+    if (!*file_) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
+  }
+  std::ostream* stream() const {
+    if (name_.empty()) return nullptr;
+    return file_ ? file_.get() : &std::cout;
+  }
+  bool isStandardOutput() const { return name_ == StandardOutputName; }
+  void finish() const {
+    std::ostream* out = stream();
+    if (out && !out->flush()) throw SimulationError("cannot write '" + name_ + "'");
+  }
+
+ private:
+  std::string name_;
+  std::unique_ptr<std::ofstream> file_;
+};
+
+// "done/total paths" on standard error, at most a few times a second.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::int64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+  void operator()(std::int64_t done) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!shown_ || (done < total_ && now - last_ < Interval)) return;
+    last_ = now;
+    std::cerr << '\r' << done << '/' << total_ << " paths" << (done == total_ ? "\n" : "") << std::flush;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds Interval{250};
+  std::int64_t total_;
+  bool shown_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+int Run(const BatchOptions& options) {
+  const char separator = LocaleDecimalSeparator();
+  SimulationState parameters;  // checks the texts before any path is traced
+  std::optional<Destination> perPath, histogram;
+  try {
+    ReadParameters(parameters, options.texts, separator);
+    perPath.emplace(options.perPathFile);
+    histogram.emplace(options.histogramFile);
+  } catch (const SimulationError& error) {
+    std::cerr << "photonsim-batch: " << error.what() << '\n';
+    return ExitBadInput;
+  }
+
+  RunSummary summary;
+  ProgressLine progress(options.paths);
+  std::optional<std::string> failure;
+  try {
+    RunBatch(options, separator, perPath->stream(), summary, std::ref(progress));
+  } catch (const SimulationError& error) {
+    failure = error.what();
+  }
+  try {
+    if (std::ostream* out = histogram->stream()) WriteHistogram(*out, summary.histogram, parameters.CavityL);
+    perPath->finish();
+    histogram->finish();
+  } catch (const SimulationError& error) {
+    if (!failure) failure = error.what();
+  }
+  const bool csvOnStandardOutput = perPath->isStandardOutput() || histogram->isStandardOutput();
+  WriteSummary(csvOnStandardOutput ? std::cerr : std::cout, summary);
+  if (failure) {
+    std::cerr << "photonsim-batch: path " << summary.paths << ": " << *failure << '\n';
+    return ExitRunFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+  if (!parsed.run) return parsed.exitStatus;
+  return Run(parsed.options);
+}

@@ -1,0 +1,35 @@
+// Cost of one photon step and of one whole path at the default parameters.
+#include <benchmark/benchmark.h>
+
+#include "simulation/path_trace.h"
+#include "simulation/photon_step.h"
+#include "simulation/set_up.h"
+
+namespace photonsim {
+namespace {
+
+void BM_PhotonStep(benchmark::State& bench) {
+  const ParameterTexts texts;
+  SimulationState state;
+  SetUpMedium(state, texts);
+  for (auto _ : bench) {
+    if (state.PathDone) {
+      bench.PauseTiming();
+      SetUpMedium(state, texts);
+      state.PathDone = false;
+      bench.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(PhotonStep(state));
+  }
+}
+BENCHMARK(BM_PhotonStep);
+
+void BM_WholePath(benchmark::State& bench) {
+  const ParameterTexts texts;
+  SimulationState state;
+  for (auto _ : bench) benchmark::DoNotOptimize(TraceNextPath(state, texts));
+}
+BENCHMARK(BM_WholePath);
+
+}  // namespace
+}  // namespace photonsim

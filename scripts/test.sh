@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs the whole test suite twice:
+# a normal build, and one with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+scripts/build.sh build -DPHOTONSIM_WERROR=ON
+(cd build && ctest --output-on-failure -j"$(nproc)")
+
+scripts/build.sh build-sanitize -DPHOTONSIM_WERROR=ON -DPHOTONSIM_SANITIZE=ON -DPHOTONSIM_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=Debug
+(cd build-sanitize && ctest --output-on-failure -j"$(nproc)")

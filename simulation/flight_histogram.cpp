@@ -1,0 +1,21 @@
+#include "simulation/flight_histogram.h"
+
+#include "simulation/floating_point.h"
+
+namespace photonsim {
+
+int AddToFlightHistogram(SimulationState& state) {
+  int counted = NoBin;
+  for (int bin = 1; bin <= HistogramBins; ++bin) {
+    const double lower = BinLowerBound(bin, state.CavityL);
+    const double upper = BinUpperBound(bin, state.CavityL);
+    CheckFloatingPoint(lower, upper);
+    if (lower < state.PathLength && state.PathLength < upper) {
+      state.FlightHistogram[bin - 1] += 1.0;
+      counted = bin - 1;
+    }
+  }
+  return counted;
+}
+
+}  // namespace photonsim

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+namespace photonsim {
+
+inline constexpr std::uint32_t RandomMultiplier = 134775813u;
+inline constexpr std::uint32_t RandomIncrement = 1u;
+
+// The 32-bit linear congruential generator: advances `seed` and returns it as
+// a fraction of 2^32, in [0, 1).
+double NextRandom(std::uint32_t& seed);
+
+}  // namespace photonsim

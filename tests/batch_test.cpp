@@ -1,0 +1,131 @@
+// End to end: the photonsim-batch executable as a user runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/csv_output.h"
+#include "simulation/path_trace.h"
+
+namespace photonsim {
+namespace {
+
+struct BatchRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Per test, so that tests running in parallel never share a file.
+std::string Scratch(const std::string& name) {
+  return testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
+BatchRun RunBatch(const std::string& arguments) {
+  const std::string out = Scratch("stdout"), err = Scratch("stderr");
+  const std::string command = std::string(PHOTONSIM_BATCH_EXE) + " " + arguments + " >" + out + " 2>" + err;
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
+TEST(PhotonsimBatch, WritesBothCsvFilesTheSameWayTwice) {
+  const std::string perPath = Scratch("paths.csv"), histogram = Scratch("histogram.csv");
+  const std::string arguments = "--paths 6 --scatterers 300 --per-path " + perPath + " --histogram " + histogram;
+  const BatchRun first = RunBatch(arguments);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string firstPaths = Slurp(perPath), firstHistogram = Slurp(histogram);
+  const BatchRun second = RunBatch(arguments);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Slurp(perPath), firstPaths);
+  EXPECT_EQ(Slurp(histogram), firstHistogram);
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_NE(first.out.find("paths: 6\n"), std::string::npos) << first.out;
+
+  const std::vector<std::string> rows = Lines(firstPaths);
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0], "path,length,scatterings,x,y,z,walls");
+  const std::vector<std::string> bins = Lines(firstHistogram);
+  ASSERT_EQ(bins.size(), 101u);
+  EXPECT_EQ(bins[0], "bin,from,to,count");
+  EXPECT_EQ(bins[1].substr(0, 7), "1,5,10,");
+  EXPECT_EQ(bins[100].substr(0, 11), "100,500,505");
+}
+
+// Every row reads back as exactly what tracing the same paths in process gives.
+TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
+  const BatchRun run = RunBatch("--paths 4 --scatterers 500 --radius 3 --per-path -");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_NE(run.err.find("paths: 4"), std::string::npos) << "summary moves to standard error";
+
+  SimulationState state;
+  const ParameterTexts texts{.scatterers = "500", .radius = "3"};
+  for (std::size_t path = 0; path < 4; ++path) {
+    const PathOutcome outcome = TraceNextPath(state, texts);
+    std::istringstream row(rows[path + 1]);
+    std::string field;
+    std::vector<std::string> fields;
+    while (std::getline(row, field, ',')) fields.push_back(field);
+    if (rows[path + 1].back() == ',') fields.push_back("");
+    ASSERT_EQ(fields.size(), 7u) << rows[path + 1];
+    EXPECT_EQ(std::stoll(fields[0]), static_cast<long long>(path));
+    EXPECT_EQ(std::strtod(fields[1].c_str(), nullptr), outcome.length);
+    EXPECT_EQ(std::stoi(fields[2]), outcome.scatterings);
+    EXPECT_EQ(std::strtod(fields[3].c_str(), nullptr), outcome.end.x);
+    EXPECT_EQ(std::strtod(fields[4].c_str(), nullptr), outcome.end.y);
+    EXPECT_EQ(std::strtod(fields[5].c_str(), nullptr), outcome.end.z);
+    EXPECT_EQ(fields[6], batch::WallNames(outcome.marks));
+  }
+}
+
+TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
+  const std::string untouched = Scratch("untouched.csv");
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"--bogus", "--bogus"},
+      {"--paths 0", "--paths"},
+      {"--radius abc --per-path " + untouched, "'abc' is not a valid floating point value"},
+      {"--scatterers 1000001", "'1000001' is too many scatterers: at most 1000000"},
+      {"--per-path /nonexistent-dir/paths.csv", "cannot write '/nonexistent-dir/paths.csv'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const BatchRun run = RunBatch(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(std::ifstream(untouched).good());
+}
+
+TEST(PhotonsimBatch, AFailingPathEndsTheRunWithStatus1AndCompleteFiles) {
+  const std::string perPath = Scratch("failing.csv");
+  const BatchRun run = RunBatch("--l 1e308 --per-path " + perPath);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Floating point overflow"), std::string::npos) << run.err;
+  EXPECT_EQ(Slurp(perPath), "path,length,scatterings,x,y,z,walls\n");
+}
+
+}  // namespace
+}  // namespace photonsim

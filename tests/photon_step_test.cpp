@@ -1,0 +1,273 @@
+#include "simulation/photon_step.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "simulation/set_up.h"
+#include "simulation/simulation_error.h"
+
+namespace photonsim {
+
+void PrintTo(const Vec3& v, std::ostream* out) { *out << '(' << v.x << ", " << v.y << ", " << v.z << ')'; }
+
+namespace {
+
+// A cavity with the photon at the centre of its incident face, heading along
+// `direction`, among the given scatterers.
+SimulationState Medium(const Vec3& direction, const std::vector<Vec3>& centres = {}, double radius = 2.5,
+                       const Vec3& size = {100, 100, 100}) {
+  SimulationState state;
+  state.CavityLx = size.x;
+  state.CavityLy = size.y;
+  state.CavityL = size.z;
+  state.ScattererRadius = radius;
+  state.PosX = size.x / 2;
+  state.PosY = size.y / 2;
+  state.DirX = direction.x;
+  state.DirY = direction.y;
+  state.DirZ = direction.z;
+  for (const Vec3& c : centres) {
+    state.ScatX.push_back(c.x);
+    state.ScatY.push_back(c.y);
+    state.ScatZ.push_back(c.z);
+  }
+  state.ScattererCount = static_cast<std::int32_t>(centres.size());
+  return state;
+}
+
+std::string FailureOf(SimulationState& state) {
+  try {
+    PhotonStep(state);
+  } catch (const SimulationError& error) {
+    return error.what();
+  }
+  return "no failure";
+}
+
+double HistogramTotal(const SimulationState& state) {
+  double total = 0;
+  for (const double count : state.FlightHistogram) total += count;
+  return total;
+}
+
+TEST(PlaneDistance, ParallelRaysGiveMinusOneAndThePlaneThroughThePointZero) {
+  const Vec3 x{1, 0, 0}, z{0, 0, 1};
+  EXPECT_EQ(PlaneDistance(x, 0, {0, 0, 1}, {50, 50, 0}), -1.0);
+  EXPECT_EQ(PlaneDistance(z, 0, {0, 0, 1}, {50, 50, 0}), 0.0);
+  EXPECT_EQ(PlaneDistance(z, 100, {0, 0, 1}, {50, 50, 0}), 100.0);
+  EXPECT_EQ(PlaneDistance(z, 100, {0, 0, 2}, {50, 50, 0}), 50.0);
+  EXPECT_EQ(PlaneDistance(x, 0, {-0.5, 0, 0}, {50, 50, 0}), 100.0);
+  EXPECT_EQ(PlaneDistance(x, 100, {-1, 0, 0}, {50, 50, 0}), -50.0);
+}
+
+TEST(ReflectDirection, MirrorsAtTheNormalAndKeepsTheLength) {
+  EXPECT_EQ(ReflectDirection({0, 0, 1}, {0, 0, -1}), (Vec3{0, 0, -1}));
+  EXPECT_EQ(ReflectDirection({1, 0, 1}, {-1, 0, 0}), (Vec3{-1, 0, 1}));
+  EXPECT_EQ(ReflectDirection({0, 3, 4}, {0, 0, 1}), (Vec3{0, 3, -4}));
+}
+
+TEST(FindNearestScatterer, StrictComparisonsDecideEveryBorderCase) {
+  const struct {
+    const char* what;
+    std::vector<Vec3> centres;
+    double best;
+    bool hit;
+    std::int32_t index;
+    double distance;
+  } cases[] = {
+      {"straight ahead", {{50, 50, 10}}, NoHitDistance, true, 0, 7.5},
+      {"tangent ray", {{52.5, 50, 10}}, NoHitDistance, false, 0, NoHitDistance},
+      {"photon inside", {{50, 50, 1}}, NoHitDistance, false, 0, NoHitDistance},
+      {"behind", {{50, 50, -10}}, NoHitDistance, false, 0, NoHitDistance},
+      {"root at zero", {{50, 50, 2.5}}, NoHitDistance, false, 0, NoHitDistance},
+      {"no nearer than best", {{50, 50, 10}}, 7.5, false, 0, 7.5},
+      {"at NoHitDistance", {{50, 50, 10002.5}}, NoHitDistance, false, 0, NoHitDistance},
+      {"nearest of three", {{50, 50, 30}, {50, 50, 10.5}, {50, 50, 10}}, NoHitDistance, true, 2, 7.5},
+      {"tie, lowest index", {{50, 50, 30}, {51, 50, 10}, {49, 50, 10}}, NoHitDistance, true, 1, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SimulationState state = Medium({0, 0, 1}, c.centres);
+    double best = c.best;
+    std::int32_t index = 0;
+    bool hit = false;
+    FindNearestScatterer(state, best, index, hit);
+    EXPECT_EQ(hit, c.hit);
+    EXPECT_EQ(index, c.index);
+    if (c.distance > 0) {
+      EXPECT_EQ(best, c.distance);
+    }
+  }
+}
+
+TEST(FindNearestScatterer, NeverClearsHit) {
+  const SimulationState state = Medium({0, 0, 1});
+  double best = NoHitDistance;
+  std::int32_t index = 3;
+  bool hit = true;
+  FindNearestScatterer(state, best, index, hit);
+  EXPECT_TRUE(hit);
+  EXPECT_EQ(index, 3);
+}
+
+TEST(PhotonStep, AnEmptyMediumSendsThePhotonStraightToTheOutputSurface) {
+  SimulationState state;
+  SetUpMedium(state, ParameterTexts{.scatterers = "0"});
+  const StepResult step = PhotonStep(state);
+  EXPECT_EQ(step.kind, StepKind::WallReached);
+  EXPECT_EQ(step.point, (Vec3{50, 50, 100}));
+  EXPECT_EQ(state.PathLength, 100.0);
+  EXPECT_TRUE(state.PathDone);
+  EXPECT_EQ(step.histogramBin, NoBin);  // 100 is a bin boundary
+  EXPECT_EQ(HistogramTotal(state), 0.0);
+  EXPECT_TRUE(step.marks.outputSurface);
+  EXPECT_FALSE(step.marks.incidentSurface || step.marks.wallX0 || step.marks.wallXL || step.marks.wallY0 ||
+               step.marks.wallYL);
+}
+
+TEST(PhotonStep, DoesNothingOnceThePathHasEnded) {
+  SimulationState state = Medium({0, 0, 1});
+  PhotonStep(state);
+  const SimulationState ended = state;
+  for (int call = 0; call < 3; ++call) {
+    EXPECT_EQ(PhotonStep(state).kind, StepKind::Nothing);
+    EXPECT_EQ(state.PosZ, ended.PosZ);
+    EXPECT_EQ(state.PathLength, ended.PathLength);
+    EXPECT_EQ(state.FlightHistogram, ended.FlightHistogram);
+  }
+}
+
+TEST(PhotonStep, ReflectsOffAScattererWhichIsThenBehindIt) {
+  SimulationState state = Medium({0, 0, 1}, {{50, 50, 10.5}});
+  const StepResult scattered = PhotonStep(state);
+  EXPECT_EQ(scattered.kind, StepKind::Scattered);
+  EXPECT_EQ(scattered.point, (Vec3{50, 50, 8}));
+  EXPECT_EQ(PhotonDirection(state), (Vec3{0, 0, -1}));
+  EXPECT_EQ(state.ScatterCount, 1);
+  EXPECT_EQ(state.PathLength, 8.0);
+  EXPECT_FALSE(state.PathDone);
+
+  const StepResult back = PhotonStep(state);
+  EXPECT_EQ(back.kind, StepKind::WallReached);
+  EXPECT_EQ(back.point, (Vec3{50, 50, 0}));
+  EXPECT_EQ(state.PathLength, 16.0);
+  EXPECT_TRUE(back.marks.incidentSurface);
+  EXPECT_FALSE(back.marks.outputSurface);
+  EXPECT_EQ(back.histogramBin, 2);  // 15 < 16 < 20
+  EXPECT_EQ(state.FlightHistogram[2], 1.0);
+  EXPECT_EQ(HistogramTotal(state), 1.0);
+}
+
+TEST(PhotonStep, MovesNoHitDistanceWhenNoWallLiesNearer) {
+  const struct {
+    const char* what;
+    Vec3 direction;
+    Vec3 scatterer;
+    Vec3 size;
+    Vec3 end;
+    bool incidentMark;
+  } cases[] = {
+      {"zero direction", {0, 0, 0}, {50, 50, 10}, {100, 100, 100}, {50, 50, 0}, true},
+      {"far wall and far scatterer", {0, 0, 1}, {50, 50, 10002.5}, {100, 100, 20000}, {50, 50, 10000}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulationState state = Medium(c.direction, {c.scatterer}, 2.5, c.size);
+    const StepResult step = PhotonStep(state);
+    EXPECT_EQ(step.kind, StepKind::WallReached);
+    EXPECT_EQ(step.point, c.end);
+    EXPECT_EQ(state.PathLength, NoHitDistance);
+    EXPECT_EQ(state.ScatterCount, 0);
+    EXPECT_TRUE(state.PathDone);
+    EXPECT_EQ(step.marks.incidentSurface, c.incidentMark);
+    EXPECT_FALSE(step.marks.outputSurface);
+  }
+}
+
+TEST(PhotonStep, UsesADirectionThatIsNotOfUnitLengthUnchanged) {
+  SimulationState state = Medium({0, 0, 2});
+  const StepResult step = PhotonStep(state);
+  EXPECT_EQ(step.point, (Vec3{50, 50, 100}));
+  EXPECT_EQ(state.PathLength, 50.0);  // the plane distance, in units of the direction
+  EXPECT_EQ(PhotonDirection(state), (Vec3{0, 0, 2}));
+}
+
+TEST(PhotonStep, MarksEveryWallOfAnEdge) {
+  SimulationState state = Medium({0.5, 0, 1});
+  const StepResult step = PhotonStep(state);
+  EXPECT_EQ(step.point, (Vec3{100, 50, 100}));
+  EXPECT_TRUE(step.marks.outputSurface);
+  EXPECT_TRUE(step.marks.wallXL);
+  EXPECT_FALSE(step.marks.incidentSurface || step.marks.wallX0 || step.marks.wallY0 || step.marks.wallYL);
+}
+
+// This scatterer reaches into the cavity, but the ray meets it only beyond
+// the output surface (at z = 100.8): the wall comes first.
+TEST(PhotonStep, NeverHitsAScattererBeyondTheWallItReachesFirst) {
+  SimulationState state = Medium({0, 0, 1}, {{52.4, 50, 101.5}});
+  double unbounded = NoHitDistance;
+  std::int32_t index = 0;
+  bool hit = false;
+  FindNearestScatterer(state, unbounded, index, hit);
+  ASSERT_TRUE(hit);
+  ASSERT_GT(unbounded, 100.0);
+
+  const StepResult step = PhotonStep(state);
+  EXPECT_EQ(step.kind, StepKind::WallReached);
+  EXPECT_EQ(step.point, (Vec3{50, 50, 100}));
+  EXPECT_EQ(state.ScatterCount, 0);
+  EXPECT_TRUE(step.marks.outputSurface);
+}
+
+// Each failure leaves the state as the step found it, unless it says otherwise.
+TEST(PhotonStep, FloatingPointFaultsFailWithTheirMessage) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const struct {
+    const char* what;
+    SimulationState state;
+    const char* message;
+  } cases[] = {
+      {"radius 0, hit dead centre: 0 / 0", Medium({0, 0, 2}, {{50, 50, 5}}, 0.0), InvalidOperationMessage},
+      {"radius 0, hit off centre: x / 0", Medium({0, 0, 2}, {{50.5, 50, 5}}, 0.0), DivisionByZeroMessage},
+      {"subnormal direction", Medium({0, 0, tiny}), OverflowMessage},
+      {"huge cavity with a scatterer", Medium({0, 0, 1}, {{5e299, 5e299, 5e299}}, 2.5, {1e300, 1e300, 1e300}),
+       OverflowMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulationState state = c.state;
+    EXPECT_EQ(FailureOf(state), c.message);
+    EXPECT_EQ(PhotonPosition(state), PhotonPosition(c.state));
+    EXPECT_EQ(PhotonDirection(state), PhotonDirection(c.state));
+    EXPECT_EQ(state.PathLength, 0.0);
+    EXPECT_EQ(state.ScatterCount, 0);
+    EXPECT_FALSE(state.PathDone);
+  }
+}
+
+// The bounds of every bin are computed: with L = 1e308 the second bin's upper
+// bound overflows after the photon has reached its wall.
+TEST(PhotonStep, AnOverflowingBinBoundFailsAfterThePhotonHasMoved) {
+  SimulationState state = Medium({0, 0, 1}, {}, 2.5, {100, 100, 1e308});
+  EXPECT_EQ(FailureOf(state), OverflowMessage);
+  EXPECT_EQ(state.PosZ, NoHitDistance);
+  EXPECT_EQ(state.PathLength, NoHitDistance);
+  EXPECT_FALSE(state.PathDone);
+  EXPECT_EQ(HistogramTotal(state), 0.0);
+}
+
+TEST(PhotonStep, ACountThatWouldOverflowFailsInsteadOfWrapping) {
+  SimulationState state = Medium({0, 0, 1}, {{50, 50, 10.5}});
+  state.ScatterCount = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(FailureOf(state), IntegerOverflowMessage);
+  EXPECT_EQ(state.ScatterCount, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(state.PosZ, 0.0);
+}
+
+}  // namespace
+}  // namespace photonsim
