@@ -40,6 +40,17 @@ SimulationState Medium(const Vec3& direction, const std::vector<Vec3>& centres =
   return state;
 }
 
+struct Search {
+  double best;
+  std::int32_t index;
+  bool hit;
+};
+
+Search Nearest(const SimulationState& state, Search start) {
+  FindNearestScatterer(state, start.best, start.index, start.hit);
+  return start;
+}
+
 std::string FailureOf(SimulationState& state) {
   try {
     PhotonStep(state);
@@ -92,27 +103,19 @@ TEST(FindNearestScatterer, StrictComparisonsDecideEveryBorderCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const SimulationState state = Medium({0, 0, 1}, c.centres);
-    double best = c.best;
-    std::int32_t index = 0;
-    bool hit = false;
-    FindNearestScatterer(state, best, index, hit);
-    EXPECT_EQ(hit, c.hit);
-    EXPECT_EQ(index, c.index);
+    const Search found = Nearest(Medium({0, 0, 1}, c.centres), {c.best, 0, false});
+    EXPECT_EQ(found.hit, c.hit);
+    EXPECT_EQ(found.index, c.index);
     if (c.distance > 0) {
-      EXPECT_EQ(best, c.distance);
+      EXPECT_EQ(found.best, c.distance);
     }
   }
 }
 
 TEST(FindNearestScatterer, NeverClearsHit) {
-  const SimulationState state = Medium({0, 0, 1});
-  double best = NoHitDistance;
-  std::int32_t index = 3;
-  bool hit = true;
-  FindNearestScatterer(state, best, index, hit);
-  EXPECT_TRUE(hit);
-  EXPECT_EQ(index, 3);
+  const Search found = Nearest(Medium({0, 0, 1}), {NoHitDistance, 3, true});
+  EXPECT_TRUE(found.hit);
+  EXPECT_EQ(found.index, 3);
 }
 
 TEST(PhotonStep, AnEmptyMediumSendsThePhotonStraightToTheOutputSurface) {
@@ -210,12 +213,9 @@ TEST(PhotonStep, MarksEveryWallOfAnEdge) {
 // the output surface (at z = 100.8): the wall comes first.
 TEST(PhotonStep, NeverHitsAScattererBeyondTheWallItReachesFirst) {
   SimulationState state = Medium({0, 0, 1}, {{52.4, 50, 101.5}});
-  double unbounded = NoHitDistance;
-  std::int32_t index = 0;
-  bool hit = false;
-  FindNearestScatterer(state, unbounded, index, hit);
-  ASSERT_TRUE(hit);
-  ASSERT_GT(unbounded, 100.0);
+  const Search unbounded = Nearest(state, {NoHitDistance, 0, false});
+  ASSERT_TRUE(unbounded.hit);
+  ASSERT_GT(unbounded.best, 100.0);
 
   const StepResult step = PhotonStep(state);
   EXPECT_EQ(step.kind, StepKind::WallReached);
