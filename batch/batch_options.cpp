@@ -1,10 +1,23 @@
 #include "batch/batch_options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <iostream>
+#include <limits>
+#include <optional>
+#include <system_error>
 
 namespace photonsim::batch {
 namespace {
+
+constexpr std::int64_t MaxPaths = std::numeric_limits<std::int64_t>::max();
+
+std::optional<std::int64_t> PathCount(const std::string& text) {
+  std::int64_t count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error != std::errc() || end != text.data() + text.size() || count < 1) return std::nullopt;
+  return count;
+}
 
 void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
   const auto field = [&app](const char* name, std::string& text, const char* what) {
@@ -31,10 +44,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "the same media, paths and histogram, without a window.",
       "photonsim-batch"};
   AddParameterOptions(app, options.texts);
-  app.add_option("--paths", options.paths, "Number of paths to trace; K paths give the histogram of an "
-                                           "automatic run with \"Number of Monto Carlo Step\" K - 1")
-      ->default_str(std::to_string(options.paths))
-      ->check(CLI::PositiveNumber);
+  std::string pathsText = std::to_string(options.paths);
+  app.add_option("--paths", pathsText,
+                 "Number of paths to trace; K paths give the histogram of an "
+                 "automatic run with \"Number of Monto Carlo Step\" K - 1")
+      ->default_str(pathsText)
+      ->type_name("K")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return PathCount(text) ? std::string()
+                                   : "'" + text + "' is not a number of paths from 1 to " + std::to_string(MaxPaths);
+          },
+          ""));
   app.add_option("--histogram", options.histogramFile,
                  "Write the flight-time histogram as CSV (bin,from,to,count) to FILE; - for standard output")
       ->type_name("FILE");
@@ -55,6 +76,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
+  if (!options.perPathFile.empty() && options.perPathFile == options.histogramFile) {
+    std::cerr << "--per-path and --histogram name the same destination: " << options.perPathFile << '\n';
+    parsed.exitStatus = ExitBadInput;
+    return parsed;
+  }
+  options.paths = *PathCount(pathsText);
   parsed.run = true;
   return parsed;
 }

@@ -31,13 +31,19 @@ char LocaleDecimalSeparator() {
   }
 }
 
-// A CSV destination: a file opened before any path is traced, or standard output.
+// A CSV destination: a file, or standard output. Checked before any path is
+// traced without truncating it, so that a bad second file destroys nothing.
 class Destination {
  public:
   explicit Destination(const std::string& name) : name_(name) {
     if (name.empty() || name == StandardOutputName) return;
-    file_ = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
+    file_ = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::app);
     if (!*file_) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
+  }
+  void truncate() {
+    if (!file_) return;
+    file_->close();
+    file_->open(name_, std::ios::out | std::ios::trunc);
   }
   std::ostream* stream() const {
     if (name_.empty()) return nullptr;
@@ -58,17 +64,25 @@ class Destination {
 class ProgressLine {
  public:
   explicit ProgressLine(std::int64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  // A run that failed part way leaves its line open: end it.
+  ~ProgressLine() {
+    if (open_) std::cerr << '\n';
+  }
   void operator()(std::int64_t done) {
     const auto now = std::chrono::steady_clock::now();
     if (!shown_ || (done < total_ && now - last_ < Interval)) return;
     last_ = now;
-    std::cerr << '\r' << done << '/' << total_ << " paths" << (done == total_ ? "\n" : "") << std::flush;
+    open_ = done < total_;
+    std::cerr << '\r' << done << '/' << total_ << " paths" << (open_ ? "" : "\n") << std::flush;
   }
 
  private:
   static constexpr std::chrono::milliseconds Interval{250};
   std::int64_t total_;
   bool shown_;
+  bool open_ = false;
   std::chrono::steady_clock::time_point last_{};
 };
 
@@ -84,14 +98,18 @@ int Run(const BatchOptions& options) {
     std::cerr << "photonsim-batch: " << error.what() << '\n';
     return ExitBadInput;
   }
+  perPath->truncate();
+  histogram->truncate();
 
   RunSummary summary;
-  ProgressLine progress(options.paths);
   std::optional<std::string> failure;
-  try {
-    RunBatch(options, separator, perPath->stream(), summary, std::ref(progress));
-  } catch (const SimulationError& error) {
-    failure = error.what();
+  {
+    ProgressLine progress(options.paths);
+    try {
+      RunBatch(options, separator, perPath->stream(), summary, std::ref(progress));
+    } catch (const SimulationError& error) {
+      failure = "path " + std::to_string(summary.paths) + ": " + error.what();
+    }
   }
   try {
     if (std::ostream* out = histogram->stream()) WriteHistogram(*out, summary.histogram, parameters.CavityL);
@@ -103,7 +121,7 @@ int Run(const BatchOptions& options) {
   const bool csvOnStandardOutput = perPath->isStandardOutput() || histogram->isStandardOutput();
   WriteSummary(csvOnStandardOutput ? std::cerr : std::cout, summary);
   if (failure) {
-    std::cerr << "photonsim-batch: path " << summary.paths << ": " << *failure << '\n';
+    std::cerr << "photonsim-batch: " << *failure << '\n';
     return ExitRunFailed;
   }
   return 0;

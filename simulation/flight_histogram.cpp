@@ -8,9 +8,12 @@ int AddToFlightHistogram(SimulationState& state) {
   int counted = NoBin;
   for (int bin = 1; bin <= HistogramBins; ++bin) {
     const double lower = BinLowerBound(bin, state.CavityL);
+    CheckFloatingPoint(lower);
+    if (!(lower < state.PathLength)) continue;
+    // The upper bound is only computed once the lower one is passed.
     const double upper = BinUpperBound(bin, state.CavityL);
-    CheckFloatingPoint(lower, upper);
-    if (lower < state.PathLength && state.PathLength < upper) {
+    CheckFloatingPoint(upper);
+    if (state.PathLength < upper) {
       state.FlightHistogram[bin - 1] += 1.0;
       counted = bin - 1;
     }

@@ -14,9 +14,10 @@ inline double BinLowerBound(int bin, double cavityL) { return (bin * cavityL) / 
 inline double BinUpperBound(int bin, double cavityL) { return ((bin + 1) * cavityL) / BinDivisor; }
 
 // Adds the finished path's PathLength to FlightHistogram; returns the index
-// of the bin it went into, or NoBin. Every bound is computed, so a cavity
-// large enough to overflow one fails with "Floating point overflow" even
-// after the path has been counted.
+// of the bin it went into, or NoBin. Every lower bound is computed, and an
+// upper bound wherever the lower one lies below PathLength, so a cavity large
+// enough to overflow one fails with "Floating point overflow", even after the
+// path has been counted.
 int AddToFlightHistogram(SimulationState& state);
 
 }  // namespace photonsim

@@ -76,10 +76,22 @@ WallMarks MarksAt(const SimulationState& state) {
           std::fabs(state.PosY) < WallTolerance, std::fabs(toWallYL) < WallTolerance};
 }
 
+// Component by component: an overflow in y leaves the new x in place.
+void MoveToWall(SimulationState& state, double distance) {
+  const double x = state.PosX + distance * state.DirX;
+  CheckFloatingPoint(x);
+  state.PosX = x;
+  const double y = state.PosY + distance * state.DirY;
+  CheckFloatingPoint(y);
+  state.PosY = y;
+  const double z = state.PosZ + distance * state.DirZ;
+  CheckFloatingPoint(z);
+  state.PosZ = z;
+}
+
 StepResult ReachWall(SimulationState& state, double distance) {
-  const Vec3 p = AlongRay(PhotonPosition(state), distance, PhotonDirection(state));
-  CheckFloatingPoint(p);
-  SetPhotonPosition(state, p);
+  MoveToWall(state, distance);
+  const Vec3 p = PhotonPosition(state);
   AddToPathLength(state, distance);
   const int bin = AddToFlightHistogram(state);
   state.PathDone = true;
@@ -111,9 +123,10 @@ Vec3 PhotonDirection(const SimulationState& state) { return {state.DirX, state.D
 void FindNearestScatterer(const SimulationState& state, double& best, std::int32_t& index, bool& hit) {
   const double px = state.PosX, py = state.PosY, pz = state.PosZ;
   const double dx = state.DirX, dy = state.DirY, dz = state.DirZ;
-  const double rr = state.ScattererRadius * state.ScattererRadius;
   const auto stored = static_cast<std::int32_t>(std::min({state.ScatX.size(), state.ScatY.size(), state.ScatZ.size()}));
   const std::int32_t count = std::min(state.ScattererCount, stored);
+  if (count <= 0) return;  // an empty medium never computes R², which may overflow
+  const double rr = state.ScattererRadius * state.ScattererRadius;
   for (std::int32_t i = 0; i < count; ++i) {
     const double ex = px - state.ScatX[i], ey = py - state.ScatY[i], ez = pz - state.ScatZ[i];
     const double b = 2 * (ex * dx + ey * dy + ez * dz);

@@ -10,12 +10,15 @@
 namespace photonsim {
 namespace {
 
+void Grow(std::vector<double>& centres, std::size_t needed) {
+  if (centres.size() < needed) centres.resize(needed, 0.0);
+}
+
 void EnsureCentreStorage(SimulationState& state, std::int32_t count) {
   const auto needed = static_cast<std::size_t>(std::max(count, 0));
-  if (state.ScatX.size() >= needed) return;
-  state.ScatX.resize(needed, 0.0);
-  state.ScatY.resize(needed, 0.0);
-  state.ScatZ.resize(needed, 0.0);
+  Grow(state.ScatX, needed);
+  Grow(state.ScatY, needed);
+  Grow(state.ScatZ, needed);
 }
 
 std::int32_t ReadScattererCount(const std::string& text) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,7 @@ TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
 
 TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
   const std::string untouched = Scratch("untouched.csv");
+  std::remove(untouched.c_str());
   const struct {
     std::string arguments;
     std::string message;
@@ -108,6 +110,8 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--radius abc --per-path " + untouched, "'abc' is not a valid floating point value"},
       {"--scatterers 1000001", "'1000001' is too many scatterers: at most 1000000"},
       {"--per-path /nonexistent-dir/paths.csv", "cannot write '/nonexistent-dir/paths.csv'"},
+      {"--per-path - --histogram -", "same destination"},
+      {"--paths 99999999999999999999", "is not a number of paths"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -119,12 +123,28 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
   EXPECT_FALSE(std::ifstream(untouched).good());
 }
 
+// With radius 0 and a direction a little longer than 1 the first two paths
+// run straight through; the third grazes a scatterer and divides by zero.
 TEST(PhotonsimBatch, AFailingPathEndsTheRunWithStatus1AndCompleteFiles) {
-  const std::string perPath = Scratch("failing.csv");
-  const BatchRun run = RunBatch("--l 1e308 --per-path " + perPath);
+  const std::string perPath = Scratch("failing.csv"), histogram = Scratch("histogram.csv");
+  const BatchRun run = RunBatch("--radius 0 --zd 1.0001 --per-path " + perPath + " --histogram " + histogram);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Floating point overflow"), std::string::npos) << run.err;
-  EXPECT_EQ(Slurp(perPath), "path,length,scatterings,x,y,z,walls\n");
+  EXPECT_NE(run.err.find("path 2: Floating point division by zero"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("paths: 2\n"), std::string::npos) << run.out;
+  const std::vector<std::string> rows = Lines(Slurp(perPath));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].substr(0, 2), "1,");
+  const std::vector<std::string> bins = Lines(Slurp(histogram));
+  ASSERT_EQ(bins.size(), 101u);
+  EXPECT_EQ(bins[19], "19,95,100,2");
+}
+
+TEST(PhotonsimBatch, ABadSecondFileLeavesTheFirstUntouched) {
+  const std::string perPath = Scratch("kept.csv");
+  std::ofstream(perPath) << "earlier results\n";
+  const BatchRun run = RunBatch("--per-path " + perPath + " --histogram /nonexistent-dir/h.csv");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(Slurp(perPath), "earlier results\n");
 }
 
 }  // namespace

@@ -99,16 +99,15 @@ TEST(FindNearestScatterer, StrictComparisonsDecideEveryBorderCase) {
       {"no nearer than best", {{50, 50, 10}}, 7.5, false, 0, 7.5},
       {"at NoHitDistance", {{50, 50, 10002.5}}, NoHitDistance, false, 0, NoHitDistance},
       {"nearest of three", {{50, 50, 30}, {50, 50, 10.5}, {50, 50, 10}}, NoHitDistance, true, 2, 7.5},
-      {"tie, lowest index", {{50, 50, 30}, {51, 50, 10}, {49, 50, 10}}, NoHitDistance, true, 1, 0.0},
+      {"tie, lowest index", {{50, 50, 30}, {51, 50, 10}, {49, 50, 10}}, NoHitDistance, true, 1,
+       (20 - std::sqrt(21.0)) / 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Search found = Nearest(Medium({0, 0, 1}, c.centres), {c.best, 0, false});
     EXPECT_EQ(found.hit, c.hit);
     EXPECT_EQ(found.index, c.index);
-    if (c.distance > 0) {
-      EXPECT_EQ(found.best, c.distance);
-    }
+    EXPECT_EQ(found.best, c.distance);
   }
 }
 
@@ -116,6 +115,13 @@ TEST(FindNearestScatterer, NeverClearsHit) {
   const Search found = Nearest(Medium({0, 0, 1}), {NoHitDistance, 3, true});
   EXPECT_TRUE(found.hit);
   EXPECT_EQ(found.index, 3);
+}
+
+// Not even R² is computed without scatterers: a radius whose square
+// overflows does not matter.
+TEST(PhotonStep, AnEmptyMediumIgnoresTheRadius) {
+  SimulationState state = Medium({0, 0, 1}, {}, 1e200);
+  EXPECT_EQ(PhotonStep(state).point, (Vec3{50, 50, 100}));
 }
 
 TEST(PhotonStep, AnEmptyMediumSendsThePhotonStraightToTheOutputSurface) {
@@ -209,19 +215,22 @@ TEST(PhotonStep, MarksEveryWallOfAnEdge) {
   EXPECT_FALSE(step.marks.incidentSurface || step.marks.wallX0 || step.marks.wallY0 || step.marks.wallYL);
 }
 
-// This scatterer reaches into the cavity, but the ray meets it only beyond
-// the output surface (at z = 100.8): the wall comes first.
+// Both scatterers stick out through the output surface; the ray meets the
+// first beyond it (at z = 100.8), the second exactly on it: the wall wins.
 TEST(PhotonStep, NeverHitsAScattererBeyondTheWallItReachesFirst) {
-  SimulationState state = Medium({0, 0, 1}, {{52.4, 50, 101.5}});
-  const Search unbounded = Nearest(state, {NoHitDistance, 0, false});
-  ASSERT_TRUE(unbounded.hit);
-  ASSERT_GT(unbounded.best, 100.0);
+  for (const Vec3 centre : {Vec3{52.4, 50, 101.5}, Vec3{50, 50, 102.5}}) {
+    SCOPED_TRACE(centre.x);
+    SimulationState state = Medium({0, 0, 1}, {centre});
+    const Search unbounded = Nearest(state, {NoHitDistance, 0, false});
+    ASSERT_TRUE(unbounded.hit);
+    ASSERT_GE(unbounded.best, 100.0);
 
-  const StepResult step = PhotonStep(state);
-  EXPECT_EQ(step.kind, StepKind::WallReached);
-  EXPECT_EQ(step.point, (Vec3{50, 50, 100}));
-  EXPECT_EQ(state.ScatterCount, 0);
-  EXPECT_TRUE(step.marks.outputSurface);
+    const StepResult step = PhotonStep(state);
+    EXPECT_EQ(step.kind, StepKind::WallReached);
+    EXPECT_EQ(step.point, (Vec3{50, 50, 100}));
+    EXPECT_EQ(state.ScatterCount, 0);
+    EXPECT_TRUE(step.marks.outputSurface);
+  }
 }
 
 // Each failure leaves the state as the step found it, unless it says otherwise.
@@ -250,15 +259,50 @@ TEST(PhotonStep, FloatingPointFaultsFailWithTheirMessage) {
   }
 }
 
-// The bounds of every bin are computed: with L = 1e308 the second bin's upper
-// bound overflows after the photon has reached its wall.
+// Every lower bin bound is computed: with L = 1e308 the second one (2 × L)
+// overflows after the photon has reached its wall. With L = 1.78e306 only
+// 101 × L, an upper bound never needed for this path, would.
 TEST(PhotonStep, AnOverflowingBinBoundFailsAfterThePhotonHasMoved) {
-  SimulationState state = Medium({0, 0, 1}, {}, 2.5, {100, 100, 1e308});
+  SimulationState failing = Medium({0, 0, 1}, {}, 2.5, {100, 100, 1e308});
+  EXPECT_EQ(FailureOf(failing), OverflowMessage);
+  EXPECT_EQ(failing.PosZ, NoHitDistance);
+  EXPECT_EQ(failing.PathLength, NoHitDistance);
+  EXPECT_FALSE(failing.PathDone);
+  EXPECT_EQ(HistogramTotal(failing), 0.0);
+
+  SimulationState fine = Medium({0, 0, 1}, {}, 2.5, {100, 100, 1.78e306});
+  EXPECT_EQ(PhotonStep(fine).histogramBin, NoBin);
+  EXPECT_TRUE(fine.PathDone);
+}
+
+// The photon moves to the wall x, then y, then z: an overflow in y keeps the new x.
+TEST(PhotonStep, AnOverflowOnTheWayToTheWallKeepsTheComponentsBefore) {
+  const double largest = std::numeric_limits<double>::max();
+  SimulationState state = Medium({1e-10, 1.0000000000000003e305, 0}, {}, 2.5, {100, largest, 100});
   EXPECT_EQ(FailureOf(state), OverflowMessage);
-  EXPECT_EQ(state.PosZ, NoHitDistance);
-  EXPECT_EQ(state.PathLength, NoHitDistance);
-  EXPECT_FALSE(state.PathDone);
-  EXPECT_EQ(HistogramTotal(state), 0.0);
+  EXPECT_NE(state.PosX, 50.0);
+  EXPECT_EQ(state.PosY, largest / 2);
+  EXPECT_EQ(state.PathLength, 0.0);
+}
+
+TEST(AddToFlightHistogram, CountsOpenBinsOfWidthLOver20) {
+  const struct {
+    double pathLength;
+    int bin;
+  } cases[] = {
+      {5.0, NoBin}, {5.5, 0}, {10.0, NoBin}, {99.99, 18}, {100.0, NoBin}, {502.0, 99}, {504.999, 99}, {505.0, NoBin},
+      {1e4, NoBin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pathLength);
+    SimulationState state = Medium({0, 0, 1});
+    state.PathLength = c.pathLength;
+    EXPECT_EQ(AddToFlightHistogram(state), c.bin);
+    EXPECT_EQ(HistogramTotal(state), c.bin == NoBin ? 0.0 : 1.0);
+    if (c.bin != NoBin) {
+      EXPECT_EQ(state.FlightHistogram[c.bin], 1.0);
+    }
+  }
 }
 
 TEST(PhotonStep, ACountThatWouldOverflowFailsInsteadOfWrapping) {

@@ -137,7 +137,12 @@ TEST(SetUpMedium, AStepAfterAFailedSetUpReadsOnlyStoredCentres) {
   ASSERT_EQ(state.ScattererCount, 5000);
   ASSERT_GE(state.ScatX.size(), 5000u);
   EXPECT_EQ(state.ScatX[4999], 0.0);
-  EXPECT_NE(PhotonStep(state).kind, StepKind::Nothing);
+
+  // Those centres sit at the origin, off the photon's ray: the step is the
+  // one the ten placed scatterers give.
+  SimulationState placedOnly = state;
+  placedOnly.ScattererCount = 10;
+  EXPECT_EQ(PhotonStep(state).point, PhotonStep(placedOnly).point);
 }
 
 }  // namespace
