@@ -1,6 +1,7 @@
 // photonsim-batch: the statistics of an automatic run, without a window.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
