@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and traces a modest run at the default parameters.
+# Installs what is missing, builds, and starts the program's main window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build
-exec build/batch/photonsim-batch --paths 2000 "$@"
+exec build/ui/photonsim "$@"

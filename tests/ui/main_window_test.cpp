@@ -1,0 +1,312 @@
+#include <QLocale>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+#include "tests/ui/window_driver.h"
+#include "ui/Unit2.h"
+#include "ui/trace_views.h"
+
+namespace {
+
+constexpr QRgb White = qRgb(255, 255, 255);
+
+// The 3 x 3 dot a wall mark leaves with its top-left corner at (x, y).
+std::vector<QPoint> DotAt(int x, int y) {
+  std::vector<QPoint> dot;
+  for (int row = y; row < y + 3; ++row)
+    for (int column = x; column < x + 3; ++column) dot.emplace_back(column, row);
+  return dot;
+}
+
+bool IsEnabled(const QWidget& form, const char* name) {
+  return Find<QObject>(form, name)->property("enabled").toBool();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setApplicationName("photonsim"); }
+
+  void init() {
+    QLocale::setDefault(QLocale::c());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void cleanup() { form_.reset(); }
+
+  void windowAtStart() {
+    QCOMPARE(form_->windowTitle(), QString("Photon Propogation in Random Medium"));
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Go"));
+    auto* pages = Find<QTabWidget>(*form_, "PageControl1");
+    QCOMPARE(pages->currentWidget(), Find<QWidget>(*form_, "TabSheet1"));
+    QCOMPARE(pages->count(), 4);
+    for (int page = 0; page < pages->count(); ++page) QVERIFY(pages->tabText(page).isEmpty());
+    // The drawing's geometry rests on these sizes.
+    QCOMPARE(Find<PictureView>(*form_, "Image1")->PictureSize(), QSize(287, 263));
+    QCOMPARE(Find<PictureView>(*form_, "Image2")->PictureSize(), QSize(125, 117));
+    QCOMPARE(Find<PictureView>(*form_, "Image3")->PictureSize(), QSize(125, 117));
+    QCOMPARE(Find<PictureView>(*form_, "Image4")->PictureSize(), QSize(117, 117));
+    QVERIFY(Find<TForm2>(*form_, "Form2")->isHidden());
+  }
+
+  void commandsEnabledBeforeAndAfterInitial_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<bool>("afterInitial");
+    QTest::newRow("Initial") << "ToolButton4" << true << true;
+    QTest::newRow("Run one step") << "ToolButton6" << false << true;
+    QTest::newRow("AutoRun") << "ToolButton7" << false << true;
+    QTest::newRow("&Run...") << "Run2" << false << true;
+    QTest::newRow("&Save Parameter") << "SaveParameter1" << false << false;
+    QTest::newRow("Save &Output") << "SaveOutput1" << false << false;
+    QTest::newRow("Run &L Change") << "RunLChange1" << false << false;
+    QTest::newRow("Run &Cycle") << "RunCycle1" << true << true;
+    QTest::newRow("Save Parameter button") << "ToolButton1" << false << false;
+    QTest::newRow("Save Output button") << "ToolButton2" << false << false;
+  }
+
+  void commandsEnabledBeforeAndAfterInitial() {
+    QFETCH(QString, control);
+    QFETCH(bool, atStart);
+    QFETCH(bool, afterInitial);
+    const QByteArray name = control.toLatin1();
+    QCOMPARE(IsEnabled(*form_, name), atStart);
+    ClickButton(*form_, "ToolButton4");
+    QCOMPARE(IsEnabled(*form_, name), afterInitial);
+  }
+
+  void stepBeforeInitialIsImpossible() {
+    ClickButton(*form_, "ToolButton6");
+    ChooseMenuItem(*form_, "Run1", "Run2");
+    QVERIFY(Find<PictureView>(*form_, "Image1")->Picture().isNull());
+    QCOMPARE(form_->Simulation().ScattererCount, 0);
+  }
+
+  // The first default path scatters once and leaves through the incident surface.
+  void defaultPathStepByStep() {
+    ClickButton(*form_, "ToolButton4");
+    const auto& state = form_->Simulation();
+    QCOMPARE(state.PosX, 50.0);
+    QCOMPARE(state.PosY, 50.0);
+    QCOMPARE(state.PosZ, 0.0);
+
+    ClickButton(*form_, "ToolButton6");
+    const QImage& trace = PictureOf(*form_, "Image1");
+    QCOMPARE(trace.pixel(0, 131), photonsim::Blue);
+    for (const char* box : {"Edit2", "Edit5"}) QCOMPARE(TextOf(*form_, box), QString("0.00000"));
+    for (const char* box : {"Edit3", "Edit6"}) QCOMPARE(TextOf(*form_, box), QString("0"));
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Go"));
+
+    ClickButton(*form_, "ToolButton6");
+    QCOMPARE(TextOf(*form_, "Edit2"), QString("35.4439672597915"));
+    QCOMPARE(TextOf(*form_, "Edit3"), QString("0"));
+    QCOMPARE(TextOf(*form_, "Edit5"), QString("17.7219836298958"));
+    QCOMPARE(TextOf(*form_, "Edit6"), QString("1"));
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Stop"));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image3"), photonsim::Red), DotAt(74, 95));
+    QVERIFY(IsWhite(PictureOf(*form_, "Image2")));
+    QVERIFY(IsWhite(PictureOf(*form_, "Image4")));
+
+    // A finished path stays as it is until the next Initial.
+    const QImage traceAtWall = trace.copy();
+    ClickButton(*form_, "ToolButton6");
+    QCOMPARE(trace, traceAtWall);
+    QCOMPARE(TextOf(*form_, "Edit2"), QString("35.4439672597915"));
+  }
+
+  void outputsUseTheLocaleDecimalSeparator() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit8", "2,5");
+    ClickButton(*form_, "ToolButton4");
+    QCOMPARE(form_->Simulation().ScattererRadius, 2.5);
+    ClickButton(*form_, "ToolButton6");
+    ClickButton(*form_, "ToolButton6");
+    QCOMPARE(TextOf(*form_, "Edit2"), QString("35,4439672597915"));
+  }
+
+  void straightPathCrossesRow131AndMarksTheOutputSurface() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit7", "0");
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+
+    std::vector<QPoint> row131;
+    for (int x = 0; x < 287; ++x) row131.emplace_back(x, 131);
+    const QImage& trace = PictureOf(*form_, "Image1");
+    QCOMPARE(PixelsOf(trace, photonsim::Blue), row131);
+    QCOMPARE(PixelsOf(trace, White).size(), std::size_t(287 * 263 - 287));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image2"), photonsim::Red), DotAt(62, 58));
+    QCOMPARE(TextOf(*form_, "Edit2"), QString("100"));
+    QCOMPARE(TextOf(*form_, "Edit5"), QString("100"));
+    QCOMPARE(TextOf(*form_, "Edit6"), QString("0"));
+  }
+
+  void clearDuringAPathKeepsThePen() {
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+    ClickButton(*form_, "ToolButton6");  // the first path ends on the incident surface
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");  // the second one scatters seven times
+    auto* trace = Find<PictureView>(*form_, "Image1");
+    const PixelPoint pen = trace->PenPosition();
+
+    ClickButton(*form_, "ToolButton16");
+    for (const char* view : {"Image1", "Image2", "Image3", "Image4"}) QVERIFY(IsWhite(PictureOf(*form_, view)));
+    QCOMPARE(trace->PenPosition(), pen);
+
+    ClickButton(*form_, "ToolButton6");
+    QCOMPARE(trace->Picture().pixel(int(pen.x), int(pen.y)), photonsim::Blue);
+    QVERIFY(trace->PenPosition() != pen);
+
+    // The button performs the menu item's click, which a disabled item ignores.
+    Find<QAction>(*form_, "Clear1")->setEnabled(false);
+    ClickButton(*form_, "ToolButton16");
+    QVERIFY(!IsWhite(trace->Picture()));
+  }
+
+  void navigation_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Show Image button") << "" << "ToolButton9" << "TabSheet4";
+    QTest::newRow("&Show Image") << "Run1" << "ShowImage1" << "TabSheet4";
+    QTest::newRow("Set Up Parameter button") << "" << "ToolButton11" << "TabSheet2";
+    QTest::newRow("&Set Up Parameter") << "Help1" << "Abour1" << "TabSheet2";
+    QTest::newRow("Back to Main Page") << "" << "Button2" << "TabSheet1";
+  }
+
+  void navigation() {
+    QFETCH(QString, menu);
+    QFETCH(QString, control);
+    QFETCH(QString, page);
+    ClickButton(*form_, "ToolButton9");
+    if (page == "TabSheet4") ClickButton(*form_, "ToolButton11");
+    if (menu.isEmpty()) {
+      ClickButton(*form_, control.toLatin1());
+    } else {
+      ChooseMenuItem(*form_, menu.toLatin1(), control.toLatin1());
+    }
+    QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget()->objectName(), page);
+  }
+
+  void aboutCommandsShowTheAboutWindow_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("About... button") << "" << "ToolButton13";
+    QTest::newRow("Content button") << "" << "ToolButton14";
+    QTest::newRow("&About") << "Help2" << "About1";
+    QTest::newRow("&Content") << "Help2" << "Content1";
+  }
+
+  void aboutCommandsShowTheAboutWindow() {
+    QFETCH(QString, menu);
+    QFETCH(QString, control);
+    auto* about = Find<TForm2>(*form_, "Form2");
+    if (menu.isEmpty()) {
+      ClickButton(*form_, control.toLatin1());
+    } else {
+      ChooseMenuItem(*form_, menu.toLatin1(), control.toLatin1());
+    }
+    QVERIFY(about->isVisible());
+    QVERIFY(about->isWindow());
+    QCOMPARE(about->windowTitle(), QString("Form2"));
+  }
+
+  void runCycleDoesNothing() {
+    const ErrorBoxSeen box = WatchErrorBox([this] { ChooseMenuItem(*form_, "Run1", "RunCycle1"); });
+    QVERIFY(!box.shown);
+    QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget()->objectName(), QString("TabSheet1"));
+    QVERIFY(!IsEnabled(*form_, "ToolButton6"));
+  }
+
+  void exitClosesTheMainWindow() {
+    ChooseMenuItem(*form_, "File1", "Exit1");
+    QVERIFY(!form_->isVisible());
+  }
+
+  // A failed first Initial leaves stepping impossible.
+  void failingInitialShowsTheErrorBox_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bad count") << "Edit7" << "4000x" << "'4000x' is not a valid integer value.";
+    QTest::newRow("too many") << "Edit7" << "1000001" << "'1000001' is too many scatterers: at most 1000000.";
+    QTest::newRow("bad radius") << "Edit8" << "abc" << "'abc' is not a valid floating point value.";
+    QTest::newRow("zero Lx") << "Edit9" << "0" << "Floating point division by zero.";
+    QTest::newRow("zero L") << "Edit11" << "0" << "Floating point division by zero.";
+    QTest::newRow("bad steps") << "Edit17" << "" << "'' is not a valid integer value.";
+  }
+
+  void failingInitialShowsTheErrorBox() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, field.toLatin1(), text);
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, message);
+    QCOMPARE(box.title, QString("photonsim"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    for (const char* control : {"ToolButton6", "ToolButton7", "Run2"}) QVERIFY(!IsEnabled(*form_, control));
+  }
+
+  // The fields read before the failing one, the photon and the medium are in
+  // place; the path's state, the indicator and the pen are not touched.
+  void zeroCavityAtInitialKeepsThePathState() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit7", "0");
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+    auto* trace = Find<PictureView>(*form_, "Image1");
+    const PixelPoint pen = trace->PenPosition();
+    const QImage traceAtWall = trace->Picture().copy();
+
+    TypeInto(*form_, "Edit7", "3");
+    TypeInto(*form_, "Edit9", "0");
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
+    QCOMPARE(box.text, QString("Floating point division by zero."));
+    const auto& state = form_->Simulation();
+    QCOMPARE(state.ScattererCount, 3);
+    QCOMPARE(state.CavityLx, 0.0);
+    QCOMPARE(state.PosX, 0.0);
+    QCOMPARE(state.PathLength, 100.0);
+    QVERIFY(state.PathDone);
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Stop"));
+    QCOMPARE(trace->PenPosition(), pen);
+    QCOMPARE(trace->PenColor(), QColor(photonsim::Blue));
+
+    ClickButton(*form_, "ToolButton6");
+    QCOMPARE(trace->Picture(), traceAtWall);
+  }
+
+  // Ly = 0 passes Initial; the output-surface mark then divides 0 by 0.
+  void zeroCavitySizeFailsWhenTheMarkIsDrawn() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit7", "0");
+    TypeInto(*form_, "Edit10", "0");
+    ClickButton(*form_, "ToolButton4");
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton6"); });
+    QCOMPARE(box.text, QString("Invalid floating point operation."));
+    QCOMPARE(TextOf(*form_, "Edit2"), QString("100"));
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Stop"));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image1"), photonsim::Blue).size(), std::size_t(287));
+    QVERIFY(IsWhite(PictureOf(*form_, "Image2")));
+    QVERIFY(IsWhite(PictureOf(*form_, "Image4")));
+  }
+
+ private:
+  std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,105 @@
+#pragma once
+
+// Drives the main window as a user would: clicks, menu choices, typing, and
+// a look at the error box before it is dismissed.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <vector>
+
+#include "ui/Unit1.h"
+#include "ui/picture_view.h"
+
+template <typename Control>
+Control* Find(const QWidget& form, const char* name) {
+  Control* control = form.findChild<Control*>(name);
+  if (control == nullptr) qFatal("no control %s", name);
+  return control;
+}
+
+inline void ClickButton(const QWidget& form, const char* name) {
+  QWidget* button = Find<QWidget>(form, name);
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+// Opens the menu from the menu bar and clicks the item; a disabled item does
+// nothing and leaves the menu open, so the menu is closed afterwards.
+inline void ChooseMenuItem(const QWidget& form, const char* menuName, const char* itemName) {
+  auto* bar = Find<QMenuBar>(form, "MainMenu1");
+  auto* menu = Find<QMenu>(form, menuName);
+  auto* item = Find<QAction>(form, itemName);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+  if (!menu->isVisible()) qFatal("menu %s did not open", menuName);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  if (menu->isVisible()) menu->close();
+}
+
+inline void TypeInto(const QWidget& form, const char* fieldName, const QString& text) {
+  auto* field = Find<QLineEdit>(form, fieldName);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, text);
+}
+
+inline QString TextOf(const QWidget& form, const char* name) {
+  if (auto* field = form.findChild<QLineEdit*>(name)) return field->text();
+  return Find<QLabel>(form, name)->text();
+}
+
+inline const QImage& PictureOf(const QWidget& form, const char* name) {
+  return Find<PictureView>(form, name)->Picture();
+}
+
+// The pixels of one colour, row by row.
+inline std::vector<QPoint> PixelsOf(const QImage& picture, QRgb colour) {
+  std::vector<QPoint> found;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) == colour) found.emplace_back(x, y);
+  return found;
+}
+
+// A picture not yet drawn on shows nothing either.
+inline bool IsWhite(const QImage& picture) {
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) != qRgb(255, 255, 255)) return false;
+  return true;
+}
+
+struct ErrorBoxSeen {
+  bool shown = false;
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+};
+
+// Runs `action`; if it opens a modal message box, reads it and clicks its OK
+// button.
+template <typename Action>
+ErrorBoxSeen WatchErrorBox(Action action) {
+  ErrorBoxSeen seen;
+  QTimer watcher;
+  watcher.setInterval(0);
+  QObject::connect(&watcher, &QTimer::timeout, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+      ok->click();
+    } else {
+      box->reject();
+    }
+  });
+  watcher.start();
+  action();
+  return seen;
+}

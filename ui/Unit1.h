@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "simulation/set_up.h"
+#include "simulation/simulation_state.h"
+#include "ui/trace_views.h"
+#include "ui_Unit1.h"
+
+class TForm2;
+
+// The main window. Its fields are the designed controls under their designed
+// names; its handlers are named control then event.
+class TForm1 : public QMainWindow, private Ui::TForm1 {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  const photonsim::SimulationState& Simulation() const { return State; }
+
+ private:
+  using Handler = void (TForm1::*)();
+
+  void ConnectHandlers();
+  void Connect(QAbstractButton* control, Handler handler);
+  void Connect(QAction* item, Handler handler);
+  // Every command runs through here: a failure ends it where it happened and
+  // is reported in the error box, never passed on to the event loop.
+  void Perform(Handler handler);
+
+  void ToolButton4Click();
+  void ToolButton6Click();
+  void ToolButton9Click();
+  void ShowImage1Click();
+  void ToolButton11Click();
+  void Abour1Click();
+  void Button2Click();
+  void Clear1Click();
+  void ToolButton16Click();
+  void ToolButton13Click();
+  void ToolButton14Click();
+  void About1Click();
+  void Content1Click();
+  void Exit1Click();
+
+  photonsim::ParameterTexts ParameterFields() const;
+  photonsim::PatternViews Patterns();
+  void ShowPathOutputs();
+  void SetPathIndicator(const QString& caption);
+  void ShowAboutWindow();
+
+  photonsim::SimulationState State;
+  photonsim::TraceScales Scales;
+  TForm2* Form2 = nullptr;
+};

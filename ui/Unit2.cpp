@@ -1,0 +1,3 @@
+#include "ui/Unit2.h"
+
+TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Window) { setupUi(this); }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui_Unit2.h"
+
+// The About window: a window of its own, hidden until one of the About
+// commands shows it, and kept until the main window goes.
+class TForm2 : public QWidget, private Ui::TForm2 {
+  Q_OBJECT
+
+ public:
+  explicit TForm2(QWidget* owner);
+};

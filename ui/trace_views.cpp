@@ -1,0 +1,108 @@
+#include "ui/trace_views.h"
+
+#include <limits>
+
+#include "simulation/floating_point.h"
+#include "simulation/simulation_error.h"
+
+namespace photonsim {
+namespace {
+
+// Each product or quotient is checked before it is truncated, as written.
+std::int32_t ProductPixel(double factor, double otherFactor) {
+  ClearFloatingPointFaults();
+  const double scaled = factor * otherFactor;
+  CheckFloatingPoint(scaled);
+  return ToPixel(scaled);
+}
+
+std::int32_t MarkPixel(int viewExtent, double coordinate, double cavityExtent) {
+  ClearFloatingPointFaults();
+  const double mapped = (viewExtent * coordinate) / cavityExtent;
+  CheckFloatingPoint(mapped);
+  return ToPixel(mapped);
+}
+
+double CheckedQuotient(double numerator, double denominator) {
+  ClearFloatingPointFaults();
+  const double quotient = numerator / denominator;
+  CheckFloatingPoint(quotient);
+  return quotient;
+}
+
+PixelPoint TracePosition(const TraceScales& scales, const SimulationState& state) {
+  const std::int32_t x = ProductPixel(state.PosZ, scales.ScaleZ);
+  return {x, ProductPixel(state.PosX, scales.ScaleX)};
+}
+
+void DrawMark(PictureView& view, QRgb colour, double across, double acrossExtent, double down, double downExtent) {
+  view.SetPenColor(colour);
+  view.SetBrushColor(colour);
+  const QSize size = view.PictureSize();
+  const std::int64_t x = MarkPixel(size.width(), across, acrossExtent);
+  const std::int64_t y = MarkPixel(size.height(), down, downExtent);
+  view.Ellipse({x, y}, {x + MarkDotSize, y + MarkDotSize});
+}
+
+}  // namespace
+
+std::int32_t ToPixel(double value) {
+  // Compared as doubles, where both limits are exact; NaN fails too.
+  constexpr double lowest = static_cast<double>(std::numeric_limits<std::int32_t>::min()) - 1.0;
+  constexpr double beyondHighest = static_cast<double>(std::numeric_limits<std::int32_t>::max()) + 1.0;
+  if (!(value > lowest && value < beyondHighest)) throw SimulationError(InvalidOperationMessage);
+  return static_cast<std::int32_t>(value);
+}
+
+void SetTraceScales(TraceScales& scales, const PictureView& trace, const SimulationState& state) {
+  const QSize size = trace.PictureSize();
+  scales.ScaleX = CheckedQuotient(size.height(), state.CavityLx);
+  scales.ScaleZ = CheckedQuotient(size.width(), state.CavityL);
+}
+
+void SetTraceStart(PictureView& trace, const TraceScales& scales, const SimulationState& state) {
+  trace.SetPenColor(Blue);
+  trace.MoveTo(TracePosition(scales, state));
+}
+
+void DrawStepSegment(PictureView& trace, const TraceScales& scales, const SimulationState& state, StepKind kind) {
+  if (kind == StepKind::Nothing) return;
+  // A segment that reaches the wall keeps the pen colour it finds.
+  if (kind == StepKind::Scattered) trace.SetPenColor(Blue);
+  trace.LineTo(TracePosition(scales, state));
+}
+
+void DrawWallMarks(PatternViews views, const SimulationState& state, const WallMarks& marks) {
+  const double x = state.PosX, y = state.PosY, z = state.PosZ;
+  const double lx = state.CavityLx, ly = state.CavityLy, l = state.CavityL;
+  if (marks.outputSurface) DrawMark(views.outputSurface, Red, x, lx, y, ly);
+  if (marks.incidentSurface) DrawMark(views.reflectedSurface, Red, x, lx, y, ly);
+  // The side walls share one view: z across, and y or x down.
+  if (marks.wallX0) DrawMark(views.walls, Red, z, l, y, ly);
+  if (marks.wallXL) DrawMark(views.walls, Blue, z, l, y, ly);
+  if (marks.wallY0) DrawMark(views.walls, Green, z, l, x, lx);
+  if (marks.wallYL) DrawMark(views.walls, Black, z, l, x, lx);
+}
+
+void DrawScatterers(PictureView& trace, const TraceScales& scales, const SimulationState& state) {
+  const QSize size = trace.PictureSize();
+  trace.Whiten({0, 0}, {size.width(), size.height()});
+  trace.SetPenColor(Red);
+  trace.SetBrushColor(Red);
+  // The radius is scaled along z for both axes.
+  const std::int64_t r = ProductPixel(scales.ScaleZ, state.ScattererRadius);
+  for (std::int32_t i = 0; i < state.ScattererCount; ++i) {
+    const std::int64_t a = ProductPixel(scales.ScaleX, state.ScatX[i]);
+    const std::int64_t b = ProductPixel(scales.ScaleZ, state.ScatZ[i]);
+    trace.Ellipse({b - r, a - r}, {b + r, a + r});
+  }
+}
+
+void ClearViews(PictureView& trace, PatternViews views) {
+  for (PictureView* view : {&trace, &views.outputSurface, &views.reflectedSurface, &views.walls}) {
+    const QSize size = view->PictureSize();
+    view->Whiten({0, 0}, {size.width(), size.height()});
+  }
+}
+
+}  // namespace photonsim

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QRgb>
+#include <cstdint>
+
+#include "simulation/photon_step.h"
+#include "simulation/simulation_state.h"
+#include "ui/picture_view.h"
+
+namespace photonsim {
+
+inline constexpr QRgb Red = qRgb(255, 0, 0);
+inline constexpr QRgb Blue = qRgb(0, 0, 255);
+inline constexpr QRgb Green = qRgb(0, 128, 0);
+inline constexpr QRgb Black = qRgb(0, 0, 0);
+
+// Each wall mark is a dot this many pixels across.
+inline constexpr int MarkDotSize = 3;
+
+// Pixels per length unit on the trace view: x runs down, z to the right.
+struct TraceScales {
+  double ScaleX = 0.0;
+  double ScaleZ = 0.0;
+};
+
+// The three pictures of where paths ended.
+struct PatternViews {
+  PictureView& outputSurface;
+  PictureView& reflectedSurface;
+  PictureView& walls;
+};
+
+// Truncation toward zero; a value outside the 32-bit range fails with
+// "Invalid floating point operation".
+std::int32_t ToPixel(double value);
+
+// The scales for the current cavity; ScaleX is stored before ScaleZ is computed.
+void SetTraceScales(TraceScales& scales, const PictureView& trace, const SimulationState& state);
+
+void SetTraceStart(PictureView& trace, const TraceScales& scales, const SimulationState& state);
+void DrawStepSegment(PictureView& trace, const TraceScales& scales, const SimulationState& state, StepKind kind);
+void DrawWallMarks(PatternViews views, const SimulationState& state, const WallMarks& marks);
+void DrawScatterers(PictureView& trace, const TraceScales& scales, const SimulationState& state);
+void ClearViews(PictureView& trace, PatternViews views);
+
+}  // namespace photonsim
