@@ -32,8 +32,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setupUi(this);
   const QList<QIcon> icons = CreateImageList1();
   const std::pair<QToolButton*, int> buttonImages[] = {
-      {ToolButton1, 0},  {ToolButton2, 1},  {ToolButton4, 2},   {ToolButton6, 3},
-      {ToolButton7, 4},  {ToolButton8, 8},  {ToolButton9, 5},   {ToolButton11, 7},
+      {ToolButton1, 0},  {ToolButton2, 1},   {ToolButton4, 2},   {ToolButton6, 3},
+      {ToolButton7, 4},  {ToolButton8, 8},   {ToolButton9, 5},   {ToolButton11, 7},
       {ToolButton13, 9}, {ToolButton14, 10}, {ToolButton15, 11}, {ToolButton16, 12},
   };
   for (const auto& [button, image] : buttonImages) button->setIcon(icons[image]);

@@ -9,7 +9,7 @@ QString ErrorBoxText(const QString& message) {
 }
 
 void ShowError(QWidget* parent, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), ErrorBoxText(message),
-                  QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), ErrorBoxText(message), QMessageBox::Ok,
+                  parent);
   box.exec();
 }

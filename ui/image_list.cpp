@@ -27,7 +27,7 @@ void Triangle(QPainter& p, int left, QColor colour) {
 
 QList<IconDrawing> Drawings() {
   return {
-      Floppy,  // 0 save parameters
+      Floppy,            // 0 save parameters
       [](QPainter& p) {  // 1 save output: a disk with a written page
         Floppy(p);
         p.setPen(Qt::red);
