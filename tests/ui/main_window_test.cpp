@@ -189,11 +189,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, page);
     ClickButton(*form_, "ToolButton9");
     if (page == "TabSheet4") ClickButton(*form_, "ToolButton11");
-    if (menu.isEmpty()) {
-      ClickButton(*form_, control.toLatin1());
-    } else {
-      ChooseMenuItem(*form_, menu.toLatin1(), control.toLatin1());
-    }
+    Choose(menu, control);
     QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget()->objectName(), page);
   }
 
@@ -210,11 +206,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, menu);
     QFETCH(QString, control);
     auto* about = Find<TForm2>(*form_, "Form2");
-    if (menu.isEmpty()) {
-      ClickButton(*form_, control.toLatin1());
-    } else {
-      ChooseMenuItem(*form_, menu.toLatin1(), control.toLatin1());
-    }
+    Choose(menu, control);
     QVERIFY(about->isVisible());
     QVERIFY(about->isWindow());
     QCOMPARE(about->windowTitle(), QString("Form2"));
@@ -305,6 +297,15 @@ class MainWindowTest : public QObject {
   }
 
  private:
+  // A control of a table row: a button, or an item of the menu named.
+  void Choose(const QString& menu, const QString& control) {
+    if (menu.isEmpty()) {
+      ClickButton(*form_, control.toLatin1());
+    } else {
+      ChooseMenuItem(*form_, menu.toLatin1(), control.toLatin1());
+    }
+  }
+
   std::unique_ptr<TForm1> form_;
 };
 

@@ -32,11 +32,14 @@ struct Views {
   PictureView walls;
 };
 
-// The default cavity, 100 on each side.
-photonsim::SimulationState DefaultCavity() {
+// The default cavity, 100 on each side, with the photon at (x, y, z).
+photonsim::SimulationState DefaultCavity(double x = 0.0, double y = 0.0, double z = 0.0) {
   photonsim::SimulationState state;
   state.CavityLx = state.CavityLy = state.CavityL = 100.0;
   state.ScattererRadius = 2.5;
+  state.PosX = x;
+  state.PosY = y;
+  state.PosZ = z;
   return state;
 }
 
@@ -154,11 +157,9 @@ class TraceViewsTest : public QObject {
   // A path straight to a wall right after the medium is drawn is red.
   void wallSegmentKeepsThePenColour() {
     Views views;
-    photonsim::SimulationState state = DefaultCavity();
+    const photonsim::SimulationState state = DefaultCavity(50.0, 0.0, 50.0);
     views.trace.MoveTo({0, 131});
     photonsim::DrawScatterers(views.trace, DefaultScales(), state);
-    state.PosX = 50.0;
-    state.PosZ = 50.0;
     photonsim::DrawStepSegment(views.trace, DefaultScales(), state, photonsim::StepKind::WallReached);
     QCOMPARE(PixelsOf(views.trace.Picture(), Red), Block(0, 131, 143, 132));
     photonsim::DrawStepSegment(views.trace, DefaultScales(), state, photonsim::StepKind::Scattered);
@@ -196,11 +197,7 @@ class TraceViewsTest : public QObject {
     QFETCH(QRgb, colour);
     QFETCH(QPoint, dot);
     Views views;
-    photonsim::SimulationState state = DefaultCavity();
-    state.PosX = x;
-    state.PosY = y;
-    state.PosZ = z;
-    photonsim::DrawWallMarks(views.Patterns(), state, marks);
+    photonsim::DrawWallMarks(views.Patterns(), DefaultCavity(x, y, z), marks);
     const PictureView* pictures[] = {&views.outputSurface, &views.reflectedSurface, &views.walls};
     for (int other = 0; other < 3; ++other) {
       if (other == view) continue;
@@ -212,32 +209,25 @@ class TraceViewsTest : public QObject {
   // The edge x = 0, z = L is marked twice; its side-wall dot falls just outside.
   void markOnAFarEdgeLiesOutsideThePicture() {
     Views views;
-    photonsim::SimulationState state = DefaultCavity();
-    state.PosY = 50.0;
-    state.PosZ = 100.0;
-    photonsim::DrawWallMarks(views.Patterns(), state, {.outputSurface = true, .wallX0 = true});
+    photonsim::DrawWallMarks(views.Patterns(), DefaultCavity(0.0, 50.0, 100.0), {.outputSurface = true, .wallX0 = true});
     QCOMPARE(PixelsOf(views.outputSurface.Picture(), Red), Block(0, 58, 3, 61));
     QVERIFY(IsWhite(views.walls.Picture()));
     QCOMPARE(views.walls.PenColor(), QColor(Red));
   }
 
-  void zeroCavitySizeStopsTheMarks_data() {
-    QTest::addColumn<double>("lx");
+  void zeroLxStopsTheMarks_data() {
     QTest::addColumn<double>("x");
     QTest::addColumn<QString>("message");
-    QTest::newRow("0 / 0") << 0.0 << 0.0 << "Invalid floating point operation";
-    QTest::newRow("x / 0") << 0.0 << 1.0 << "Floating point division by zero";
+    QTest::newRow("0 / 0") << 0.0 << "Invalid floating point operation";
+    QTest::newRow("x / 0") << 1.0 << "Floating point division by zero";
   }
 
-  void zeroCavitySizeStopsTheMarks() {
-    QFETCH(double, lx);
+  void zeroLxStopsTheMarks() {
     QFETCH(double, x);
     QFETCH(QString, message);
     Views views;
-    photonsim::SimulationState state = DefaultCavity();
-    state.CavityLx = lx;
-    state.PosX = x;
-    state.PosZ = 50.0;
+    photonsim::SimulationState state = DefaultCavity(x, 0.0, 50.0);
+    state.CavityLx = 0.0;
     // The x = 0 mark needs no Lx and is drawn; the y = 0 mark fails and the last one is never drawn.
     const photonsim::WallMarks marks{.wallX0 = true, .wallY0 = true, .wallYL = true};
     QCOMPARE(FailureOf([&] { photonsim::DrawWallMarks(views.Patterns(), state, marks); }), message);
@@ -257,17 +247,14 @@ class TraceViewsTest : public QObject {
     QFETCH(double, z);
     QFETCH(QString, message);
     Views views;
-    photonsim::SimulationState state = DefaultCavity();
-    state.PosZ = z;
+    const photonsim::SimulationState state = DefaultCavity(0.0, 0.0, z);
     QCOMPARE(FailureOf([&] { photonsim::SetTraceStart(views.trace, DefaultScales(), state); }), message);
     QCOMPARE(views.trace.PenColor(), QColor(Blue));
   }
 
   void clearViewsWhitensAllFourAndKeepsThePens() {
     Views views;
-    photonsim::SimulationState state = DefaultCavity();
-    state.PosX = state.PosY = 50.0;
-    state.PosZ = 100.0;
+    const photonsim::SimulationState state = DefaultCavity(50.0, 50.0, 100.0);
     photonsim::SetTraceStart(views.trace, DefaultScales(), state);
     views.trace.LineTo({0, 0});
     photonsim::DrawWallMarks(views.Patterns(), state, {.outputSurface = true, .wallX0 = true});
