@@ -14,7 +14,9 @@
 
 namespace {
 
-inline constexpr QRgb Maroon = qRgb(128, 0, 0);
+constexpr QRgb Maroon = qRgb(128, 0, 0);
+// The form keeps only its size; where the window opens is set here.
+constexpr QPoint DesignedPosition{193, 109};
 
 // The user's decimal separator, where it is a single character the number
 // conversions can take.
@@ -30,6 +32,7 @@ QString NumberText(double value) { return QString::fromStdString(photonsim::Form
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setupUi(this);
+  move(DesignedPosition);
   const QList<QIcon> icons = CreateImageList1();
   const std::pair<QToolButton*, int> buttonImages[] = {
       {ToolButton1, 0},  {ToolButton2, 1},   {ToolButton4, 2},   {ToolButton6, 3},

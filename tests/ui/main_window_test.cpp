@@ -43,6 +43,8 @@ class MainWindowTest : public QObject {
 
   void windowAtStart() {
     QCOMPARE(form_->windowTitle(), QString("Photon Propogation in Random Medium"));
+    QCOMPARE(form_->pos(), QPoint(193, 109));
+    QCOMPARE(Find<TForm2>(*form_, "Form2")->pos(), QPoint(192, 107));
     QCOMPARE(TextOf(*form_, "Label26"), QString("Go"));
     auto* pages = Find<QTabWidget>(*form_, "PageControl1");
     QCOMPARE(pages->currentWidget(), Find<QWidget>(*form_, "TabSheet1"));
