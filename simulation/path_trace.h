@@ -17,7 +17,9 @@ struct PathOutcome {
 };
 
 // What an Initial followed by steps until the wall does: sets up a new medium
-// and photon from `texts` and traces the path to its wall.
-PathOutcome TraceNextPath(SimulationState& state, const ParameterTexts& texts, char localeSeparator = '.');
+// and photon from `texts` and traces the path to its wall. With a grid, the
+// grid is rebuilt over the new medium and searched instead.
+PathOutcome TraceNextPath(SimulationState& state, const ParameterTexts& texts, char localeSeparator = '.',
+                          ScattererGrid* grid = nullptr);
 
 }  // namespace photonsim

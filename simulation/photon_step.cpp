@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "simulation/floating_point.h"
+#include "simulation/scatterer_candidate.h"
+#include "simulation/scatterer_grid.h"
 #include "simulation/simulation_error.h"
 
 namespace photonsim {
@@ -121,26 +123,24 @@ Vec3 PhotonPosition(const SimulationState& state) { return {state.PosX, state.Po
 Vec3 PhotonDirection(const SimulationState& state) { return {state.DirX, state.DirY, state.DirZ}; }
 
 void FindNearestScatterer(const SimulationState& state, double& best, std::int32_t& index, bool& hit) {
-  const double px = state.PosX, py = state.PosY, pz = state.PosZ;
-  const double dx = state.DirX, dy = state.DirY, dz = state.DirZ;
-  const auto stored = static_cast<std::int32_t>(std::min({state.ScatX.size(), state.ScatY.size(), state.ScatZ.size()}));
-  const std::int32_t count = std::min(state.ScattererCount, stored);
+  const std::int32_t count = StoredScattererCount(state);
   if (count <= 0) return;  // an empty medium never computes R², which may overflow
+  const Vec3 p = PhotonPosition(state);
+  const Vec3 d = PhotonDirection(state);
   const double rr = state.ScattererRadius * state.ScattererRadius;
   for (std::int32_t i = 0; i < count; ++i) {
-    const double ex = px - state.ScatX[i], ey = py - state.ScatY[i], ez = pz - state.ScatZ[i];
-    const double b = 2 * (ex * dx + ey * dy + ez * dz);
-    const double c = (ex * ex + ey * ey + ez * ez) - rr;
-    const double disc = b * b - 4 * c;
-    if (disc > 0) {
-      const double t = (-b - std::sqrt(disc)) / 2;
-      if (t > 0 && t < best) {
-        best = t;
-        index = i;
-        hit = true;
-      }
+    double t = 0.0;
+    if (ScattererRoot(p, d, state.ScatX[i], state.ScatY[i], state.ScatZ[i], rr, t) && t < best) {
+      best = t;
+      index = i;
+      hit = true;
     }
   }
+}
+
+std::int32_t StoredScattererCount(const SimulationState& state) {
+  const auto stored = static_cast<std::int32_t>(std::min({state.ScatX.size(), state.ScatY.size(), state.ScatZ.size()}));
+  return std::min(state.ScattererCount, stored);
 }
 
 double PlaneDistance(const Vec3& n, double d, const Vec3& direction, const Vec3& point) {
@@ -155,7 +155,7 @@ Vec3 ReflectDirection(const Vec3& direction, const Vec3& n) {
   return {direction.x + twoK * n.x, direction.y + twoK * n.y, direction.z + twoK * n.z};
 }
 
-StepResult PhotonStep(SimulationState& state) {
+StepResult PhotonStep(SimulationState& state, const ScattererGrid* grid) {
   if (state.PathDone) return {StepKind::Nothing, PhotonPosition(state), {}, NoBin};
   ClearFloatingPointFaults();
   // The walls bound the search: a scatterer sticking out of the cavity must
@@ -164,7 +164,11 @@ StepResult PhotonStep(SimulationState& state) {
   double best = wallDistance;
   std::int32_t index = 0;
   bool hit = false;
-  FindNearestScatterer(state, best, index, hit);
+  if (grid != nullptr && grid->Answers(state)) {
+    grid->FindNearest(state, best, index, hit);
+  } else {
+    FindNearestScatterer(state, best, index, hit);
+  }
   CheckFloatingPoint(best);
   return hit ? Scatter(state, best, index) : ReachWall(state, wallDistance);
 }

@@ -41,6 +41,9 @@ Vec3 PhotonDirection(const SimulationState& state);
 // sphere are no hit; among equal distances the lowest index wins.
 void FindNearestScatterer(const SimulationState& state, double& best, std::int32_t& index, bool& hit);
 
+// How many centres a search reads: ScattererCount, or fewer if fewer are stored.
+std::int32_t StoredScattererCount(const SimulationState& state);
+
 // Distance along `direction` from `point` to the plane n·X = d, or -1.0 when
 // the ray is parallel to the plane.
 double PlaneDistance(const Vec3& n, double d, const Vec3& direction, const Vec3& point);
@@ -48,8 +51,11 @@ double PlaneDistance(const Vec3& n, double d, const Vec3& direction, const Vec3&
 // Specular reflection of `direction` at the unit normal `n`; keeps its length.
 Vec3 ReflectDirection(const Vec3& direction, const Vec3& n);
 
+class ScattererGrid;
+
 // Moves the photon to its next event: the nearest scatterer strictly nearer
-// than the nearest wall, or else that wall, which ends the path.
-StepResult PhotonStep(SimulationState& state);
+// than the nearest wall, or else that wall, which ends the path. A grid built
+// over the current medium speeds up the search without changing its result.
+StepResult PhotonStep(SimulationState& state, const ScattererGrid* grid = nullptr);
 
 }  // namespace photonsim

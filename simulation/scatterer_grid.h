@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "simulation/simulation_state.h"
+
+namespace photonsim {
+
+// A uniform grid over one medium's scatterers, about one scatterer a cell,
+// each listed in every cell its sphere (widened by a safety margin) reaches.
+// It answers the nearest-scatterer search with exactly the brute-force
+// result: it walks the cells along the ray and tests the scatterers it meets
+// with the same formula and the same comparisons. Where its geometric
+// reasoning does not hold (no unit direction, sizes or radius of 0 or less,
+// magnitudes where the formula could overflow) it declines, and the caller
+// searches by brute force.
+class ScattererGrid {
+ public:
+  // Rebuilds over the state's current medium.
+  void Build(const SimulationState& state);
+
+  // Whether FindNearest may answer for the photon as the state holds it now.
+  bool Answers(const SimulationState& state) const;
+
+  // Same contract as FindNearestScatterer.
+  void FindNearest(const SimulationState& state, double& best, std::int32_t& index, bool& hit) const;
+
+ private:
+  struct Medium {
+    std::int32_t count = 0;
+    double radius = 0.0;
+    double lx = 0.0, ly = 0.0, l = 0.0;
+    std::uint32_t seed = 0;
+    bool operator==(const Medium&) const = default;
+  };
+  static Medium MediumOf(const SimulationState& state);
+  void ChooseCells(std::int32_t count);
+  std::size_t CellIndex(const std::array<std::int64_t, 3>& cell) const;
+
+  bool built_ = false;
+  Medium medium_;
+  double margin_ = 0.0;
+  std::array<double, 3> low_{};
+  std::array<double, 3> high_{};
+  double cellSide_ = 0.0;
+  std::array<std::int64_t, 3> cells_{};
+  std::vector<std::int32_t> cellStart_;  // scatterers of cell c: items_[cellStart_[c] .. cellStart_[c + 1])
+  std::vector<std::int32_t> items_;
+};
+
+}  // namespace photonsim

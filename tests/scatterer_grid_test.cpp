@@ -1,0 +1,172 @@
+#include "simulation/scatterer_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "simulation/path_trace.h"
+#include "simulation/photon_step.h"
+#include "simulation/set_up.h"
+
+namespace photonsim {
+namespace {
+
+struct SearchResult {
+  double best;
+  std::int32_t index;
+  bool hit;
+  bool operator==(const SearchResult&) const = default;
+};
+
+SearchResult Brute(const SimulationState& state, double bound) {
+  SearchResult r{bound, 0, false};
+  FindNearestScatterer(state, r.best, r.index, r.hit);
+  return r;
+}
+
+SearchResult Grid(const ScattererGrid& grid, const SimulationState& state, double bound) {
+  SearchResult r{bound, 0, false};
+  grid.FindNearest(state, r.best, r.index, r.hit);
+  return r;
+}
+
+// Random media of every shape: thin and flat cavities, spheres from tiny to
+// larger than the cavity, from sparse to crowded.
+SimulationState RandomMedium(std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double sizes[] = {1e-3, 0.5, 7.0, 100.0, 300.0};
+  const double radii[] = {1e-6, 0.05, 1.0, 2.5, 40.0, 500.0};
+  SimulationState state;
+  state.CavityLx = sizes[random() % 5];
+  state.CavityLy = sizes[random() % 5];
+  state.CavityL = sizes[random() % 5];
+  state.ScattererRadius = radii[random() % 6];
+  state.ScattererCount = static_cast<std::int32_t>(1 + random() % 400);
+  state.RandomSeed = static_cast<std::uint32_t>(random());
+  PlaceScatterers(state);
+  // Now and then two spheres share a centre: the lower index must win the tie.
+  if (state.ScattererCount > 3 && random() % 4 == 0) {
+    state.ScatX[3] = state.ScatX[1];
+    state.ScatY[3] = state.ScatY[1];
+    state.ScatZ[3] = state.ScatZ[1];
+  }
+  return state;
+}
+
+// Unit directions, some along axes or in coordinate planes with exact zeros.
+Vec3 RandomDirection(std::mt19937_64& random) {
+  std::normal_distribution<double> normal;
+  Vec3 d{normal(random), normal(random), normal(random)};
+  switch (random() % 6) {
+    case 0: d = {0.0, 0.0, 1.0}; break;
+    case 1: d = {0.0, -1.0, 0.0}; break;
+    case 2: d.x = 0.0; break;
+    default: break;
+  }
+  const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  return {d.x / length, d.y / length, d.z / length};
+}
+
+// Inside the cavity, on its faces, or at a scatterer's centre (inside it).
+Vec3 RandomPosition(std::mt19937_64& random, const SimulationState& state) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  switch (random() % 5) {
+    case 0: return {state.CavityLx / 2, state.CavityLy / 2, 0.0};
+    case 1: return {state.ScatX[0], state.ScatY[0], state.ScatZ[0]};
+    case 2: return {state.CavityLx, unit(random) * state.CavityLy, unit(random) * state.CavityL};
+    default: return {unit(random) * state.CavityLx, unit(random) * state.CavityLy, unit(random) * state.CavityL};
+  }
+}
+
+TEST(ScattererGrid, FindsExactlyWhatTheBruteForceSearchFinds) {
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int hits = 0;
+  for (int medium = 0; medium < 300; ++medium) {
+    SimulationState state = RandomMedium(random);
+    ScattererGrid grid;
+    grid.Build(state);
+    for (int ray = 0; ray < 100; ++ray) {
+      const Vec3 p = RandomPosition(random, state);
+      const Vec3 d = RandomDirection(random);
+      state.PosX = p.x, state.PosY = p.y, state.PosZ = p.z;
+      state.DirX = d.x, state.DirY = d.y, state.DirZ = d.z;
+      ASSERT_TRUE(grid.Answers(state));
+      const double bound = random() % 3 == 0 ? NoHitDistance : unit(random) * 2 * state.CavityL;
+      const SearchResult expected = Brute(state, bound);
+      ASSERT_EQ(Grid(grid, state, bound), expected) << "medium " << medium << " ray " << ray;
+      hits += expected.hit;
+    }
+  }
+  EXPECT_GT(hits, 3000);  // the comparison is not of misses only
+}
+
+TEST(ScattererGrid, DeclinesWhereItsBoundsDoNotHold) {
+  SimulationState state;
+  state.CavityLx = state.CavityLy = state.CavityL = 100.0;
+  state.ScattererRadius = 2.5;
+  state.ScattererCount = 50;
+  PlaceScatterers(state);
+  state.DirZ = 1.0;
+  ScattererGrid grid;
+  grid.Build(state);
+  ASSERT_TRUE(grid.Answers(state));
+
+  state.DirZ = 2.0;  // not of unit length
+  EXPECT_FALSE(grid.Answers(state));
+  state.DirZ = 1.0;
+  state.ScattererCount = 49;  // not the medium it was built over
+  EXPECT_FALSE(grid.Answers(state));
+  state.ScattererCount = 50;
+
+  const struct {
+    const char* what;
+    double SimulationState::*field;
+    double value;
+  } degenerate[] = {
+      {"zero radius", &SimulationState::ScattererRadius, 0.0},
+      {"negative radius", &SimulationState::ScattererRadius, -2.5},
+      {"zero Lx", &SimulationState::CavityLx, 0.0},
+      {"negative L", &SimulationState::CavityL, -100.0},
+      {"huge Ly", &SimulationState::CavityLy, 1e300},
+  };
+  for (const auto& c : degenerate) {
+    SimulationState odd = state;
+    odd.*c.field = c.value;
+    grid.Build(odd);
+    EXPECT_FALSE(grid.Answers(odd)) << c.what;
+  }
+}
+
+// Whole paths, with the grid declining now and then (a direction not of unit
+// length at the start), come out bit for bit as without it.
+TEST(ScattererGrid, LeavesEveryPathUnchanged) {
+  const struct {
+    ParameterTexts texts;
+    int paths;
+  } runs[] = {
+      {{}, 150},
+      {{.scatterers = "20000", .radius = "1", .lx = "60", .ly = "60", .l = "60"}, 40},
+      {{.scatterers = "300", .radius = "0.5", .xd = "1", .zd = "1"}, 20},
+      {{.scatterers = "500", .radius = "4", .xd = "0.6", .yd = "0", .zd = "0.8"}, 100},
+  };
+  for (const auto& run : runs) {
+    SimulationState plain;
+    SimulationState accelerated;
+    ScattererGrid grid;
+    for (int path = 0; path < run.paths; ++path) {
+      const PathOutcome expected = TraceNextPath(plain, run.texts);
+      const PathOutcome outcome = TraceNextPath(accelerated, run.texts, '.', &grid);
+      ASSERT_EQ(outcome.length, expected.length) << run.texts.scatterers << " path " << path;
+      ASSERT_EQ(outcome.scatterings, expected.scatterings);
+      ASSERT_TRUE(outcome.end == expected.end);
+      ASSERT_EQ(outcome.histogramBin, expected.histogramBin);
+    }
+    EXPECT_EQ(accelerated.FlightHistogram, plain.FlightHistogram);
+  }
+}
+
+}  // namespace
+}  // namespace photonsim
