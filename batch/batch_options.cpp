@@ -1,16 +1,20 @@
 #include "batch/batch_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <map>
 #include <system_error>
+#include <thread>
 
 namespace photonsim::batch {
 namespace {
 
 constexpr std::int64_t MaxPaths = std::numeric_limits<std::int64_t>::max();
+constexpr int MaxThreads = 1024;
 
 std::optional<std::int64_t> PathCount(const std::string& text) {
   std::int64_t count = 0;
@@ -56,6 +60,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                                    : "'" + text + "' is not a number of paths from 1 to " + std::to_string(MaxPaths);
           },
           ""));
+  options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  app.add_option("--threads", options.threads, "Trace paths on T threads; the results are the same for any T")
+      ->default_str("all cores")
+      ->type_name("T")
+      ->check(CLI::Range(1, MaxThreads));
+  const std::map<std::string, SearchMethod> searches = {{"grid", SearchMethod::Grid},
+                                                        {"brute", SearchMethod::Brute}};
+  app.add_option("--search", options.search,
+                 "How the nearest scatterer is found: grid (a uniform grid over each medium) or brute "
+                 "(every scatterer tested); both give the same results")
+      ->default_str("grid")
+      ->type_name("grid|brute")
+      ->transform(CLI::CheckedTransformer(searches));
   app.add_option("--histogram", options.histogramFile,
                  "Write the flight-time histogram as CSV (bin,from,to,count) to FILE; - for standard output")
       ->type_name("FILE");

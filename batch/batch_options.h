@@ -7,11 +7,15 @@
 
 namespace photonsim::batch {
 
+enum class SearchMethod { Grid, Brute };
+
 struct BatchOptions {
   ParameterTexts texts;
   std::int64_t paths = 100001;  // a full automatic run with the default limit
   std::string histogramFile;    // empty: none; "-": standard output
   std::string perPathFile;
+  int threads = 1;
+  SearchMethod search = SearchMethod::Grid;
 };
 
 inline constexpr int ExitRunFailed = 1;

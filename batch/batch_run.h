@@ -27,9 +27,14 @@ struct RunSummary {
 // Called after each finished path with the number of paths done.
 using ProgressCallback = std::function<void(std::int64_t)>;
 
-// Traces options.paths paths from a fresh state, writing a row per path to
-// `perPath` when it is not null. Fills `summary` as it goes, so that it holds
-// the finished paths when a SimulationError ends the run.
+// How many random numbers each path's medium draws.
+std::uint64_t DrawsPerPath(const ParameterTexts& texts, char localeSeparator);
+
+// Traces options.paths paths from a fresh state on options.threads threads,
+// writing a row per path to `perPath` when it is not null. The results are
+// those of one thread tracing the paths in order. Fills `summary` as it goes,
+// so that it holds the paths before the first failing one when a
+// SimulationError ends the run.
 void RunBatch(const BatchOptions& options, char localeSeparator, std::ostream* perPath, RunSummary& summary,
               const ProgressCallback& progress);
 

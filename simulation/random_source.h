@@ -11,4 +11,10 @@ inline constexpr std::uint32_t RandomIncrement = 1u;
 // a fraction of 2^32, in [0, 1).
 double NextRandom(std::uint32_t& seed);
 
+// The seed after `draws` calls of NextRandom, in O(log draws) steps.
+std::uint32_t AdvanceSeed(std::uint32_t seed, std::uint64_t draws);
+
+// The generator repeats itself after this many draws.
+inline constexpr std::uint64_t RandomPeriod = std::uint64_t{1} << 32;
+
 }  // namespace photonsim

@@ -15,13 +15,15 @@ namespace {
 constexpr double MaxMagnitude = 1e100;
 // How far |direction|² may stray from 1 for the formula's roots to stay
 // geometric; reflections keep the length to within rounding.
-constexpr double UnitTolerance = 1e-13;
+constexpr double UnitTolerance = 1e-9;
 // Direction components smaller than this move the photon by less than the
 // margin over any distance a step can take.
 constexpr double NegligibleComponent = 1e-100;
 constexpr double NeverReached = std::numeric_limits<double>::max();
 // Cells per scatterer at most, and per axis at most.
-constexpr double MaxCellsPerScatterer = 8.0;
+constexpr double MaxCellsPerScatterer = 4.0;
+// Relative size of the rounding the margin and the cell width allow for.
+constexpr double RoundingAllowance = 1e-6;
 constexpr double MaxCellsPerAxis = 1 << 20;
 
 std::array<double, 3> Components(const Vec3& v) { return {v.x, v.y, v.z}; }
@@ -49,42 +51,44 @@ void ScattererGrid::Build(const SimulationState& state) {
     if (!(size > 0 && size <= MaxMagnitude)) return;
   }
   // The margin covers rounding in the formula near tangents and far from the
-  // photon, and the root's drift for a direction not exactly of unit length.
+  // photon, and the root's drift for a direction not exactly of unit length:
+  // the point the formula finds lies within sqrt(R² + η t²) - R of the sphere.
   const double reach = std::max({m.lx, m.ly, m.l}) + m.radius + NoHitDistance;
-  margin_ = 1e-6 * reach + std::sqrt(UnitTolerance) * NoHitDistance;
+  const double drift = std::min(UnitTolerance * NoHitDistance * NoHitDistance / (2 * m.radius),
+                                std::sqrt(UnitTolerance) * NoHitDistance);
+  margin_ = RoundingAllowance * reach + drift;
   const double widened = m.radius + margin_;
   const std::array<double, 3> sizes = {m.lx, m.ly, m.l};
   for (int axis = 0; axis < 3; ++axis) {
     low_[axis] = -widened;
     high_[axis] = sizes[axis] + widened;
   }
-  ChooseCells(m.count);
+  // Cells at least as wide as a widened sphere: a sphere the ray meets has
+  // its centre in the cell the ray is in or in one of its neighbours.
+  ChooseCells(m.count, widened * (1 + RoundingAllowance));
 
-  const std::array<const std::vector<double>*, 3> centres = {&state.ScatX, &state.ScatY, &state.ScatZ};
-  std::vector<std::int32_t> counts(cellStart_.size(), 0);
-  const auto forEachCell = [&](std::int32_t i, auto&& visit) {
-    std::array<std::int64_t, 3> first{}, last{};
-    for (int axis = 0; axis < 3; ++axis) {
-      const double centre = (*centres[axis])[i];
-      first[axis] = ClampedCell(centre - widened - low_[axis], cellSide_, cells_[axis]);
-      last[axis] = ClampedCell(centre + widened - low_[axis], cellSide_, cells_[axis]);
-    }
-    for (std::int64_t x = first[0]; x <= last[0]; ++x)
-      for (std::int64_t y = first[1]; y <= last[1]; ++y)
-        for (std::int64_t z = first[2]; z <= last[2]; ++z) visit(CellIndex({x, y, z}));
-  };
-  for (std::int32_t i = 0; i < m.count; ++i) forEachCell(i, [&](std::size_t cell) { ++counts[cell + 1]; });
-  for (std::size_t cell = 1; cell < counts.size(); ++cell) counts[cell] += counts[cell - 1];
-  cellStart_ = counts;
-  items_.assign(static_cast<std::size_t>(counts.back()), 0);
-  for (std::int32_t i = 0; i < m.count; ++i) forEachCell(i, [&](std::size_t cell) { items_[counts[cell]++] = i; });
+  // Counting sort of the scatterers by the cell of their centre.
+  cellOfItem_.resize(static_cast<std::size_t>(m.count));
+  for (std::int32_t i = 0; i < m.count; ++i) {
+    const std::size_t cell = CellIndex({ClampedCell(state.ScatX[i] - low_[0], cellSide_, cells_[0]),
+                                        ClampedCell(state.ScatY[i] - low_[1], cellSide_, cells_[1]),
+                                        ClampedCell(state.ScatZ[i] - low_[2], cellSide_, cells_[2])});
+    cellOfItem_[static_cast<std::size_t>(i)] = cell;
+    ++cellStart_[cell + 1];
+  }
+  for (std::size_t cell = 1; cell < cellStart_.size(); ++cell) cellStart_[cell] += cellStart_[cell - 1];
+  items_.resize(static_cast<std::size_t>(m.count));
+  std::vector<std::int32_t>& next = fill_;
+  next.assign(cellStart_.begin(), cellStart_.end() - 1);
+  for (std::int32_t i = 0; i < m.count; ++i) items_[static_cast<std::size_t>(next[cellOfItem_[static_cast<std::size_t>(i)]]++)] = i;
   built_ = true;
 }
 
-void ScattererGrid::ChooseCells(std::int32_t count) {
+void ScattererGrid::ChooseCells(std::int32_t count, double narrowest) {
   const double limit = MaxCellsPerScatterer * count + 64;
   const std::array<double, 3> extent = {high_[0] - low_[0], high_[1] - low_[1], high_[2] - low_[2]};
-  cellSide_ = std::max(std::cbrt(extent[0] * extent[1] * extent[2] / count), medium_.radius + margin_);
+  // About one scatterer a cell.
+  cellSide_ = std::max(std::cbrt(extent[0] * extent[1] * extent[2] / count), narrowest);
   std::array<double, 3> perAxis{};
   for (;;) {
     for (int axis = 0; axis < 3; ++axis) perAxis[axis] = std::max(1.0, std::ceil(extent[axis] / cellSide_));
@@ -153,19 +157,38 @@ void ScattererGrid::FindNearest(const SimulationState& state, double& best, std:
     crossingInterval[axis] = cellSide_ / std::fabs(d[axis]);
   }
 
+  // The cells around the ray's cells: first the block around the first one,
+  // then at each crossing the far face of the block around the next.
   NearestHit nearest{best, index, hit};
-  for (;;) {
-    const std::size_t c = CellIndex(cell);
-    for (std::int32_t item = cellStart_[c]; item < cellStart_[c + 1]; ++item) {
-      const std::int32_t i = items_[static_cast<std::size_t>(item)];
-      double t = 0.0;
-      if (ScattererRoot(position, direction, state.ScatX[i], state.ScatY[i], state.ScatZ[i], rr, t)) nearest.Offer(t, i);
+  const auto visitBlock = [&](const std::array<std::int64_t, 3>& from, const std::array<std::int64_t, 3>& to) {
+    std::array<std::int64_t, 3> lo{}, hi{};
+    for (int axis = 0; axis < 3; ++axis) {
+      lo[axis] = std::max<std::int64_t>(from[axis], 0);
+      hi[axis] = std::min<std::int64_t>(to[axis], cells_[axis] - 1);
     }
+    for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
+      for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
+        for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+          const std::size_t c = CellIndex({x, y, z});
+          for (std::int32_t item = cellStart_[c]; item < cellStart_[c + 1]; ++item) {
+            const std::int32_t i = items_[static_cast<std::size_t>(item)];
+            double t = 0.0;
+            if (ScattererRoot(position, direction, state.ScatX[i], state.ScatY[i], state.ScatZ[i], rr, t))
+              nearest.Offer(t, i);
+          }
+        }
+  };
+  visitBlock({cell[0] - 1, cell[1] - 1, cell[2] - 1}, {cell[0] + 1, cell[1] + 1, cell[2] + 1});
+  for (;;) {
     const int axis = static_cast<int>(std::min_element(nextCrossing.begin(), nextCrossing.end()) - nextCrossing.begin());
     if (nextCrossing[axis] > std::min(exit, nearest.best + margin_)) break;
     cell[axis] += step[axis];
     if (cell[axis] < 0 || cell[axis] >= cells_[axis]) break;
     nextCrossing[axis] += crossingInterval[axis];
+    std::array<std::int64_t, 3> from = {cell[0] - 1, cell[1] - 1, cell[2] - 1};
+    std::array<std::int64_t, 3> to = {cell[0] + 1, cell[1] + 1, cell[2] + 1};
+    from[axis] = to[axis] = cell[axis] + step[axis];
+    visitBlock(from, to);
   }
   best = nearest.best;
   index = nearest.index;

@@ -9,8 +9,8 @@
 namespace photonsim {
 
 // A uniform grid over one medium's scatterers, about one scatterer a cell,
-// each listed in every cell its sphere (widened by a safety margin) reaches.
-// It answers the nearest-scatterer search with exactly the brute-force
+// each listed in the cell of its centre; cells are at least as wide as a
+// sphere widened by a safety margin. It answers the nearest-scatterer search with exactly the brute-force
 // result: it walks the cells along the ray and tests the scatterers it meets
 // with the same formula and the same comparisons. Where its geometric
 // reasoning does not hold (no unit direction, sizes or radius of 0 or less,
@@ -36,7 +36,7 @@ class ScattererGrid {
     bool operator==(const Medium&) const = default;
   };
   static Medium MediumOf(const SimulationState& state);
-  void ChooseCells(std::int32_t count);
+  void ChooseCells(std::int32_t count, double narrowest);
   std::size_t CellIndex(const std::array<std::int64_t, 3>& cell) const;
 
   bool built_ = false;
@@ -48,6 +48,9 @@ class ScattererGrid {
   std::array<std::int64_t, 3> cells_{};
   std::vector<std::int32_t> cellStart_;  // scatterers of cell c: items_[cellStart_[c] .. cellStart_[c + 1])
   std::vector<std::int32_t> items_;
+  // Scratch of Build, kept to spare allocations.
+  std::vector<std::size_t> cellOfItem_;
+  std::vector<std::int32_t> fill_;
 };
 
 }  // namespace photonsim

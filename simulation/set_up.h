@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "simulation/simulation_state.h"
@@ -29,6 +30,9 @@ void PlacePhotonAndScatterers(SimulationState& state);
 
 // ReadParameters, PlacePhotonAndScatterers, then PathLength := 0.
 void SetUpMedium(SimulationState& state, const ParameterTexts& texts, char localeSeparator = '.');
+
+// PlaceScatterers draws x, y and z of each centre.
+inline constexpr std::uint64_t RandomDrawsPerScatterer = 3;
 
 // Fills the first ScattererCount centres with uniform positions in the cavity.
 void PlaceScatterers(SimulationState& state);

@@ -71,6 +71,23 @@ TEST(PhotonsimBatch, WritesBothCsvFilesTheSameWayTwice) {
 }
 
 // Every row reads back as exactly what tracing the same paths in process gives.
+// Several batches of paths, so that the threads' shares end at different paths.
+TEST(PhotonsimBatch, GivesTheSameResultsForEveryThreadCountAndSearch) {
+  const std::string perPath = Scratch("paths.csv"), histogram = Scratch("histogram.csv");
+  const std::string common = "--paths 1100 --scatterers 1500 --per-path " + perPath + " --histogram " + histogram;
+  const BatchRun reference = RunBatch(common + " --threads 1 --search brute");
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string referencePaths = Slurp(perPath), referenceHistogram = Slurp(histogram);
+  ASSERT_EQ(Lines(referencePaths).size(), 1101u);
+  for (const char* variant : {"--threads 1 --search grid", "--threads 2 --search brute", "--threads 3"}) {
+    const BatchRun run = RunBatch(common + " " + variant);
+    ASSERT_EQ(run.status, 0) << variant << run.err;
+    EXPECT_EQ(run.out, reference.out) << variant;
+    EXPECT_EQ(Slurp(perPath), referencePaths) << variant;
+    EXPECT_EQ(Slurp(histogram), referenceHistogram) << variant;
+  }
+}
+
 TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
   const BatchRun run = RunBatch("--paths 4 --scatterers 500 --radius 3 --per-path -");
   ASSERT_EQ(run.status, 0) << run.err;

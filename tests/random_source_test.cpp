@@ -27,5 +27,24 @@ TEST(NextRandom, WrapsModulo2To32AndStaysBelowOne) {
   }
 }
 
+TEST(AdvanceSeed, JumpsAsFarAsThatManyDraws) {
+  for (const std::uint32_t start : {0u, 1u, 0xdeadbeefu, 0xffffffffu}) {
+    std::uint32_t seed = start;
+    std::uint64_t drawn = 0;
+    for (const std::uint64_t draws : {0u, 1u, 2u, 3u, 12000u, 123457u, 1000003u}) {
+      for (; drawn < draws; ++drawn) NextRandom(seed);
+      EXPECT_EQ(AdvanceSeed(start, draws), seed) << start << " after " << draws;
+    }
+  }
+}
+
+TEST(AdvanceSeed, ComesBackAfterAFullPeriod) {
+  for (const std::uint32_t start : {0u, 12345u}) {
+    EXPECT_EQ(AdvanceSeed(start, RandomPeriod), start);
+    EXPECT_EQ(AdvanceSeed(start, RandomPeriod + 5), AdvanceSeed(start, 5));
+    EXPECT_NE(AdvanceSeed(start, RandomPeriod / 2), start);
+  }
+}
+
 }  // namespace
 }  // namespace photonsim
