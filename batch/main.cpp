@@ -13,6 +13,7 @@
 #include "batch/batch_options.h"
 #include "batch/batch_run.h"
 #include "batch/csv_output.h"
+#include "simulation/random_source.h"
 #include "simulation/set_up.h"
 #include "simulation/simulation_error.h"
 
@@ -61,7 +62,7 @@ class Destination {
   std::unique_ptr<std::ofstream> file_;
 };
 
-// "done/total paths" on standard error, at most a few times a second.
+// "done/total paths, rate, time left" on standard error, at most a few times a second.
 class ProgressLine {
  public:
   explicit ProgressLine(std::int64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
@@ -76,7 +77,14 @@ class ProgressLine {
     if (!shown_ || (done < total_ && now - last_ < Interval)) return;
     last_ = now;
     open_ = done < total_;
-    std::cerr << '\r' << done << '/' << total_ << " paths" << (open_ ? "" : "\n") << std::flush;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    std::cerr << '\r' << done << '/' << total_ << " paths";
+    if (seconds > 0) {
+      const double rate = static_cast<double>(done) / seconds;
+      std::cerr << ", " << static_cast<std::int64_t>(rate) << " paths/s, "
+                << static_cast<std::int64_t>(static_cast<double>(total_ - done) / rate) << " s left";
+    }
+    std::cerr << (open_ ? "   " : "\n") << std::flush;
   }
 
  private:
@@ -84,8 +92,18 @@ class ProgressLine {
   std::int64_t total_;
   bool shown_;
   bool open_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_{};
 };
+
+// Past the generator's period the media, and so the paths, repeat.
+void WarnIfMediaRepeat(const BatchOptions& options, char separator) {
+  const std::uint64_t drawsPerPath = DrawsPerPath(options.texts, separator);
+  if (drawsPerPath == 0 || static_cast<std::uint64_t>(options.paths) <= RandomPeriod / drawsPerPath) return;
+  std::cerr << "photonsim-batch: warning: " << options.paths << " paths draw more than 2^32 random numbers, the "
+            << "generator's period; media repeat after " << RandomPeriod / drawsPerPath
+            << " paths, so later paths are not independent\n";
+}
 
 int Run(const BatchOptions& options) {
   const char separator = LocaleDecimalSeparator();
@@ -101,6 +119,7 @@ int Run(const BatchOptions& options) {
   }
   perPath->truncate();
   histogram->truncate();
+  WarnIfMediaRepeat(options, separator);
 
   RunSummary summary;
   std::optional<std::string> failure;

@@ -67,7 +67,7 @@ void PictureView::Ellipse(PixelPoint topLeft, PixelPoint bottomRight) {
   const std::int64_t top = std::min(topLeft.y, bottomRight.y);
   const std::int64_t bottom = std::max(topLeft.y, bottomRight.y);
   if (left == right || top == bottom) return;
-  const QImage& canvas = Canvas();
+  QImage& canvas = Canvas();
 
   // A pixel belongs to the ellipse when its centre does; in doubles the test
   // is exact for every ellipse small enough to be seen whole.
@@ -78,13 +78,33 @@ void PictureView::Ellipse(PixelPoint topLeft, PixelPoint bottomRight) {
     const double v = static_cast<double>(2 * y + 1 - (top + bottom));
     return u * u * (height * height) + v * v * (width * width) <= width * width * (height * height);
   };
-  const std::int64_t lastY = std::min<std::int64_t>(bottom, canvas.height());
-  const std::int64_t lastX = std::min<std::int64_t>(right, canvas.width());
-  for (std::int64_t y = std::max<std::int64_t>(top, 0); y < lastY; ++y) {
-    for (std::int64_t x = std::max<std::int64_t>(left, 0); x < lastX; ++x) {
-      if (!inside(x, y)) continue;
-      const bool outline = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
-      Plot(x, y, outline ? penColor_ : brushColor_);
+  // Each row is one span, symmetric about the centre column; its left end is
+  // found by bisection, so a large ellipse costs what it paints.
+  const std::int64_t middle = left + (right - left - 1) / 2;
+  const auto span = [&](std::int64_t y) -> std::pair<std::int64_t, std::int64_t> {
+    if (y < top || y >= bottom || !inside(middle, y)) return {1, 0};
+    std::int64_t outside = left - 1, in = middle;
+    while (in - outside > 1) {
+      const std::int64_t probe = outside + (in - outside) / 2;
+      (inside(probe, y) ? in : outside) = probe;
+    }
+    return {in, left + right - 1 - in};
+  };
+  const std::int64_t firstRow = std::max<std::int64_t>(top, 0);
+  const std::int64_t lastRow = std::min<std::int64_t>(bottom, canvas.height());
+  for (std::int64_t y = firstRow; y < lastRow; ++y) {
+    const auto [from, to] = span(y);
+    if (from > to) continue;
+    const auto [aboveFrom, aboveTo] = span(y - 1);
+    const auto [belowFrom, belowTo] = span(y + 1);
+    // Outline: the span's ends, and where the rows above or below are narrower.
+    const std::int64_t innerFrom = std::max({from + 1, aboveFrom, belowFrom});
+    const std::int64_t innerTo = std::min({to - 1, aboveTo, belowTo});
+    auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(static_cast<int>(y)));
+    const std::int64_t visibleFrom = std::max<std::int64_t>(from, 0);
+    const std::int64_t visibleTo = std::min<std::int64_t>(to, canvas.width() - 1);
+    for (std::int64_t x = visibleFrom; x <= visibleTo; ++x) {
+      row[x] = (x < innerFrom || x > innerTo ? penColor_ : brushColor_).rgb();
     }
   }
 }

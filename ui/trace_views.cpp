@@ -91,7 +91,8 @@ void DrawScatterers(PictureView& trace, const TraceScales& scales, const Simulat
   trace.SetBrushColor(Red);
   // The radius is scaled along z for both axes.
   const std::int64_t r = ProductPixel(scales.ScaleZ, state.ScattererRadius);
-  for (std::int32_t i = 0; i < state.ScattererCount; ++i) {
+  const std::int32_t count = StoredScattererCount(state);  // never more centres than are stored
+  for (std::int32_t i = 0; i < count; ++i) {
     const std::int64_t a = ProductPixel(scales.ScaleX, state.ScatX[i]);
     const std::int64_t b = ProductPixel(scales.ScaleZ, state.ScatZ[i]);
     trace.Ellipse({b - r, a - r}, {b + r, a + r});

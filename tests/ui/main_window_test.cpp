@@ -113,8 +113,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(TextOf(*form_, "Edit6"), QString("1"));
     QCOMPARE(TextOf(*form_, "Label26"), QString("Stop"));
     QCOMPARE(PixelsOf(PictureOf(*form_, "Image3"), photonsim::Red), DotAt(74, 95));
-    QVERIFY(IsWhite(PictureOf(*form_, "Image2")));
-    QVERIFY(IsWhite(PictureOf(*form_, "Image4")));
+    QVERIFY(IsBlank(PictureOf(*form_, "Image2")));
+    QVERIFY(IsBlank(PictureOf(*form_, "Image4")));
 
     // A finished path stays as it is until the next Initial.
     const QImage traceAtWall = trace.copy();
@@ -267,10 +267,12 @@ class MainWindowTest : public QObject {
 
     TypeInto(*form_, "Edit7", "3");
     TypeInto(*form_, "Edit9", "0");
+    const std::uint32_t seedBefore = form_->Simulation().RandomSeed;
     const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
     QCOMPARE(box.text, QString("Floating point division by zero."));
     const auto& state = form_->Simulation();
     QCOMPARE(state.ScattererCount, 3);
+    QVERIFY(state.RandomSeed != seedBefore);  // the new medium is placed
     QCOMPARE(state.CavityLx, 0.0);
     QCOMPARE(state.PosX, 0.0);
     QCOMPARE(state.PathLength, 100.0);
@@ -294,8 +296,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(TextOf(*form_, "Edit2"), QString("100"));
     QCOMPARE(TextOf(*form_, "Label26"), QString("Stop"));
     QCOMPARE(PixelsOf(PictureOf(*form_, "Image1"), photonsim::Blue).size(), std::size_t(287));
-    QVERIFY(IsWhite(PictureOf(*form_, "Image2")));
-    QVERIFY(IsWhite(PictureOf(*form_, "Image4")));
+    QVERIFY(IsBlank(PictureOf(*form_, "Image2")));
+    QVERIFY(IsBlank(PictureOf(*form_, "Image4")));
   }
 
  private:

@@ -43,6 +43,14 @@ photonsim::SimulationState DefaultCavity(double x = 0.0, double y = 0.0, double 
   return state;
 }
 
+// A cavity of three different sizes, so that no divisor can stand in for another.
+photonsim::SimulationState SkewedCavity(double x, double y, double z) {
+  photonsim::SimulationState state = DefaultCavity(x, y, z);
+  state.CavityLy = 50.0;
+  state.CavityL = 200.0;
+  return state;
+}
+
 photonsim::TraceScales DefaultScales() { return {263.0 / 100.0, 287.0 / 100.0}; }
 
 std::vector<QPoint> Block(int left, int top, int right, int bottom) {
@@ -137,21 +145,41 @@ class TraceViewsTest : public QObject {
     Views views;
     photonsim::SimulationState state = DefaultCavity();
     state.ScattererCount = 1;
-    state.ScatX = {50.0};
-    state.ScatY = {50.0};
-    state.ScatZ = {50.0};
+    state.ScatX = {30.0};
+    state.ScatY = {80.0};
+    state.ScatZ = {70.0};
     views.trace.MoveTo({7, 9});
+    views.trace.LineTo({20, 9});
     photonsim::DrawScatterers(views.trace, DefaultScales(), state);
 
+    // a = 78, b = 200, r = 7: the rectangle (193, 71)-(207, 85), on a whitened picture.
     const QImage& trace = views.trace.Picture();
     const std::vector<QPoint> disc = PixelsOf(trace, Red);
     QCOMPARE(PixelsOf(trace, qRgb(255, 255, 255)).size() + disc.size(), std::size_t(287 * 263));
-    for (const QPoint& inside : {QPoint(143, 131), QPoint(136, 131), QPoint(149, 131), QPoint(143, 124)})
+    for (const QPoint& inside : {QPoint(200, 78), QPoint(193, 78), QPoint(206, 78), QPoint(200, 71)})
       QVERIFY2(trace.pixel(inside) == Red, qPrintable(QString("(%1, %2)").arg(inside.x()).arg(inside.y())));
-    for (const QPoint& outside : {QPoint(150, 131), QPoint(143, 138), QPoint(136, 124), QPoint(135, 131)})
+    for (const QPoint& outside : {QPoint(207, 78), QPoint(200, 85), QPoint(193, 71), QPoint(192, 78)})
       QVERIFY(trace.pixel(outside) != Red);
-    QCOMPARE(views.trace.PenPosition(), PixelPoint({7, 9}));
+    QCOMPARE(views.trace.PenPosition(), PixelPoint({20, 9}));
     QCOMPARE(views.trace.PenColor(), QColor(Red));
+  }
+
+  void scalesDivideThePictureByTheCavity() {
+    PictureView trace;
+    trace.resize(287, 263);
+    photonsim::SimulationState state = SkewedCavity(0.0, 0.0, 0.0);
+    state.CavityLx = 50.0;
+    photonsim::TraceScales scales;
+    photonsim::SetTraceScales(scales, trace, state);
+    QCOMPARE(scales.ScaleX, 263.0 / 50.0);
+    QCOMPARE(scales.ScaleZ, 287.0 / 200.0);
+    // ScaleX is stored before ScaleZ fails.
+    state.CavityLx = 25.0;
+    state.CavityL = 0.0;
+    QCOMPARE(FailureOf([&] { photonsim::SetTraceScales(scales, trace, state); }),
+             QString("Floating point division by zero"));
+    QCOMPARE(scales.ScaleX, 263.0 / 25.0);
+    QCOMPARE(scales.ScaleZ, 287.0 / 200.0);
   }
 
   // A path straight to a wall right after the medium is drawn is red.
@@ -174,18 +202,20 @@ class TraceViewsTest : public QObject {
     QTest::addColumn<int>("view");  // 0 output surface, 1 reflected surface, 2 walls
     QTest::addColumn<QRgb>("colour");
     QTest::addColumn<QPoint>("dot");
-    QTest::newRow("output surface") << photonsim::WallMarks{.outputSurface = true} << 50.0 << 50.0 << 100.0 << 0
-                                    << Red << QPoint(62, 58);
-    QTest::newRow("incident surface") << photonsim::WallMarks{.incidentSurface = true} << 20.0 << 90.0 << 0.0 << 1
-                                      << Red << QPoint(25, 105);
-    QTest::newRow("x = 0") << photonsim::WallMarks{.wallX0 = true} << 0.0 << 30.0 << 50.0 << 2 << Red
-                           << QPoint(58, 35);
-    QTest::newRow("x = Lx") << photonsim::WallMarks{.wallXL = true} << 100.0 << 30.0 << 50.0 << 2 << Blue
-                            << QPoint(58, 35);
-    QTest::newRow("y = 0") << photonsim::WallMarks{.wallY0 = true} << 30.0 << 0.0 << 50.0 << 2 << Green
-                           << QPoint(58, 35);
-    QTest::newRow("y = Ly") << photonsim::WallMarks{.wallYL = true} << 30.0 << 100.0 << 50.0 << 2 << Black
-                            << QPoint(58, 35);
+    QTest::newRow("output surface") << photonsim::WallMarks{.outputSurface = true} << 20.0 << 40.0 << 200.0 << 0
+                                    << Red << QPoint(25, 93);
+    QTest::newRow("product before quotient") << photonsim::WallMarks{.outputSurface = true} << 5.6 << 0.0 << 200.0
+                                             << 0 << Red << QPoint(7, 0);
+    QTest::newRow("incident surface") << photonsim::WallMarks{.incidentSurface = true} << 20.0 << 40.0 << 0.0 << 1
+                                      << Red << QPoint(25, 93);
+    QTest::newRow("x = 0") << photonsim::WallMarks{.wallX0 = true} << 0.0 << 40.0 << 150.0 << 2 << Red
+                           << QPoint(87, 93);
+    QTest::newRow("x = Lx") << photonsim::WallMarks{.wallXL = true} << 100.0 << 40.0 << 150.0 << 2 << Blue
+                            << QPoint(87, 93);
+    QTest::newRow("y = 0") << photonsim::WallMarks{.wallY0 = true} << 20.0 << 0.0 << 150.0 << 2 << Green
+                           << QPoint(87, 23);
+    QTest::newRow("y = Ly") << photonsim::WallMarks{.wallYL = true} << 20.0 << 50.0 << 150.0 << 2 << Black
+                            << QPoint(87, 23);
   }
 
   void wallMarks() {
@@ -197,11 +227,11 @@ class TraceViewsTest : public QObject {
     QFETCH(QRgb, colour);
     QFETCH(QPoint, dot);
     Views views;
-    photonsim::DrawWallMarks(views.Patterns(), DefaultCavity(x, y, z), marks);
+    photonsim::DrawWallMarks(views.Patterns(), SkewedCavity(x, y, z), marks);
     const PictureView* pictures[] = {&views.outputSurface, &views.reflectedSurface, &views.walls};
     for (int other = 0; other < 3; ++other) {
       if (other == view) continue;
-      QVERIFY(IsWhite(pictures[other]->Picture()));
+      QVERIFY(IsBlank(pictures[other]->Picture()));
     }
     QCOMPARE(PixelsOf(pictures[view]->Picture(), colour), Block(dot.x(), dot.y(), dot.x() + 3, dot.y() + 3));
   }
@@ -236,6 +266,15 @@ class TraceViewsTest : public QObject {
     QCOMPARE(views.walls.PenColor(), QColor(Green));
   }
 
+  void overflowingMarkFails() {
+    Views views;
+    photonsim::SimulationState state = DefaultCavity(9e307, 0.0, 100.0);
+    state.CavityLx = 1e308;
+    QCOMPARE(FailureOf([&] { photonsim::DrawWallMarks(views.Patterns(), state, {.outputSurface = true}); }),
+             QString("Floating point overflow"));
+    QVERIFY(IsBlank(views.outputSurface.Picture()));
+  }
+
   void traceMappingFailures_data() {
     QTest::addColumn<double>("z");
     QTest::addColumn<QString>("message");
@@ -254,10 +293,12 @@ class TraceViewsTest : public QObject {
 
   void clearViewsWhitensAllFourAndKeepsThePens() {
     Views views;
-    const photonsim::SimulationState state = DefaultCavity(50.0, 50.0, 100.0);
+    const photonsim::SimulationState state = DefaultCavity(0.0, 50.0, 50.0);
     photonsim::SetTraceStart(views.trace, DefaultScales(), state);
     views.trace.LineTo({0, 0});
-    photonsim::DrawWallMarks(views.Patterns(), state, {.outputSurface = true, .wallX0 = true});
+    photonsim::DrawWallMarks(views.Patterns(), state, {.outputSurface = true, .incidentSurface = true, .wallX0 = true});
+    for (const PictureView* view : {&views.trace, &views.outputSurface, &views.reflectedSurface, &views.walls})
+      QVERIFY(!IsBlank(view->Picture()));
     photonsim::ClearViews(views.trace, views.Patterns());
     for (const PictureView* view : {&views.trace, &views.outputSurface, &views.reflectedSurface, &views.walls})
       QVERIFY(IsWhite(view->Picture()));

@@ -66,13 +66,17 @@ inline std::vector<QPoint> PixelsOf(const QImage& picture, QRgb colour) {
   return found;
 }
 
-// A picture not yet drawn on shows nothing either.
+// A picture that exists and is white all over.
 inline bool IsWhite(const QImage& picture) {
+  if (picture.isNull()) return false;
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
       if (picture.pixel(x, y) != qRgb(255, 255, 255)) return false;
   return true;
 }
+
+// Nothing shows: never drawn on, or white.
+inline bool IsBlank(const QImage& picture) { return picture.isNull() || IsWhite(picture); }
 
 struct ErrorBoxSeen {
   bool shown = false;
