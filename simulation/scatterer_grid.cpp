@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "simulation/photon_step.h"
-#include "simulation/scatterer_candidate.h"
 
 namespace photonsim {
 namespace {
@@ -13,9 +12,8 @@ namespace {
 // Sizes, radius and positions up to this keep every product of the formula
 // finite, so skipping far scatterers cannot hide an overflow.
 constexpr double MaxMagnitude = 1e100;
-// How far |direction|² may stray from 1 for the formula's roots to stay
-// geometric; reflections keep the length to within rounding.
-constexpr double UnitTolerance = 1e-9;
+// Direction components up to this keep every product of the formula finite.
+constexpr double MaxDirection = 1e50;
 // Direction components smaller than this move the photon by less than the
 // margin over any distance a step can take.
 constexpr double NegligibleComponent = 1e-100;
@@ -25,14 +23,18 @@ constexpr double MaxCellsPerScatterer = 4.0;
 // Relative size of the rounding the margin and the cell width allow for.
 constexpr double RoundingAllowance = 1e-6;
 constexpr double MaxCellsPerAxis = 1 << 20;
+// A block of more than a quarter of all cells is not worth it: testing
+// every scatterer is then cheaper.
+constexpr double MaxBlockShare = 4.0;
 
 std::array<double, 3> Components(const Vec3& v) { return {v.x, v.y, v.z}; }
 
+// The cell `offset` from the grid's low corner falls in, clamped to the grid.
 std::int64_t ClampedCell(double offset, double side, std::int64_t cells) {
-  const double cell = std::floor(offset / side);
+  const double cell = offset / side;
   if (!(cell > 0)) return 0;
   if (cell >= static_cast<double>(cells - 1)) return cells - 1;
-  return static_cast<std::int64_t>(cell);
+  return static_cast<std::int64_t>(cell);  // truncation is the floor here
 }
 
 }  // namespace
@@ -51,17 +53,14 @@ void ScattererGrid::Build(const SimulationState& state) {
     if (!(size > 0 && size <= MaxMagnitude)) return;
   }
   // The margin covers rounding in the formula near tangents and far from the
-  // photon, and the root's drift for a direction not exactly of unit length:
-  // the point the formula finds lies within sqrt(R² + η t²) - R of the sphere.
+  // photon.
   const double reach = std::max({m.lx, m.ly, m.l}) + m.radius + NoHitDistance;
-  const double drift = std::min(UnitTolerance * NoHitDistance * NoHitDistance / (2 * m.radius),
-                                std::sqrt(UnitTolerance) * NoHitDistance);
-  margin_ = RoundingAllowance * reach + drift;
+  margin_ = RoundingAllowance * reach;
   const double widened = m.radius + margin_;
   const std::array<double, 3> sizes = {m.lx, m.ly, m.l};
   for (int axis = 0; axis < 3; ++axis) {
     low_[axis] = -widened;
-    high_[axis] = sizes[axis] + widened;
+    sizes_[axis] = sizes[axis];
   }
   // Cells at least as wide as a widened sphere: a sphere the ray meets has
   // its centre in the cell the ray is in or in one of its neighbours.
@@ -86,7 +85,8 @@ void ScattererGrid::Build(const SimulationState& state) {
 
 void ScattererGrid::ChooseCells(std::int32_t count, double narrowest) {
   const double limit = MaxCellsPerScatterer * count + 64;
-  const std::array<double, 3> extent = {high_[0] - low_[0], high_[1] - low_[1], high_[2] - low_[2]};
+  std::array<double, 3> extent{};
+  for (int axis = 0; axis < 3; ++axis) extent[axis] = sizes_[axis] - 2 * low_[axis];
   // About one scatterer a cell.
   cellSide_ = std::max(std::cbrt(extent[0] * extent[1] * extent[2] / count), narrowest);
   std::array<double, 3> perAxis{};
@@ -109,44 +109,124 @@ bool ScattererGrid::Answers(const SimulationState& state) const {
   const std::array<double, 3> d = {state.DirX, state.DirY, state.DirZ};
   const std::array<double, 3> p = {state.PosX, state.PosY, state.PosZ};
   for (int axis = 0; axis < 3; ++axis) {
-    // Compared before squaring, which could overflow.
-    if (!(std::fabs(d[axis]) <= 2.0 && std::fabs(p[axis]) <= MaxMagnitude)) return false;
+    if (!(std::fabs(d[axis]) <= MaxDirection && std::fabs(p[axis]) <= MaxMagnitude)) return false;
   }
-  const double lengthSquared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-  return std::fabs(lengthSquared - 1.0) <= UnitTolerance;
+  return true;
 }
 
-void ScattererGrid::FindNearest(const SimulationState& state, double& best, std::int32_t& index, bool& hit) const {
-  const Vec3 position = PhotonPosition(state);
-  const Vec3 direction = PhotonDirection(state);
-  const std::array<double, 3> p = Components(position);
-  const std::array<double, 3> d = Components(direction);
-  const double rr = state.ScattererRadius * state.ScattererRadius;
+struct ScattererGrid::Query {
+  const SimulationState& state;
+  Vec3 position;
+  Vec3 direction;
+  double rr;
+  // The formula solves t² + b t + c = 0 as if |d| were 1, so its root t lies
+  // where |P + t d - C|² = R² + (|d|² - 1) t²; `excess` bounds |d|² - 1.
+  double excess;
+  double length;  // |d|
+  // How far rounding can move a computed root, near tangents above all: a
+  // discriminant wrong by ε (b² + 4|c|) moves the root by half its square root.
+  double rounding;
 
-  // Where the ray is inside the grid's box, up to the bound.
-  double enter = 0.0;
-  double exit = best + margin_;
+  // A centre the formula can hit at t or before lies within this of P + t d.
+  double RadiusAt(double t, double margin) const {
+    return std::sqrt(rr + excess * t * t) * (1 + RoundingAllowance) + margin + rounding;
+  }
+};
+
+void ScattererGrid::FindNearest(const SimulationState& state, double& best, std::int32_t& index, bool& hit) const {
+  const Vec3 p = PhotonPosition(state);
+  const Vec3 d = PhotonDirection(state);
+  const double lengthSquared = d.x * d.x + d.y * d.y + d.z * d.z;
+  const double rr = state.ScattererRadius * state.ScattererRadius;
+  // |P - C| for any centre, and so |b| and |c|, are bounded through the cavity.
+  double farthest = 0.0;
+  const std::array<double, 3> pc = Components(p);
+  for (int axis = 0; axis < 3; ++axis) farthest += std::max(std::fabs(pc[axis]), std::fabs(pc[axis] - sizes_[axis]));
+  const double length = std::sqrt(lengthSquared);
+  const double largestB = 2 * farthest * length;
+  const double largestC = farthest * farthest + rr;
+  const double epsilon = std::numeric_limits<double>::epsilon();
+  const Query query{state,
+                    p,
+                    d,
+                    rr,
+                    std::max(0.0, lengthSquared - 1.0) + 4 * epsilon * lengthSquared,
+                    length,
+                    2 * std::sqrt(epsilon * (largestB * largestB + 4 * largestC))};
+  NearestHit nearest{best, index, hit};
+  // When few cells around each cell of the ray hold every centre the formula
+  // can hit before the bound, the ray is followed.
+  const double radius = query.RadiusAt(best + query.rounding, margin_);
+  const double border = std::ceil(radius / cellSide_);
+  const double blockCells = (2 * border + 1) * (2 * border + 1) * (2 * border + 1);
+  if (blockCells * MaxBlockShare <= static_cast<double>(cellStart_.size())) {
+    WalkAlongRay(query, static_cast<std::int64_t>(border), nearest);
+  } else if (!SearchGrowingBoxes(query, nearest)) {
+    // Testing every scatterer in index order is then cheaper; it starts
+    // afresh, since it keeps ties only below its starting distance.
+    FindNearestScatterer(state, best, index, hit);
+    return;
+  }
+  best = nearest.best;
+  index = nearest.index;
+  hit = nearest.hit;
+}
+
+void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const CellRange& to,
+                               NearestHit& nearest) const {
+  CellRange lo{}, hi{};
   for (int axis = 0; axis < 3; ++axis) {
+    lo[axis] = std::max<std::int64_t>(from[axis], 0);
+    hi[axis] = std::min<std::int64_t>(to[axis], cells_[axis] - 1);
+  }
+  const SimulationState& state = query.state;
+  for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
+    for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
+      for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+        const std::size_t c = CellIndex({x, y, z});
+        for (std::int32_t item = cellStart_[c]; item < cellStart_[c + 1]; ++item) {
+          const std::int32_t i = items_[static_cast<std::size_t>(item)];
+          double t = 0.0;
+          if (ScattererRoot(query.position, query.direction, state.ScatX[i], state.ScatY[i], state.ScatZ[i],
+                            query.rr, t))
+            nearest.Offer(t, i);
+        }
+      }
+}
+
+// Cell by cell along the ray (Amanatides and Woo), searching the block of
+// `border` cells around each; the ray's cells may lie outside the grid by up
+// to the border.
+void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, NearestHit& nearest) const {
+  const std::array<double, 3> p = Components(query.position);
+  const std::array<double, 3> d = Components(query.direction);
+  const double radius = static_cast<double>(border) * cellSide_;
+  const double distanceAllowance = query.length > 0 ? margin_ / query.length : 0.0;
+
+  // Where the ray is within `radius` of the cavity, up to the bound.
+  double enter = 0.0;
+  double exit = nearest.best + query.rounding + distanceAllowance;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double low = -radius, high = sizes_[axis] + radius;
     if (std::fabs(d[axis]) < NegligibleComponent) {
-      if (p[axis] < low_[axis] || p[axis] > high_[axis]) return;
+      if (p[axis] < low || p[axis] > high) return;
       continue;
     }
-    double near = (low_[axis] - p[axis]) / d[axis];
-    double far = (high_[axis] - p[axis]) / d[axis];
+    double near = (low - p[axis]) / d[axis];
+    double far = (high - p[axis]) / d[axis];
     if (near > far) std::swap(near, far);
     enter = std::max(enter, near);
     exit = std::min(exit, far);
   }
   if (enter > exit) return;
 
-  // Cell by cell along the ray (Amanatides and Woo).
-  std::array<std::int64_t, 3> cell{};
-  std::array<std::int64_t, 3> step{};
-  std::array<double, 3> nextCrossing{};
-  std::array<double, 3> crossingInterval{};
+  CellRange cell{}, step{};
+  std::array<double, 3> nextCrossing{}, crossingInterval{};
+  const auto k = static_cast<double>(border);
   for (int axis = 0; axis < 3; ++axis) {
     const double start = p[axis] + enter * d[axis];
-    cell[axis] = ClampedCell(start - low_[axis], cellSide_, cells_[axis]);
+    const double virtualCell = std::floor((start - low_[axis]) / cellSide_);
+    cell[axis] = static_cast<std::int64_t>(std::clamp(virtualCell, -k - 1, static_cast<double>(cells_[axis]) + k));
     if (std::fabs(d[axis]) < NegligibleComponent) {
       nextCrossing[axis] = NeverReached;
       continue;
@@ -157,42 +237,49 @@ void ScattererGrid::FindNearest(const SimulationState& state, double& best, std:
     crossingInterval[axis] = cellSide_ / std::fabs(d[axis]);
   }
 
-  // The cells around the ray's cells: first the block around the first one,
-  // then at each crossing the far face of the block around the next.
-  NearestHit nearest{best, index, hit};
-  const auto visitBlock = [&](const std::array<std::int64_t, 3>& from, const std::array<std::int64_t, 3>& to) {
-    std::array<std::int64_t, 3> lo{}, hi{};
-    for (int axis = 0; axis < 3; ++axis) {
-      lo[axis] = std::max<std::int64_t>(from[axis], 0);
-      hi[axis] = std::min<std::int64_t>(to[axis], cells_[axis] - 1);
-    }
-    for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
-      for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
-        for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-          const std::size_t c = CellIndex({x, y, z});
-          for (std::int32_t item = cellStart_[c]; item < cellStart_[c + 1]; ++item) {
-            const std::int32_t i = items_[static_cast<std::size_t>(item)];
-            double t = 0.0;
-            if (ScattererRoot(position, direction, state.ScatX[i], state.ScatY[i], state.ScatZ[i], rr, t))
-              nearest.Offer(t, i);
-          }
-        }
-  };
-  visitBlock({cell[0] - 1, cell[1] - 1, cell[2] - 1}, {cell[0] + 1, cell[1] + 1, cell[2] + 1});
+  // First the block around the first cell, then at each crossing the far
+  // face of the block around the next.
+  VisitCells(query, {cell[0] - border, cell[1] - border, cell[2] - border},
+             {cell[0] + border, cell[1] + border, cell[2] + border}, nearest);
   for (;;) {
     const int axis = static_cast<int>(std::min_element(nextCrossing.begin(), nextCrossing.end()) - nextCrossing.begin());
-    if (nextCrossing[axis] > std::min(exit, nearest.best + margin_)) break;
+    if (nextCrossing[axis] > std::min(exit, nearest.best + query.rounding + distanceAllowance)) break;
     cell[axis] += step[axis];
-    if (cell[axis] < 0 || cell[axis] >= cells_[axis]) break;
+    // Past the grid, moving away from it: no block ahead can reach it.
+    if (step[axis] > 0 ? cell[axis] - border >= cells_[axis] : cell[axis] + border < 0) break;
     nextCrossing[axis] += crossingInterval[axis];
-    std::array<std::int64_t, 3> from = {cell[0] - 1, cell[1] - 1, cell[2] - 1};
-    std::array<std::int64_t, 3> to = {cell[0] + 1, cell[1] + 1, cell[2] + 1};
-    from[axis] = to[axis] = cell[axis] + step[axis];
-    visitBlock(from, to);
+    CellRange from = {cell[0] - border, cell[1] - border, cell[2] - border};
+    CellRange to = {cell[0] + border, cell[1] + border, cell[2] + border};
+    from[axis] = to[axis] = cell[axis] + step[axis] * border;
+    VisitCells(query, from, to, nearest);
   }
-  best = nearest.best;
-  index = nearest.index;
-  hit = nearest.hit;
+}
+
+// Every centre the formula hits at some t up to T lies in the box around the
+// ray's stretch up to T (and rounding) widened by the radius there. Boxes for
+// T doubling from about one cell are searched until the nearest hit found
+// lies within T. Gives up, returning false, when a box grows too large.
+bool ScattererGrid::SearchGrowingBoxes(const Query& query, NearestHit& nearest) const {
+  const std::array<double, 3> p = Components(query.position);
+  const std::array<double, 3> d = Components(query.direction);
+  const double bound = nearest.best;
+  double reach = query.length > 0 ? std::min(cellSide_ / query.length, bound) : bound;
+  for (;;) {
+    const double stretch = reach + query.rounding;
+    const double radius = query.RadiusAt(stretch, margin_);
+    CellRange from{}, to{};
+    for (int axis = 0; axis < 3; ++axis) {
+      const double travelled = stretch * d[axis];
+      from[axis] = ClampedCell(p[axis] + std::min(0.0, travelled) - radius - low_[axis], cellSide_, cells_[axis]);
+      to[axis] = ClampedCell(p[axis] + std::max(0.0, travelled) + radius - low_[axis], cellSide_, cells_[axis]);
+    }
+    double boxCells = 1.0;
+    for (int axis = 0; axis < 3; ++axis) boxCells *= static_cast<double>(to[axis] - from[axis] + 1);
+    if (boxCells * MaxBlockShare > static_cast<double>(cellStart_.size())) return false;
+    VisitCells(query, from, to, nearest);
+    if (nearest.best <= reach || reach >= bound) return true;
+    reach = std::min(2 * reach, bound);
+  }
 }
 
 }  // namespace photonsim

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "simulation/scatterer_candidate.h"
 #include "simulation/simulation_state.h"
 
 namespace photonsim {
@@ -13,9 +14,10 @@ namespace photonsim {
 // sphere widened by a safety margin. It answers the nearest-scatterer search with exactly the brute-force
 // result: it walks the cells along the ray and tests the scatterers it meets
 // with the same formula and the same comparisons. Where its geometric
-// reasoning does not hold (no unit direction, sizes or radius of 0 or less,
-// magnitudes where the formula could overflow) it declines, and the caller
-// searches by brute force.
+// reasoning does not hold (sizes or radius of 0 or less, magnitudes where the
+// formula could overflow) it declines, and the caller searches by brute
+// force. A direction of about unit length is followed cell by cell; one far
+// from it (the formula then reaches sideways) is searched in growing boxes.
 class ScattererGrid {
  public:
   // Rebuilds over the state's current medium.
@@ -35,7 +37,14 @@ class ScattererGrid {
     std::uint32_t seed = 0;
     bool operator==(const Medium&) const = default;
   };
+  // The ray and what the search has found so far.
+  struct Query;
+  using CellRange = std::array<std::int64_t, 3>;
+
   static Medium MediumOf(const SimulationState& state);
+  void VisitCells(const Query& query, const CellRange& from, const CellRange& to, NearestHit& nearest) const;
+  void WalkAlongRay(const Query& query, std::int64_t border, NearestHit& nearest) const;
+  bool SearchGrowingBoxes(const Query& query, NearestHit& nearest) const;
   void ChooseCells(std::int32_t count, double narrowest);
   std::size_t CellIndex(const std::array<std::int64_t, 3>& cell) const;
 
@@ -43,7 +52,7 @@ class ScattererGrid {
   Medium medium_;
   double margin_ = 0.0;
   std::array<double, 3> low_{};
-  std::array<double, 3> high_{};
+  std::array<double, 3> sizes_{};
   double cellSide_ = 0.0;
   std::array<std::int64_t, 3> cells_{};
   std::vector<std::int32_t> cellStart_;  // scatterers of cell c: items_[cellStart_[c] .. cellStart_[c + 1])

@@ -55,7 +55,8 @@ SimulationState RandomMedium(std::mt19937_64& random) {
   return state;
 }
 
-// Unit directions, some along axes or in coordinate planes with exact zeros.
+// Mostly unit directions, some along axes or in coordinate planes with exact
+// zeros; some a little or far off unit length, as reflections leave them.
 Vec3 RandomDirection(std::mt19937_64& random) {
   std::normal_distribution<double> normal;
   Vec3 d{normal(random), normal(random), normal(random)};
@@ -65,7 +66,8 @@ Vec3 RandomDirection(std::mt19937_64& random) {
     case 2: d.x = 0.0; break;
     default: break;
   }
-  const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  const double scales[] = {1.0, 1.0, 1.0, 1.0 + 1e-9, 1.0 - 1e-7, 1.001, 0.3, 1.7, 40.0};
+  const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / scales[random() % 9];
   return {d.x / length, d.y / length, d.z / length};
 }
 
@@ -114,7 +116,7 @@ TEST(ScattererGrid, DeclinesWhereItsBoundsDoNotHold) {
   grid.Build(state);
   ASSERT_TRUE(grid.Answers(state));
 
-  state.DirZ = 2.0;  // not of unit length
+  state.DirZ = 1e60;  // the formula's products could overflow
   EXPECT_FALSE(grid.Answers(state));
   state.DirZ = 1.0;
   state.ScattererCount = 49;  // not the medium it was built over
