@@ -22,6 +22,9 @@ constexpr double NeverReached = std::numeric_limits<double>::max();
 constexpr double MaxCellsPerScatterer = 4.0;
 // Relative size of the rounding the margin and the cell width allow for.
 constexpr double RoundingAllowance = 1e-6;
+// A computed root is off by at most this times (|b| + 2 sqrt|c|) / 2: some
+// three times sqrt(ε), the rounding of the discriminant at a tangent.
+constexpr double RootDrift = 1e-7;
 constexpr double MaxCellsPerAxis = 1 << 20;
 // A block of more than a quarter of all cells is not worth it: testing
 // every scatterer is then cheaper.
@@ -123,13 +126,17 @@ struct ScattererGrid::Query {
   // where |P + t d - C|² = R² + (|d|² - 1) t²; `excess` bounds |d|² - 1.
   double excess;
   double length;  // |d|
-  // How far rounding can move a computed root, near tangents above all: a
-  // discriminant wrong by ε (b² + 4|c|) moves the root by half its square root.
-  double rounding;
+  double farthest;  // no centre is farther from P
+  double rounding;  // RoundingFor(farthest)
+
+  // How far rounding can move the computed root of a centre within `distance`
+  // of P, near tangents above all: a discriminant wrong by some ε (b² + 4|c|)
+  // moves the root by half its square root, with |b| <= 2 |E| |d|.
+  double RoundingFor(double distance) const { return RootDrift * ((length + 1) * distance + std::sqrt(rr)); }
 
   // A centre the formula can hit at t or before lies within this of P + t d.
-  double RadiusAt(double t, double margin) const {
-    return std::sqrt(rr + excess * t * t) * (1 + RoundingAllowance) + margin + rounding;
+  double RadiusAt(double t, double margin, double slack) const {
+    return std::sqrt(rr + excess * t * t) * (1 + RoundingAllowance) + margin + slack;
   }
 };
 
@@ -142,21 +149,14 @@ void ScattererGrid::FindNearest(const SimulationState& state, double& best, std:
   double farthest = 0.0;
   const std::array<double, 3> pc = Components(p);
   for (int axis = 0; axis < 3; ++axis) farthest += std::max(std::fabs(pc[axis]), std::fabs(pc[axis] - sizes_[axis]));
-  const double length = std::sqrt(lengthSquared);
-  const double largestB = 2 * farthest * length;
-  const double largestC = farthest * farthest + rr;
   const double epsilon = std::numeric_limits<double>::epsilon();
-  const Query query{state,
-                    p,
-                    d,
-                    rr,
-                    std::max(0.0, lengthSquared - 1.0) + 4 * epsilon * lengthSquared,
-                    length,
-                    2 * std::sqrt(epsilon * (largestB * largestB + 4 * largestC))};
+  Query query{state, p, d, rr, std::max(0.0, lengthSquared - 1.0) + 4 * epsilon * lengthSquared,
+              std::sqrt(lengthSquared), farthest, 0.0};
+  query.rounding = query.RoundingFor(farthest);
   NearestHit nearest{best, index, hit};
   // When few cells around each cell of the ray hold every centre the formula
   // can hit before the bound, the ray is followed.
-  const double radius = query.RadiusAt(best + query.rounding, margin_);
+  const double radius = query.RadiusAt(best + query.rounding, margin_, query.rounding);
   const double border = std::ceil(radius / cellSide_);
   const double blockCells = (2 * border + 1) * (2 * border + 1) * (2 * border + 1);
   if (blockCells * MaxBlockShare <= static_cast<double>(cellStart_.size())) {
@@ -258,20 +258,29 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, Neares
 // Every centre the formula hits at some t up to T lies in the box around the
 // ray's stretch up to T (and rounding) widened by the radius there. Boxes for
 // T doubling from about one cell are searched until the nearest hit found
-// lies within T. Gives up, returning false, when a box grows too large.
+// lies within T. Gives up, returning false, when a box grows too large or
+// rounding swamps the geometry.
 bool ScattererGrid::SearchGrowingBoxes(const Query& query, NearestHit& nearest) const {
   const std::array<double, 3> p = Components(query.position);
   const std::array<double, 3> d = Components(query.direction);
+  const double r = std::sqrt(query.rr);
+  // A centre hit by T lies within `sideways` T + R + `growth` τ of P, where τ,
+  // its rounding, grows with that distance; bounded while the product is small.
+  const double sideways = query.length + std::sqrt(query.excess);
+  const double growth = sideways + 1;
+  if (!(growth * RootDrift * (query.length + 1) <= 0.5)) return false;
   const double bound = nearest.best;
   double reach = query.length > 0 ? std::min(cellSide_ / query.length, bound) : bound;
   for (;;) {
-    const double stretch = reach + query.rounding;
-    const double radius = query.RadiusAt(stretch, margin_);
+    const double nearby = 2 * (sideways * reach + r + growth * RootDrift * r) + margin_;
+    const double rounding = query.RoundingFor(std::min(query.farthest, nearby));
+    const double stretch = reach + rounding;
+    const double radius = query.RadiusAt(stretch, margin_, rounding);
     CellRange from{}, to{};
     for (int axis = 0; axis < 3; ++axis) {
-      const double travelled = stretch * d[axis];
-      from[axis] = ClampedCell(p[axis] + std::min(0.0, travelled) - radius - low_[axis], cellSide_, cells_[axis]);
-      to[axis] = ClampedCell(p[axis] + std::max(0.0, travelled) + radius - low_[axis], cellSide_, cells_[axis]);
+      const double ahead = stretch * d[axis], behind = -rounding * d[axis];
+      from[axis] = ClampedCell(p[axis] + std::min(ahead, behind) - radius - low_[axis], cellSide_, cells_[axis]);
+      to[axis] = ClampedCell(p[axis] + std::max(ahead, behind) + radius - low_[axis], cellSide_, cells_[axis]);
     }
     double boxCells = 1.0;
     for (int axis = 0; axis < 3; ++axis) boxCells *= static_cast<double>(to[axis] - from[axis] + 1);

@@ -66,8 +66,8 @@ Vec3 RandomDirection(std::mt19937_64& random) {
     case 2: d.x = 0.0; break;
     default: break;
   }
-  const double scales[] = {1.0, 1.0, 1.0, 1.0 + 1e-9, 1.0 - 1e-7, 1.001, 0.3, 1.7, 40.0};
-  const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / scales[random() % 9];
+  const double scales[] = {1.0, 1.0, 1.0, 1.0, 1.0 + 1e-9, 1.0 - 1e-7, 1.001, 0.3, 1.7, 40.0, 1e3, 1e8};
+  const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / scales[random() % 12];
   return {d.x / length, d.y / length, d.z / length};
 }
 
