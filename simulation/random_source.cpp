@@ -4,7 +4,7 @@ namespace photonsim {
 
 double NextRandom(std::uint32_t& seed) {
   seed = seed * RandomMultiplier + RandomIncrement;  // unsigned: wraps modulo 2^32
-  return static_cast<double>(seed) / 4294967296.0;
+  return static_cast<double>(seed) / RandomScale;
 }
 
 std::uint32_t AdvanceSeed(std::uint32_t seed, std::uint64_t draws) {

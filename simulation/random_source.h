@@ -6,6 +6,8 @@ namespace photonsim {
 
 inline constexpr std::uint32_t RandomMultiplier = 134775813u;
 inline constexpr std::uint32_t RandomIncrement = 1u;
+// A seed over this is the drawn fraction.
+inline constexpr double RandomScale = 4294967296.0;
 
 // The 32-bit linear congruential generator: advances `seed` and returns it as
 // a fraction of 2^32, in [0, 1).

@@ -21,6 +21,40 @@ void EnsureCentreStorage(SimulationState& state, std::int32_t count) {
   Grow(state.ScatZ, needed);
 }
 
+// Centres CentreLanes at a time: lane k follows the draws of centre i + k, and
+// every lane jumps over the draws of the whole block, so the lanes are
+// independent and vectorise. Each value is still the integer seed over 2^32
+// times the size, exactly as one draw at a time gives it. Returns how many
+// centres it placed, a multiple of CentreLanes.
+constexpr std::int32_t CentreLanes = 8;
+
+__attribute__((target_clones("avx2", "default"))) std::int32_t PlaceCentreBlocks(SimulationState& state) {
+  const std::int32_t blocks = std::max(state.ScattererCount, 0) / CentreLanes;
+  if (blocks == 0) return 0;
+  constexpr std::uint64_t drawsPerBlock = RandomDrawsPerScatterer * CentreLanes;
+  const std::uint32_t increment = AdvanceSeed(0, drawsPerBlock);
+  const std::uint32_t multiplier = AdvanceSeed(1, drawsPerBlock) - increment;
+  std::uint32_t seeds[3][CentreLanes];
+  for (std::int32_t k = 0; k < CentreLanes; ++k) {
+    for (std::uint64_t axis = 0; axis < 3; ++axis)
+      seeds[axis][k] = AdvanceSeed(state.RandomSeed, RandomDrawsPerScatterer * static_cast<std::uint64_t>(k) + axis + 1);
+  }
+  double* const centres[3] = {state.ScatX.data(), state.ScatY.data(), state.ScatZ.data()};
+  const double sizes[3] = {state.CavityLx, state.CavityLy, state.CavityL};
+  for (std::int32_t block = 0; block < blocks; ++block) {
+    for (int axis = 0; axis < 3; ++axis) {
+      double* const out = centres[axis] + static_cast<std::ptrdiff_t>(block) * CentreLanes;
+      for (std::int32_t k = 0; k < CentreLanes; ++k) {
+        // Converted through a signed integer, which vectorises; exact either way.
+        const double drawn = static_cast<double>(static_cast<std::int32_t>(seeds[axis][k] ^ 0x80000000u)) + 2147483648.0;
+        out[k] = drawn / RandomScale * sizes[axis];
+        seeds[axis][k] = seeds[axis][k] * multiplier + increment;
+      }
+    }
+  }
+  return blocks * CentreLanes;
+}
+
 std::int32_t ReadScattererCount(const std::string& text) {
   const std::int32_t count = TextToInteger(text);
   if (count > MaxScatterers) {
@@ -62,12 +96,16 @@ void SetUpMedium(SimulationState& state, const ParameterTexts& texts, char local
 }
 
 void PlaceScatterers(SimulationState& state) {
-  EnsureCentreStorage(state, state.ScattererCount);
-  for (std::int32_t i = 0; i < state.ScattererCount; ++i) {
-    state.ScatX[i] = NextRandom(state.RandomSeed) * state.CavityLx;
-    state.ScatY[i] = NextRandom(state.RandomSeed) * state.CavityLy;
-    state.ScatZ[i] = NextRandom(state.RandomSeed) * state.CavityL;
+  const std::int32_t count = state.ScattererCount;
+  EnsureCentreStorage(state, count);
+  std::int32_t placed = PlaceCentreBlocks(state);
+  std::uint32_t seed = AdvanceSeed(state.RandomSeed, RandomDrawsPerScatterer * static_cast<std::uint64_t>(placed));
+  for (; placed < count; ++placed) {
+    state.ScatX[placed] = NextRandom(seed) * state.CavityLx;
+    state.ScatY[placed] = NextRandom(seed) * state.CavityLy;
+    state.ScatZ[placed] = NextRandom(seed) * state.CavityL;
   }
+  state.RandomSeed = seed;
 }
 
 }  // namespace photonsim

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "simulation/photon_step.h"
+#include "simulation/random_source.h"
 #include "simulation/simulation_error.h"
 
 namespace photonsim {
@@ -17,6 +18,27 @@ std::string FailureOf(SimulationState& state, const ParameterTexts& texts) {
     return error.what();
   }
   return "no failure";
+}
+
+// Centres are placed in blocks; every count, block or not, gives exactly the
+// centres of x, y, z drawn one after the other.
+TEST(PlaceScatterers, DrawsEachCentreAsOneDrawAtATimeWould) {
+  for (const std::int32_t count : {0, 1, 7, 8, 9, 23, 4001}) {
+    SimulationState state;
+    state.CavityLx = 100.0;
+    state.CavityLy = 0.3;
+    state.CavityL = 7e5;
+    state.ScattererCount = count;
+    state.RandomSeed = 987654321u;
+    PlaceScatterers(state);
+    std::uint32_t seed = 987654321u;
+    for (std::int32_t i = 0; i < count; ++i) {
+      ASSERT_EQ(state.ScatX[i], NextRandom(seed) * 100.0) << count << " centre " << i;
+      ASSERT_EQ(state.ScatY[i], NextRandom(seed) * 0.3);
+      ASSERT_EQ(state.ScatZ[i], NextRandom(seed) * 7e5);
+    }
+    EXPECT_EQ(state.RandomSeed, seed) << count;
+  }
 }
 
 TEST(SetUpMedium, DefaultsPutThePhotonAtTheIncidentCentre) {
