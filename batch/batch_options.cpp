@@ -5,8 +5,8 @@
 #include <charconv>
 #include <iostream>
 #include <limits>
-#include <optional>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -65,8 +65,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->default_str("all cores")
       ->type_name("T")
       ->check(CLI::Range(1, MaxThreads));
-  const std::map<std::string, SearchMethod> searches = {{"grid", SearchMethod::Grid},
-                                                        {"brute", SearchMethod::Brute}};
+  const std::map<std::string, SearchMethod> searches = {{"grid", SearchMethod::Grid}, {"brute", SearchMethod::Brute}};
   app.add_option("--search", options.search,
                  "How the nearest scatterer is found: grid (a uniform grid over each medium) or brute "
                  "(every scatterer tested); both give the same results")

@@ -73,7 +73,7 @@ WallMarks MarksAt(const SimulationState& state) {
   const double toWallXL = state.PosX - state.CavityLx;
   const double toWallYL = state.PosY - state.CavityLy;
   CheckFloatingPoint(toOutput, toWallXL, toWallYL);
-  return {std::fabs(toOutput) < WallTolerance,  std::fabs(state.PosZ) < WallTolerance,
+  return {std::fabs(toOutput) < WallTolerance,   std::fabs(state.PosZ) < WallTolerance,
           std::fabs(state.PosX) < WallTolerance, std::fabs(toWallXL) < WallTolerance,
           std::fabs(state.PosY) < WallTolerance, std::fabs(toWallYL) < WallTolerance};
 }
@@ -103,8 +103,8 @@ StepResult ReachWall(SimulationState& state, double distance) {
 // Nearest wall ahead of the photon, NoHitDistance when none lies nearer.
 double NearestWallDistance(const SimulationState& state) {
   const Plane walls[] = {
-      {{1, 0, 0}, 0.0}, {{1, 0, 0}, state.CavityLx}, {{0, 1, 0}, 0.0},
-      {{0, 1, 0}, state.CavityLy}, {{0, 0, 1}, 0.0}, {{0, 0, 1}, state.CavityL},
+      {{1, 0, 0}, 0.0}, {{1, 0, 0}, state.CavityLx}, {{0, 1, 0}, 0.0}, {{0, 1, 0}, state.CavityLy},
+      {{0, 0, 1}, 0.0}, {{0, 0, 1}, state.CavityL},
   };
   const Vec3 direction = PhotonDirection(state);
   const Vec3 position = PhotonPosition(state);

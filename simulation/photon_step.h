@@ -27,8 +27,8 @@ struct WallMarks {
 
 struct StepResult {
   StepKind kind = StepKind::Nothing;
-  Vec3 point;        // the photon's position after the step
-  WallMarks marks;   // only for WallReached
+  Vec3 point;                // the photon's position after the step
+  WallMarks marks;           // only for WallReached
   int histogramBin = NoBin;  // only for WallReached: the index of the bin counted
 };
 

@@ -43,7 +43,11 @@ std::int64_t ClampedCell(double offset, double side, std::int64_t cells) {
 }  // namespace
 
 ScattererGrid::Medium ScattererGrid::MediumOf(const SimulationState& state) {
-  return {StoredScattererCount(state), state.ScattererRadius, state.CavityLx, state.CavityLy, state.CavityL,
+  return {StoredScattererCount(state),
+          state.ScattererRadius,
+          state.CavityLx,
+          state.CavityLy,
+          state.CavityL,
           state.RandomSeed};
 }
 
@@ -82,7 +86,8 @@ void ScattererGrid::Build(const SimulationState& state) {
   items_.resize(static_cast<std::size_t>(m.count));
   std::vector<std::int32_t>& next = fill_;
   next.assign(cellStart_.begin(), cellStart_.end() - 1);
-  for (std::int32_t i = 0; i < m.count; ++i) items_[static_cast<std::size_t>(next[cellOfItem_[static_cast<std::size_t>(i)]]++)] = i;
+  for (std::int32_t i = 0; i < m.count; ++i)
+    items_[static_cast<std::size_t>(next[cellOfItem_[static_cast<std::size_t>(i)]]++)] = i;
   built_ = true;
 }
 
@@ -95,7 +100,8 @@ void ScattererGrid::ChooseCells(std::int32_t count, double narrowest) {
   std::array<double, 3> perAxis{};
   for (;;) {
     for (int axis = 0; axis < 3; ++axis) perAxis[axis] = std::max(1.0, std::ceil(extent[axis] / cellSide_));
-    if (perAxis[0] * perAxis[1] * perAxis[2] <= limit && *std::max_element(perAxis.begin(), perAxis.end()) <= MaxCellsPerAxis)
+    if (perAxis[0] * perAxis[1] * perAxis[2] <= limit &&
+        *std::max_element(perAxis.begin(), perAxis.end()) <= MaxCellsPerAxis)
       break;
     cellSide_ *= 1.25;
   }
@@ -125,7 +131,7 @@ struct ScattererGrid::Query {
   // The formula solves t² + b t + c = 0 as if |d| were 1, so its root t lies
   // where |P + t d - C|² = R² + (|d|² - 1) t²; `excess` bounds |d|² - 1.
   double excess;
-  double length;  // |d|
+  double length;    // |d|
   double farthest;  // no centre is farther from P
   double rounding;  // RoundingFor(farthest)
 
@@ -150,8 +156,9 @@ void ScattererGrid::FindNearest(const SimulationState& state, double& best, std:
   const std::array<double, 3> pc = Components(p);
   for (int axis = 0; axis < 3; ++axis) farthest += std::max(std::fabs(pc[axis]), std::fabs(pc[axis] - sizes_[axis]));
   const double epsilon = std::numeric_limits<double>::epsilon();
-  Query query{state, p, d, rr, std::max(0.0, lengthSquared - 1.0) + 4 * epsilon * lengthSquared,
-              std::sqrt(lengthSquared), farthest, 0.0};
+  Query query{
+      state,    p,  d, rr, std::max(0.0, lengthSquared - 1.0) + 4 * epsilon * lengthSquared, std::sqrt(lengthSquared),
+      farthest, 0.0};
   query.rounding = query.RoundingFor(farthest);
   NearestHit nearest{best, index, hit};
   // When few cells around each cell of the ray hold every centre the formula
@@ -187,8 +194,8 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
         for (std::int32_t item = cellStart_[c]; item < cellStart_[c + 1]; ++item) {
           const std::int32_t i = items_[static_cast<std::size_t>(item)];
           double t = 0.0;
-          if (ScattererRoot(query.position, query.direction, state.ScatX[i], state.ScatY[i], state.ScatZ[i],
-                            query.rr, t))
+          if (ScattererRoot(query.position, query.direction, state.ScatX[i], state.ScatY[i], state.ScatZ[i], query.rr,
+                            t))
             nearest.Offer(t, i);
         }
       }
@@ -242,7 +249,8 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, Neares
   VisitCells(query, {cell[0] - border, cell[1] - border, cell[2] - border},
              {cell[0] + border, cell[1] + border, cell[2] + border}, nearest);
   for (;;) {
-    const int axis = static_cast<int>(std::min_element(nextCrossing.begin(), nextCrossing.end()) - nextCrossing.begin());
+    const int axis =
+        static_cast<int>(std::min_element(nextCrossing.begin(), nextCrossing.end()) - nextCrossing.begin());
     if (nextCrossing[axis] > std::min(exit, nearest.best + query.rounding + distanceAllowance)) break;
     cell[axis] += step[axis];
     // Past the grid, moving away from it: no block ahead can reach it.

@@ -37,7 +37,8 @@ __attribute__((target_clones("avx2", "default"))) std::int32_t PlaceCentreBlocks
   std::uint32_t seeds[3][CentreLanes];
   for (std::int32_t k = 0; k < CentreLanes; ++k) {
     for (std::uint64_t axis = 0; axis < 3; ++axis)
-      seeds[axis][k] = AdvanceSeed(state.RandomSeed, RandomDrawsPerScatterer * static_cast<std::uint64_t>(k) + axis + 1);
+      seeds[axis][k] =
+          AdvanceSeed(state.RandomSeed, RandomDrawsPerScatterer * static_cast<std::uint64_t>(k) + axis + 1);
   }
   double* const centres[3] = {state.ScatX.data(), state.ScatY.data(), state.ScatZ.data()};
   const double sizes[3] = {state.CavityLx, state.CavityLy, state.CavityL};
@@ -46,7 +47,8 @@ __attribute__((target_clones("avx2", "default"))) std::int32_t PlaceCentreBlocks
       double* const out = centres[axis] + static_cast<std::ptrdiff_t>(block) * CentreLanes;
       for (std::int32_t k = 0; k < CentreLanes; ++k) {
         // Converted through a signed integer, which vectorises; exact either way.
-        const double drawn = static_cast<double>(static_cast<std::int32_t>(seeds[axis][k] ^ 0x80000000u)) + 2147483648.0;
+        const double drawn =
+            static_cast<double>(static_cast<std::int32_t>(seeds[axis][k] ^ 0x80000000u)) + 2147483648.0;
         out[k] = drawn / RandomScale * sizes[axis];
         seeds[axis][k] = seeds[axis][k] * multiplier + increment;
       }
