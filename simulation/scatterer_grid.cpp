@@ -20,12 +20,12 @@ constexpr double NegligibleComponent = 1e-100;
 constexpr double NeverReached = std::numeric_limits<double>::max();
 // Cells per scatterer at most, and per axis at most.
 constexpr double MaxCellsPerScatterer = 4.0;
+constexpr double MaxCellsPerAxis = 1 << 20;
 // Relative size of the rounding the margin and the cell width allow for.
 constexpr double RoundingAllowance = 1e-6;
 // A computed root is off by at most this times (|b| + 2 sqrt|c|) / 2: some
 // three times sqrt(ε), the rounding of the discriminant at a tangent.
 constexpr double RootDrift = 1e-7;
-constexpr double MaxCellsPerAxis = 1 << 20;
 // A block of more than a quarter of all cells is not worth it: testing
 // every scatterer is then cheaper.
 constexpr double MaxBlockShare = 4.0;
@@ -69,8 +69,9 @@ void ScattererGrid::Build(const SimulationState& state) {
     low_[axis] = -widened;
     sizes_[axis] = sizes[axis];
   }
-  // Cells at least as wide as a widened sphere: a sphere the ray meets has
-  // its centre in the cell the ray is in or in one of its neighbours.
+  // Cells at least as wide as a widened sphere: for a direction of unit
+  // length, a sphere the ray meets has its centre in the cell the ray is in
+  // or in one of its neighbours.
   ChooseCells(m.count, widened * (1 + RoundingAllowance));
 
   // Counting sort of the scatterers by the cell of their centre.
@@ -164,7 +165,8 @@ void ScattererGrid::FindNearest(const SimulationState& state, double& best, std:
   // When few cells around each cell of the ray hold every centre the formula
   // can hit before the bound, the ray is followed.
   const double radius = query.RadiusAt(best + query.rounding, margin_, query.rounding);
-  const double border = std::ceil(radius / cellSide_);
+  // Capped first: its cube must not overflow, which would raise a fault.
+  const double border = std::min(std::ceil(radius / cellSide_), MaxCellsPerAxis);
   const double blockCells = (2 * border + 1) * (2 * border + 1) * (2 * border + 1);
   if (blockCells * MaxBlockShare <= static_cast<double>(cellStart_.size())) {
     WalkAlongRay(query, static_cast<std::int64_t>(border), nearest);

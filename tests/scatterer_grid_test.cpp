@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "simulation/path_trace.h"
 #include "simulation/photon_step.h"
 #include "simulation/set_up.h"
+#include "simulation/simulation_error.h"
 
 namespace photonsim {
 namespace {
@@ -139,6 +141,34 @@ TEST(ScattererGrid, DeclinesWhereItsBoundsDoNotHold) {
     odd.*c.field = c.value;
     grid.Build(odd);
     EXPECT_FALSE(grid.Answers(odd)) << c.what;
+  }
+}
+
+// The grid's own arithmetic must raise no fault the brute force would not:
+// the step checks the flags after the search.
+TEST(ScattererGrid, RaisesNoFloatingPointFaultOfItsOwn) {
+  for (const double length : {1e8, 1e20, 1e40, 1e49, 1e-120, 1e-310}) {
+    SimulationState state;
+    state.CavityLx = state.CavityLy = state.CavityL = 100.0;
+    state.ScattererRadius = 2.5;
+    state.ScattererCount = 300;
+    PlaceScatterers(state);
+    state.PosX = state.PosY = 50.0;
+    state.DirX = 0.3 * length;
+    state.DirZ = length;
+    ScattererGrid grid;
+    grid.Build(state);
+    SimulationState plain = state;
+    const auto outcome = [](SimulationState& s, const ScattererGrid* g) {
+      try {
+        const StepResult step = PhotonStep(s, g);
+        return std::to_string(static_cast<int>(step.kind)) + " " + std::to_string(s.PosX) + " " +
+               std::to_string(s.PosZ);
+      } catch (const SimulationError& error) {
+        return std::string(error.what());
+      }
+    };
+    EXPECT_EQ(outcome(state, &grid), outcome(plain, nullptr)) << length;
   }
 }
 
