@@ -157,9 +157,8 @@ void ScattererGrid::FindNearest(const SimulationState& state, double& best, std:
   const std::array<double, 3> pc = Components(p);
   for (int axis = 0; axis < 3; ++axis) farthest += std::max(std::fabs(pc[axis]), std::fabs(pc[axis] - sizes_[axis]));
   const double epsilon = std::numeric_limits<double>::epsilon();
-  Query query{
-      state,    p,  d, rr, std::max(0.0, lengthSquared - 1.0) + 4 * epsilon * lengthSquared, std::sqrt(lengthSquared),
-      farthest, 0.0};
+  const double excess = std::max(0.0, lengthSquared - 1.0) + 4 * epsilon * lengthSquared;
+  Query query{state, p, d, rr, excess, std::sqrt(lengthSquared), farthest, 0.0};
   query.rounding = query.RoundingFor(farthest);
   NearestHit nearest{best, index, hit};
   // When few cells around each cell of the ray hold every centre the formula
