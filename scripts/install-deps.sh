@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build needs, only those still missing.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libbenchmark-dev libcli11-dev qt6-base-dev fonts-dejavu-core)
+packages=(g++ cmake make libgtest-dev libbenchmark-dev libcli11-dev qt6-base-dev qt6-charts-dev fonts-dejavu-core)
 
 missing=()
 for package in "${packages[@]}"; do

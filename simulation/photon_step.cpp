@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
+#include "simulation/checked_count.h"
 #include "simulation/floating_point.h"
 #include "simulation/scatterer_candidate.h"
 #include "simulation/scatterer_grid.h"
-#include "simulation/simulation_error.h"
 
 namespace photonsim {
 namespace {
@@ -26,11 +25,6 @@ void SetPhotonPosition(SimulationState& state, const Vec3& p) {
 
 Vec3 AlongRay(const Vec3& origin, double distance, const Vec3& direction) {
   return {origin.x + distance * direction.x, origin.y + distance * direction.y, origin.z + distance * direction.z};
-}
-
-std::int32_t CheckedIncrement(std::int32_t count) {
-  if (count == std::numeric_limits<std::int32_t>::max()) throw SimulationError(IntegerOverflowMessage);
-  return count + 1;
 }
 
 void AddToPathLength(SimulationState& state, double distance) {

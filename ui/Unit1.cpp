@@ -1,13 +1,16 @@
 #include "ui/Unit1.h"
 
 #include <QLocale>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
+#include "simulation/checked_count.h"
 #include "simulation/floating_point.h"
 #include "simulation/photon_step.h"
 #include "ui/Unit2.h"
+#include "ui/distribution_chart.h"
 #include "ui/error_box.h"
 #include "ui/format_number.h"
 #include "ui/image_list.h"
@@ -15,6 +18,7 @@
 namespace {
 
 constexpr QRgb Maroon = qRgb(128, 0, 0);
+constexpr std::chrono::milliseconds AutomaticRunInterval{10};
 // The form keeps only its size; where the window opens is set here.
 constexpr QPoint DesignedPosition{193, 109};
 
@@ -44,6 +48,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Shape2->SetShape(DecorationShape::Kind::Circle, QBrush(QColor(Maroon)));
   // Labels size themselves to their captions, whatever font stands in for the designed one.
   for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
+  Series3 = photonsim::SetUpDistributionChart(*Chart3);
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(AutomaticRunInterval);
   ConnectHandlers();
   Form2 = new TForm2(this);
 }
@@ -51,6 +59,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 void TForm1::ConnectHandlers() {
   Connect(ToolButton4, &TForm1::ToolButton4Click);
   Connect(ToolButton6, &TForm1::ToolButton6Click);
+  Connect(Run2, &TForm1::Run2Click);
+  Connect(ToolButton7, &TForm1::ToolButton7Click);
+  // A failing tick stops the run before its error shows, so the box shows once.
+  connect(Timer1, &QTimer::timeout, this, [this] { Perform(&TForm1::Timer1Timer, &TForm1::StopAutomaticRun); });
+  Connect(Button3, &TForm1::Button3Click);
+  Connect(ToolButton8, &TForm1::ToolButton8Click);
   Connect(ToolButton9, &TForm1::ToolButton9Click);
   Connect(ShowImage1, &TForm1::ShowImage1Click);
   Connect(ToolButton11, &TForm1::ToolButton11Click);
@@ -73,14 +87,18 @@ void TForm1::Connect(QAction* item, Handler handler) {
   connect(item, &QAction::triggered, this, [this, handler] { Perform(handler); });
 }
 
-void TForm1::Perform(Handler handler) {
+void TForm1::Perform(Handler handler, Handler onFailure) {
+  QString failure;
   try {
     (this->*handler)();
+    return;
   } catch (const std::exception& error) {
-    ShowError(this, QString::fromStdString(error.what()));
+    failure = QString::fromStdString(error.what());
   } catch (...) {
-    ShowError(this, tr("Unknown error"));
+    failure = tr("Unknown error");
   }
+  if (onFailure != nullptr) (this->*onFailure)();
+  ShowError(this, failure);
 }
 
 // Initial: a new medium and photon from the set-up page.
@@ -109,6 +127,49 @@ void TForm1::ToolButton6Click() {
   photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);
   SetPathIndicator("Stop");
   photonsim::DrawWallMarks(Patterns(), State, step.marks);
+}
+
+// Starts or stops the automatic run. Starting neither sets up a new path nor
+// resets the count: an unfinished path is continued.
+void TForm1::Run2Click() {
+  if (Timer1->isActive()) {
+    StopAutomaticRun();
+    return;
+  }
+  photonsim::DrawScatterers(*Image1, Scales, State);
+  Timer1->start();
+  Run2->setText("Stop");
+  State.FlightHistogram.fill(0.0);
+}
+
+// Performs the menu item's click, which does nothing while it is disabled.
+void TForm1::ToolButton7Click() { Run2->trigger(); }
+
+// One event of the automatic run: a step of the current path, or, once it
+// has ended, the next path's Initial and the count of the ended one.
+void TForm1::Timer1Timer() {
+  if (!State.PathDone) {
+    ToolButton6Click();
+    return;
+  }
+  ToolButton4Click();
+  State.TracingCount = photonsim::CheckedIncrement(State.TracingCount);
+  if (State.TracingCount > State.MonteCarloSteps) {
+    StopAutomaticRun();
+    State.TracingCount = 0;
+  }
+}
+
+void TForm1::StopAutomaticRun() {
+  Timer1->stop();
+  Run2->setText("Run...");
+}
+
+void TForm1::Button3Click() { photonsim::PlotHistogram(*Series3, State.FlightHistogram); }
+
+void TForm1::ToolButton8Click() {
+  PageControl1->setCurrentWidget(TabSheet5);
+  Button3->click();
 }
 
 void TForm1::ShowPathOutputs() {

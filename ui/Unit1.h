@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLineSeries>
 #include <QMainWindow>
+#include <QTimer>
 
 #include "simulation/set_up.h"
 #include "simulation/simulation_state.h"
@@ -27,10 +29,16 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void Connect(QAction* item, Handler handler);
   // Every command runs through here: a failure ends it where it happened and
   // is reported in the error box, never passed on to the event loop.
-  void Perform(Handler handler);
+  // `onFailure`, where given, runs before the box shows.
+  void Perform(Handler handler, Handler onFailure = nullptr);
 
   void ToolButton4Click();
   void ToolButton6Click();
+  void Run2Click();
+  void ToolButton7Click();
+  void Timer1Timer();
+  void Button3Click();
+  void ToolButton8Click();
   void ToolButton9Click();
   void ShowImage1Click();
   void ToolButton11Click();
@@ -49,8 +57,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void ShowPathOutputs();
   void SetPathIndicator(const QString& caption);
   void ShowAboutWindow();
+  void StopAutomaticRun();
 
   photonsim::SimulationState State;
   photonsim::TraceScales Scales;
+  QTimer* Timer1 = nullptr;
+  QLineSeries* Series3 = nullptr;
   TForm2* Form2 = nullptr;
 };

@@ -10,4 +10,8 @@ constexpr QPoint DesignedPosition{192, 107};
 TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Window) {
   setupUi(this);
   move(DesignedPosition);
+  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 }
+
+// Not the main window, so closing only hides it.
+void TForm2::Button1Click() { close(); }

@@ -5,10 +5,14 @@
 #include "ui_Unit2.h"
 
 // The About window: a window of its own, hidden until one of the About
-// commands shows it, and kept until the main window goes.
+// commands shows it, and kept until the main window goes, so what the user
+// types into its text stays between showings.
 class TForm2 : public QWidget, private Ui::TForm2 {
   Q_OBJECT
 
  public:
   explicit TForm2(QWidget* owner);
+
+ private:
+  void Button1Click();
 };

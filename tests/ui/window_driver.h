@@ -23,6 +23,10 @@ Control* Find(const QWidget& form, const char* name) {
   return control;
 }
 
+// The automatic run's timer; its ticks are fired by hand rather than waited for.
+inline QTimer& RunTimer(const QWidget& form) { return *Find<QTimer>(form, "Timer1"); }
+inline void Tick(const QWidget& form) { QMetaObject::invokeMethod(&RunTimer(form), "timeout"); }
+
 inline void ClickButton(const QWidget& form, const char* name) {
   QWidget* button = Find<QWidget>(form, name);
   QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -80,23 +84,25 @@ inline bool IsBlank(const QImage& picture) { return picture.isNull() || IsWhite(
 
 struct ErrorBoxSeen {
   bool shown = false;
+  int times = 0;
   QString title;
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
 };
 
-// Runs `action`; if it opens a modal message box, reads it and clicks its OK
-// button.
-template <typename Action>
-ErrorBoxSeen WatchErrorBox(Action action) {
+// Runs `action`; every modal message box it opens is read and closed with its
+// OK button. `whileShown` runs while a box is up.
+template <typename Action, typename WhileShown = void (*)()>
+ErrorBoxSeen WatchErrorBox(Action action, WhileShown whileShown = [] {}) {
   ErrorBoxSeen seen;
   QTimer watcher;
   watcher.setInterval(0);
-  QObject::connect(&watcher, &QTimer::timeout, [&seen] {
+  QObject::connect(&watcher, &QTimer::timeout, [&seen, &whileShown] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
-    seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+    seen = {true, seen.times + 1, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+    whileShown();
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();
     } else {

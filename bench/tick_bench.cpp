@@ -1,0 +1,61 @@
+// Cost of one tick of the window's automatic run at the default parameters,
+// against its 10 ms interval: a tick that steps the path, and one that starts
+// the next path with an Initial. Each includes the repaint it causes.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QToolButton>
+
+#include "ui/Unit1.h"
+
+namespace {
+
+// A tick as the run's timer delivers it, and the events it leaves behind.
+void Tick(TForm1& form) {
+  QMetaObject::invokeMethod(form.findChild<QTimer*>("Timer1"), "timeout");
+  QCoreApplication::processEvents();
+}
+
+void StartPath(TForm1& form) { form.findChild<QToolButton*>("ToolButton4")->click(); }
+
+void BM_StepTick(benchmark::State& bench) {
+  TForm1 form;
+  form.show();
+  StartPath(form);
+  for (auto _ : bench) {
+    if (form.Simulation().PathDone) {
+      bench.PauseTiming();
+      StartPath(form);
+      bench.ResumeTiming();
+    }
+    Tick(form);
+  }
+}
+BENCHMARK(BM_StepTick)->Unit(benchmark::kMicrosecond);
+
+void BM_InitialTick(benchmark::State& bench) {
+  TForm1 form;
+  form.show();
+  StartPath(form);
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    while (!form.Simulation().PathDone) Tick(form);
+    bench.ResumeTiming();
+    Tick(form);
+  }
+}
+BENCHMARK(BM_InitialTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Runs without a display unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

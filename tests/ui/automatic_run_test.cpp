@@ -1,0 +1,220 @@
+#include <QAction>
+#include <QChartView>
+#include <QFile>
+#include <QLineSeries>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <array>
+#include <memory>
+
+#include "tests/ui/window_driver.h"
+#include "ui/trace_views.h"
+
+namespace {
+
+constexpr int TickLimit = 100000;
+
+struct RunSeen {
+  int initialTicks = 0;  // ticks that found the path done
+  bool lastTickWasInitial = false;
+};
+
+// Fires ticks while the run goes on, as the timer would.
+RunSeen TickUntilStopped(const TForm1& form) {
+  RunSeen seen;
+  for (int tick = 0; tick < TickLimit && RunTimer(form).isActive(); ++tick) {
+    seen.lastTickWasInitial = form.Simulation().PathDone;
+    Tick(form);
+    if (seen.lastTickWasInitial) ++seen.initialTicks;
+  }
+  if (RunTimer(form).isActive()) qFatal("the run did not stop within %d ticks", TickLimit);
+  return seen;
+}
+
+void TickUntilPathDone(const TForm1& form) {
+  for (int tick = 0; tick < TickLimit && !form.Simulation().PathDone; ++tick) Tick(form);
+}
+
+QString RunCaption(const TForm1& form) { return Find<QAction>(form, "Run2")->text(); }
+
+bool IsZero(const std::array<double, photonsim::HistogramBins>& histogram) {
+  for (double count : histogram)
+    if (count != 0.0) return false;
+  return true;
+}
+
+// The count column of photonsim-batch's histogram for `paths` default paths.
+std::array<double, photonsim::HistogramBins> BatchHistogram(int paths) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath("histogram.csv");
+  QProcess batch;
+  batch.start(PHOTONSIM_BATCH_EXE, {"--paths", QString::number(paths), "--histogram", file});
+  if (!batch.waitForFinished(60000) || batch.exitCode() != 0) qFatal("photonsim-batch failed");
+  QFile csv(file);
+  if (!csv.open(QIODevice::ReadOnly)) qFatal("no histogram written");
+  const QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
+  if (rows.size() != photonsim::HistogramBins + 1) qFatal("histogram has %d rows", int(rows.size()));
+  std::array<double, photonsim::HistogramBins> counts{};
+  for (int bin = 0; bin < photonsim::HistogramBins; ++bin) counts[bin] = rows[bin + 1].split(',').at(3).toDouble();
+  return counts;
+}
+
+}  // namespace
+
+class AutomaticRunTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setApplicationName("photonsim"); }
+
+  void init() {
+    QLocale::setDefault(QLocale::c());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void cleanup() { form_.reset(); }
+
+  void autoRunBeforeInitialDoesNothing() {
+    ClickButton(*form_, "ToolButton7");
+    QVERIFY(!RunTimer(*form_).isActive());
+    QCOMPARE(RunCaption(*form_), QString("&Run..."));
+    QVERIFY(PictureOf(*form_, "Image1").isNull());
+  }
+
+  // A path stepped by hand counts in the histogram until a run starts.
+  void startingDrawsTheMediumAndZeroesTheHistogram() {
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+    ClickButton(*form_, "ToolButton6");
+    QVERIFY(form_->Simulation().PathDone);
+    QCOMPARE(form_->Simulation().FlightHistogram[6], 1.0);
+
+    ClickButton(*form_, "ToolButton7");
+    QVERIFY(RunTimer(*form_).isActive());
+    QCOMPARE(RunTimer(*form_).interval(), 10);
+    QCOMPARE(RunCaption(*form_), QString("Stop"));
+    QVERIFY(IsZero(form_->Simulation().FlightHistogram));
+    const QImage& trace = PictureOf(*form_, "Image1");
+    QVERIFY(PixelsOf(trace, photonsim::Blue).empty());
+    QVERIFY(!IsWhite(trace));
+    // Starting continues the finished path: the first tick is its Initial.
+    QCOMPARE(form_->Simulation().TracingCount, 0);
+    Tick(*form_);
+    QCOMPARE(form_->Simulation().TracingCount, 1);
+    QVERIFY(!form_->Simulation().PathDone);
+  }
+
+  void runStopsOnTheTickAfterTheLastPath_data() {
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<int>("paths");
+    QTest::addColumn<QString>("lastTracingShown");
+    QTest::newRow("limit 0: one path") << "0" << 1 << "0";
+    QTest::newRow("limit 3: four paths") << "3" << 4 << "3";
+    QTest::newRow("negative limit: one path") << "-2" << 1 << "0";
+  }
+
+  void runStopsOnTheTickAfterTheLastPath() {
+    QFETCH(QString, limit);
+    QFETCH(int, paths);
+    QFETCH(QString, lastTracingShown);
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", limit);
+    ClickButton(*form_, "ToolButton4");
+    ChooseMenuItem(*form_, "Run1", "Run2");
+
+    const RunSeen run = TickUntilStopped(*form_);
+    QCOMPARE(run.initialTicks, paths);
+    QVERIFY(run.lastTickWasInitial);
+    QCOMPARE(RunCaption(*form_), QString("Run..."));
+    QCOMPARE(form_->Simulation().TracingCount, 0);
+    // A freshly initialised path is left behind.
+    QVERIFY(!form_->Simulation().PathDone);
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Go"));
+    QCOMPARE(TextOf(*form_, "Edit3"), lastTracingShown);
+  }
+
+  void stoppingByHandKeepsTheCount() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "2");
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    TickUntilPathDone(*form_);
+    Tick(*form_);
+    QCOMPARE(form_->Simulation().TracingCount, 1);
+
+    ChooseMenuItem(*form_, "Run1", "Run2");
+    QVERIFY(!RunTimer(*form_).isActive());
+    QCOMPARE(RunCaption(*form_), QString("Run..."));
+    QCOMPARE(form_->Simulation().TracingCount, 1);
+
+    for (int step = 0; step < TickLimit && !form_->Simulation().PathDone; ++step) ClickButton(*form_, "ToolButton6");
+    ClickButton(*form_, "ToolButton7");
+    QVERIFY(IsZero(form_->Simulation().FlightHistogram));
+    const RunSeen rest = TickUntilStopped(*form_);
+    QCOMPARE(rest.initialTicks, 2);
+    QCOMPARE(form_->Simulation().TracingCount, 0);
+  }
+
+  // The run stops before the error shows, so the box shows once however long
+  // it stays up, and the field can be corrected.
+  void failingTickStopsTheRunThenShowsTheErrorOnce() {
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    TickUntilPathDone(*form_);
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit7", "x");
+
+    bool runningWhileShown = true;
+    QString captionWhileShown;
+    const ErrorBoxSeen box = WatchErrorBox(
+        [this] {
+          Tick(*form_);
+          QTest::qWait(50);
+        },
+        [&] {
+          runningWhileShown = RunTimer(*form_).isActive();
+          captionWhileShown = RunCaption(*form_);
+        });
+    QCOMPARE(box.times, 1);
+    QCOMPARE(box.text, QString("'x' is not a valid integer value."));
+    QVERIFY(!runningWhileShown);
+    QCOMPARE(captionWhileShown, QString("Run..."));
+    QCOMPARE(form_->Simulation().TracingCount, 0);
+
+    TypeInto(*form_, "Edit7", "4000");
+    ClickButton(*form_, "ToolButton7");
+    Tick(*form_);
+    QCOMPARE(form_->Simulation().TracingCount, 1);
+    QVERIFY(!form_->Simulation().PathDone);
+  }
+
+  // The batch runner's K paths are the window's run with limit K - 1, and
+  // the chart shows them.
+  void runHistogramEqualsTheBatchRunners() {
+    constexpr int Limit = 40;
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", QString::number(Limit));
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    TickUntilStopped(*form_);
+
+    const auto expected = BatchHistogram(Limit + 1);
+    QVERIFY(!IsZero(expected));
+    QCOMPARE(form_->Simulation().FlightHistogram, expected);
+
+    ClickButton(*form_, "ToolButton8");
+    const auto* series = qobject_cast<QLineSeries*>(Find<QChartView>(*form_, "Chart3")->chart()->series().at(0));
+    QCOMPARE(series->count(), photonsim::HistogramBins);
+    for (int bin = 0; bin < photonsim::HistogramBins; ++bin) QCOMPARE(series->at(bin).y(), expected[bin]);
+  }
+
+ private:
+  std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(AutomaticRunTest)
+#include "automatic_run_test.moc"
