@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build needs, only those still missing.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libbenchmark-dev libcli11-dev qt6-base-dev qt6-charts-dev fonts-dejavu-core)
+# libqt6opengl6-dev: Qt6Charts' CMake package needs it but qt6-charts-dev does not pull it in.
+packages=(g++ cmake make libgtest-dev libbenchmark-dev libcli11-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core)
 
 missing=()
 for package in "${packages[@]}"; do
