@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include <QCloseEvent>
 #include <QLocale>
 #include <chrono>
 #include <cstdint>
@@ -199,6 +200,11 @@ void TForm1::About1Click() { ShowAboutWindow(); }
 void TForm1::Content1Click() { ShowAboutWindow(); }
 
 void TForm1::Exit1Click() { close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  Timer1->stop();
+  QMainWindow::closeEvent(event);
+}
 
 photonsim::ParameterTexts TForm1::ParameterFields() const {
   return {Edit7->text().toStdString(),  Edit8->text().toStdString(),  Edit9->text().toStdString(),

@@ -21,6 +21,10 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
   const photonsim::SimulationState& Simulation() const { return State; }
 
+ protected:
+  // A closing window takes no more ticks, so no error box can outlive it.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   using Handler = void (TForm1::*)();
 
