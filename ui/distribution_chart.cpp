@@ -1,9 +1,12 @@
 #include "ui/distribution_chart.h"
 
 #include <QChart>
+#include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QValueAxis>
+#include <QVariant>
 #include <algorithm>
 
 namespace photonsim {

@@ -1,4 +1,5 @@
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -9,6 +10,64 @@
 namespace {
 
 const QString Stars59(59, '*');
+
+// The guide after the title block, line for line; blanks at either end count.
+const QStringList Guide = {
+    "@@Introduction",
+    "---------------------------",
+    "       This is the simulation of photon propagation in ",
+    "random medium. ",
+    "Basically, ",
+    "We consider photon without size. Hence, the way ",
+    "to handle it is just ray ",
+    "trace.  First set up scatterers randomly. Then do ",
+    "Monto Carlo ray trace to ",
+    "what will happen.",
+    "       If the length of medium is large ( much large ",
+    "than Lt which is transport ",
+    "mean free path,  after photon transport this path it ",
+    "will forget all about its ",
+    "original direction. ",
+    "",
+    "@@Input",
+    "---------------",
+    "       In the program we have one page for setting ",
+    "up parameter for the ",
+    " simulation. You can get there both from ",
+    "mainmenu or toolbar. ",
+    "        *   Number of scatterer",
+    "        *   Radiu of scatterer   (   all the scatterer has ",
+    "same radiu)",
+    "   Those 2 parameters are pretty sencitive.",
+    "        *  Size of cavity.  Transport direction is along ",
+    "z-axis.",
+    "        *  Original  transport direction",
+    "        *  2 lose coefficient ( Now they're not active)",
+    "        *  Position of incident photon",
+    "",
+    "@@ Output:",
+    "----------------------",
+    "1.    Main Page:",
+    "       Cross section picture for scattering process ",
+    "and out put values.",
+    "       Pathlen for each path;",
+    "       Number of pathes which have been done. ",
+    "       Lose of the system; (Not Active)",
+    "       mean free path",
+    "       Number of scattering in each path",
+    "2.    Parameters of system",
+    "3.    Surface pattern  for  incident surface, output ",
+    "surface and walls.",
+    "4.    Statistical for flight time in random medium ",
+    "(distribution).",
+    "",
+    "@@  Each button has hint to be shown. It will tell ",
+    "you what are their ",
+    "          function. ",
+    "          Before start, you have to click \"initial\" ",
+    "button first to active all",
+    "          \"Run\" button."
+};
 
 QStringList MemoLines(const QWidget& about) {
   return Find<QPlainTextEdit>(about, "Memo1")->toPlainText().split('\n');
@@ -31,7 +90,6 @@ class AboutWindowTest : public QObject {
 
   void cleanup() { form_.reset(); }
 
-  // Blanks at either end of a line are part of the text.
   void memoHoldsTheTitleBlockAndTheGuide() {
     const QStringList lines = MemoLines(*about_);
     QCOMPARE(lines.size(), 11 + 54);
@@ -44,13 +102,7 @@ class AboutWindowTest : public QObject {
     QVERIFY(lines[6].startsWith("Name:"));
     QVERIFY(lines[7].startsWith("Date:"));
     QVERIFY(lines[8].startsWith("Instructor:"));
-    QCOMPARE(lines[11], QString("@@Introduction"));
-    QCOMPARE(lines[13], QString("       This is the simulation of photon propagation in "));
-    QCOMPARE(lines[26], QString(""));
-    QCOMPARE(lines[27], QString("@@Input"));
-    QCOMPARE(lines[31], QString(" simulation. You can get there both from "));
-    QCOMPARE(lines.indexOf("@@ Output:"), 43);
-    QCOMPARE(lines.last(), QString("          \"Run\" button."));
+    QCOMPARE(lines.mid(11), Guide);
   }
 
   void okHidesTheWindowAndKeepsItsText() {
@@ -61,7 +113,10 @@ class AboutWindowTest : public QObject {
     QTest::keyClicks(memo, "notes");
     const QString edited = memo->toPlainText();
 
+    const QPointer<TForm2> kept = about_;
     ClickButton(*about_, "Button1");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!kept.isNull());
     QVERIFY(about_->isHidden());
     ClickButton(*form_, "ToolButton14");
     QVERIFY(about_->isVisible());

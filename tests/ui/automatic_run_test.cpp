@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QtTest>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -85,6 +87,34 @@ class AutomaticRunTest : public QObject {
     QVERIFY(PictureOf(*form_, "Image1").isNull());
   }
 
+  // AutoRun performs the menu item's click, which a disabled item ignores.
+  void autoRunFollowsTheMenuItemsEnabledState() {
+    ClickButton(*form_, "ToolButton4");
+    Find<QAction>(*form_, "Run2")->setEnabled(false);
+    ClickButton(*form_, "ToolButton7");
+    QVERIFY(!RunTimer(*form_).isActive());
+    QCOMPARE(RunCaption(*form_), QString("&Run..."));
+  }
+
+  // Drawing the medium comes first: when it fails, nothing else of the start happens.
+  void aFailingStartLeavesTheRunStopped() {
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+    ClickButton(*form_, "ToolButton6");
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit8", "1e10");  // a sphere's outline beyond the 32-bit pixel range
+    ClickButton(*form_, "ToolButton4");
+    bool runningWhileShown = true;
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton7"); },
+                                           [&] { runningWhileShown = RunTimer(*form_).isActive(); });
+    QCOMPARE(box.times, 1);
+    QCOMPARE(box.text, QString("Invalid floating point operation."));
+    QVERIFY(!runningWhileShown);
+    QVERIFY(!RunTimer(*form_).isActive());
+    QCOMPARE(RunCaption(*form_), QString("&Run..."));
+    QCOMPARE(form_->Simulation().FlightHistogram[6], 1.0);
+  }
+
   // A path stepped by hand counts in the histogram until a run starts.
   void startingDrawsTheMediumAndZeroesTheHistogram() {
     ClickButton(*form_, "ToolButton4");
@@ -96,6 +126,7 @@ class AutomaticRunTest : public QObject {
     ClickButton(*form_, "ToolButton7");
     QVERIFY(RunTimer(*form_).isActive());
     QCOMPARE(RunTimer(*form_).interval(), 10);
+    QVERIFY(!RunTimer(*form_).isSingleShot());
     QCOMPARE(RunCaption(*form_), QString("Stop"));
     QVERIFY(IsZero(form_->Simulation().FlightHistogram));
     const QImage& trace = PictureOf(*form_, "Image1");
@@ -146,10 +177,13 @@ class AutomaticRunTest : public QObject {
     Tick(*form_);
     QCOMPARE(form_->Simulation().TracingCount, 1);
 
+    const auto histogram = form_->Simulation().FlightHistogram;
+    QVERIFY(!IsZero(histogram));
     ChooseMenuItem(*form_, "Run1", "Run2");
     QVERIFY(!RunTimer(*form_).isActive());
     QCOMPARE(RunCaption(*form_), QString("Run..."));
     QCOMPARE(form_->Simulation().TracingCount, 1);
+    QCOMPARE(form_->Simulation().FlightHistogram, histogram);
 
     for (int step = 0; step < TickLimit && !form_->Simulation().PathDone; ++step) ClickButton(*form_, "ToolButton6");
     ClickButton(*form_, "ToolButton7");
@@ -164,7 +198,12 @@ class AutomaticRunTest : public QObject {
   void failingTickStopsTheRunThenShowsTheErrorOnce() {
     ClickButton(*form_, "ToolButton4");
     ClickButton(*form_, "ToolButton7");
+    for (int path = 0; path < 2; ++path) {
+      TickUntilPathDone(*form_);
+      Tick(*form_);
+    }
     TickUntilPathDone(*form_);
+    QCOMPARE(form_->Simulation().TracingCount, 2);
     ClickButton(*form_, "ToolButton11");
     TypeInto(*form_, "Edit7", "x");
 
@@ -183,12 +222,12 @@ class AutomaticRunTest : public QObject {
     QCOMPARE(box.text, QString("'x' is not a valid integer value."));
     QVERIFY(!runningWhileShown);
     QCOMPARE(captionWhileShown, QString("Run..."));
-    QCOMPARE(form_->Simulation().TracingCount, 0);
+    QCOMPARE(form_->Simulation().TracingCount, 2);
 
     TypeInto(*form_, "Edit7", "4000");
     ClickButton(*form_, "ToolButton7");
     Tick(*form_);
-    QCOMPARE(form_->Simulation().TracingCount, 1);
+    QCOMPARE(form_->Simulation().TracingCount, 3);
     QVERIFY(!form_->Simulation().PathDone);
   }
 
@@ -207,9 +246,12 @@ class AutomaticRunTest : public QObject {
     QCOMPARE(form_->Simulation().FlightHistogram, expected);
 
     ClickButton(*form_, "ToolButton8");
-    const auto* series = qobject_cast<QLineSeries*>(Find<QChartView>(*form_, "Chart3")->chart()->series().at(0));
+    auto* series = qobject_cast<QLineSeries*>(Find<QChartView>(*form_, "Chart3")->chart()->series().at(0));
     QCOMPARE(series->count(), photonsim::HistogramBins);
     for (int bin = 0; bin < photonsim::HistogramBins; ++bin) QCOMPARE(series->at(bin).y(), expected[bin]);
+    const double largest = *std::max_element(expected.begin(), expected.end());
+    for (QAbstractAxis* axis : series->attachedAxes())
+      if (axis->orientation() == Qt::Vertical) QVERIFY(qobject_cast<QValueAxis*>(axis)->max() >= largest);
   }
 
  private:

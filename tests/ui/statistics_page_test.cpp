@@ -73,13 +73,13 @@ class StatisticsPageTest : public QObject {
 
   // The first default path, 35.44 long, goes into bin 7 (35 to 40).
   void plottingTwiceGivesTheSameHundredPoints() {
+    ClickButton(*form_, "ToolButton8");
     ClickButton(*form_, "ToolButton4");
     ClickButton(*form_, "ToolButton6");
     ClickButton(*form_, "ToolButton6");
     std::array<double, photonsim::HistogramBins> expected{};
     expected[6] = 1;
     QCOMPARE(form_->Simulation().FlightHistogram, expected);
-    ClickButton(*form_, "ToolButton8");
     ClickButton(*form_, "Button3");
     ClickButton(*form_, "Button3");
     VerifyPlotted(*form_, expected);
