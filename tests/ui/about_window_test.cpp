@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
 #include "ui/Unit2.h"
 
@@ -75,20 +76,14 @@ QStringList MemoLines(const QWidget& about) {
 
 }  // namespace
 
-class AboutWindowTest : public QObject {
+class AboutWindowTest : public MainWindowFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QApplication::setApplicationName("photonsim"); }
-
   void init() {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    OpenMainWindow();
     about_ = Find<TForm2>(*form_, "Form2");
   }
-
-  void cleanup() { form_.reset(); }
 
   void memoHoldsTheTitleBlockAndTheGuide() {
     const QStringList lines = MemoLines(*about_);
@@ -145,7 +140,6 @@ class AboutWindowTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TForm1> form_;
   TForm2* about_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+#include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
 #include "ui/trace_views.h"
 
@@ -65,21 +66,10 @@ std::array<double, photonsim::HistogramBins> BatchHistogram(int paths) {
 
 }  // namespace
 
-class AutomaticRunTest : public QObject {
+class AutomaticRunTest : public MainWindowFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QApplication::setApplicationName("photonsim"); }
-
-  void init() {
-    QLocale::setDefault(QLocale::c());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
-
-  void cleanup() { form_.reset(); }
-
   void autoRunBeforeInitialDoesNothing() {
     ClickButton(*form_, "ToolButton7");
     QVERIFY(!RunTimer(*form_).isActive());
@@ -254,8 +244,6 @@ class AutomaticRunTest : public QObject {
       if (axis->orientation() == Qt::Vertical) QVERIFY(qobject_cast<QValueAxis*>(axis)->max() >= largest);
   }
 
- private:
-  std::unique_ptr<TForm1> form_;
 };
 
 QTEST_MAIN(AutomaticRunTest)

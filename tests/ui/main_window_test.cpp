@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
 #include "ui/Unit2.h"
 #include "ui/trace_views.h"
@@ -26,21 +27,10 @@ bool IsEnabled(const QWidget& form, const char* name) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public MainWindowFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QApplication::setApplicationName("photonsim"); }
-
-  void init() {
-    QLocale::setDefault(QLocale::c());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
-
-  void cleanup() { form_.reset(); }
-
   void windowAtStart() {
     QCOMPARE(form_->windowTitle(), QString("Photon Propogation in Random Medium"));
     QCOMPARE(form_->pos(), QPoint(193, 109));
@@ -309,8 +299,6 @@ class MainWindowTest : public QObject {
       ChooseMenuItem(*form_, menu.toLatin1(), control.toLatin1());
     }
   }
-
-  std::unique_ptr<TForm1> form_;
 };
 
 QTEST_MAIN(MainWindowTest)

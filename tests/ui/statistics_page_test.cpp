@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
 
 namespace {
@@ -36,21 +37,10 @@ void VerifyPlotted(const QWidget& form, const std::array<double, photonsim::Hist
 
 }  // namespace
 
-class StatisticsPageTest : public QObject {
+class StatisticsPageTest : public MainWindowFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QApplication::setApplicationName("photonsim"); }
-
-  void init() {
-    QLocale::setDefault(QLocale::c());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
-
-  void cleanup() { form_.reset(); }
-
   void chartAsDesigned() {
     QChart& chart = DistributionChart(*form_);
     QCOMPARE(chart.title(), QString("Distribution"));
@@ -108,8 +98,6 @@ class StatisticsPageTest : public QObject {
     QCOMPARE(PlottedSeries(*form_).count(), photonsim::HistogramBins);
   }
 
- private:
-  std::unique_ptr<TForm1> form_;
 };
 
 QTEST_MAIN(StatisticsPageTest)

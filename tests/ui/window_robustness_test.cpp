@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
 #include "ui/trace_views.h"
 
@@ -36,21 +37,10 @@ PathSnapshot SnapshotOf(const photonsim::SimulationState& s) {
 
 }  // namespace
 
-class WindowRobustnessTest : public QObject {
+class WindowRobustnessTest : public MainWindowFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QApplication::setApplicationName("photonsim"); }
-
-  void init() {
-    QLocale::setDefault(QLocale::c());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
-
-  void cleanup() { form_.reset(); }
-
   void badTextStopsInitialAtItsField_data() {
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("text");
@@ -154,8 +144,6 @@ class WindowRobustnessTest : public QObject {
     form_.reset();
   }
 
- private:
-  std::unique_ptr<TForm1> form_;
 };
 
 QTEST_MAIN(WindowRobustnessTest)
