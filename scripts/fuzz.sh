@@ -3,10 +3,12 @@
 # UndefinedBehaviorSanitizer) and fuzzes the set-up texts for SECONDS seconds,
 # starting from the seed corpus in tests/fuzz/corpus. Exits non-zero on any
 # finding; the input that found it is kept in build-fuzz/findings/.
-# Usage: scripts/fuzz.sh [SECONDS]   (default 120)
+# Usage: scripts/fuzz.sh [SECONDS [SEED]]   (default 120 seconds, a random seed;
+# the same seed replays the same inputs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
+seed=${2:-0}
 scripts/install-deps.sh
 CC=clang-14 CXX=clang++-14 scripts/build.sh build-fuzz -DPHOTONSIM_FUZZ=ON -DPHOTONSIM_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -14,5 +16,5 @@ mkdir -p build-fuzz/findings
 # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-build-fuzz/tests/fuzz/set_up_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+build-fuzz/tests/fuzz/set_up_fuzz -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/findings/ "$scratch" tests/fuzz/corpus

@@ -13,5 +13,6 @@ scripts/build.sh build-sanitize -DPHOTONSIM_WERROR=ON -DPHOTONSIM_SANITIZE=ON -D
   -DCMAKE_BUILD_TYPE=Debug
 (cd build-sanitize && ctest --output-on-failure -j"$(nproc)")
 
-# The set-up texts under libFuzzer for two minutes; any finding fails the run.
-scripts/fuzz.sh 120
+# The set-up texts under libFuzzer for two minutes from a fixed seed; any
+# finding fails the run.
+scripts/fuzz.sh 120 1

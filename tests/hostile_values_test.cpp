@@ -109,6 +109,24 @@ const HostileCase HostileCases[] = {
     {"radius beyond the cavity", {{&ParameterTexts::radius, "1000"}}, "", "", 100.0, Vec3{50, 50, 100}},
     {"count 0", {{&ParameterTexts::scatterers, "0"}}, "", "", 100.0, Vec3{50, 50, 100}},
     {"negative count", {{&ParameterTexts::scatterers, "-4000"}}, "", "", 100.0, Vec3{50, 50, 100}},
+    // Faults of the step's own arithmetic, each caught where it is raised.
+    {"end point too far from the output surface",
+     {{&ParameterTexts::scatterers, "0"},
+      {&ParameterTexts::lx, "2"},
+      {&ParameterTexts::l, "-1e306"},
+      {&ParameterTexts::xd, "1"},
+      {&ParameterTexts::zd, "1.79e308"}},
+     "", Overflow, {}, {}},
+    {"reflected direction beyond a double",
+     {{&ParameterTexts::radius, "1e-200"}, {&ParameterTexts::zd, "2"}}, "", Overflow, {}, {}},
+    {"move to the wall beyond a double",
+     {{&ParameterTexts::scatterers, "0"}, {&ParameterTexts::l, "0"}, {&ParameterTexts::xd, "1"},
+      {&ParameterTexts::zd, "1e308"}},
+     "", Overflow, {}, {}},
+    // The normal's x component is 0 / 0 before its y component is x / 0.
+    {"radius 0 at a hit in a flat cavity",
+     {{&ParameterTexts::radius, "0"}, {&ParameterTexts::lx, "0"}, {&ParameterTexts::zd, "2"}}, "",
+     InvalidOperationMessage, {}, {}},
     {"count 1000000", {{&ParameterTexts::scatterers, "1000000"}}, "", "", {}, {}},
     {"count 1000001", {{&ParameterTexts::scatterers, "1000001"}}, "'1000001' is too many scatterers: at most 1000000",
      "", {}, {}},
@@ -139,9 +157,13 @@ TEST_P(HostileValues, EndInAResultOrTheDocumentedMessage) {
 
   const Traced grid = Trace(hostile, true);
   EXPECT_EQ(grid.failure, brute.failure);
-  EXPECT_EQ(Bits(grid.state.PathLength), Bits(brute.state.PathLength));
+  for (double SimulationState::*value : {&SimulationState::PosX, &SimulationState::PosY, &SimulationState::PosZ,
+                                         &SimulationState::DirX, &SimulationState::DirY, &SimulationState::DirZ,
+                                         &SimulationState::PathLength})
+    EXPECT_EQ(Bits(grid.state.*value), Bits(brute.state.*value));
   EXPECT_EQ(grid.state.ScatterCount, brute.state.ScatterCount);
-  EXPECT_EQ(Bits(grid.state.PosZ), Bits(brute.state.PosZ));
+  EXPECT_EQ(grid.state.PathDone, brute.state.PathDone);
+  EXPECT_EQ(grid.state.FlightHistogram, brute.state.FlightHistogram);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileValues, testing::ValuesIn(HostileCases),

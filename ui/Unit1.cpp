@@ -202,7 +202,7 @@ void TForm1::Content1Click() { ShowAboutWindow(); }
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  Timer1->stop();
+  StopAutomaticRun();
   QMainWindow::closeEvent(event);
 }
 

@@ -1,12 +1,14 @@
-// libFuzzer target: any nine texts of the set-up page, then what the window
-// can do with them: a few Initials, each followed by a bounded number of
-// steps, searched by brute force and, on a twin state, with the grid. Every
-// failure must be one of the documented messages, every value left in the
-// state finite, and both searches must agree bit for bit.
+// libFuzzer target: any texts for the set-up page, then what the window can
+// do with them: a few Initials, each followed by a bounded number of steps,
+// searched by brute force and, on a twin state, with the grid. Every failure
+// must be one of the documented messages, no fault may be raised without its
+// message, every value left in the state must be finite, and both searches
+// must agree bit for bit.
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cfenv>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@ namespace photonsim {
 namespace {
 
 constexpr int Initials = 3;
+constexpr int FieldCount = 9;
 constexpr int StepsPerPath = 64;
 // Larger media are set up but not traced: a step searches every scatterer.
 constexpr std::int32_t MaxTracedScatterers = 5000;
@@ -30,26 +33,39 @@ constexpr std::int32_t MaxTracedScatterers = 5000;
   std::abort();
 }
 
-// One text a line, in the page's order; a tenth line "," makes the comma the
-// locale's decimal separator.
+// One text a line, nine for each Initial in the page's order; a field an
+// Initial's lines do not reach keeps the previous Initial's text. A first
+// line "," makes the comma the locale's decimal separator.
 struct FuzzInput {
-  ParameterTexts texts;
+  ParameterTexts initials[Initials];
   char separator = '.';
 };
 
+std::string* FieldsOf(ParameterTexts& t, int field) {
+  std::string* fields[] = {&t.scatterers, &t.radius, &t.lx, &t.ly, &t.l, &t.xd, &t.yd, &t.zd, &t.monteCarloSteps};
+  return fields[field];
+}
+
 FuzzInput ParseInput(std::string_view data) {
   std::vector<std::string> lines;
-  while (!data.empty() && lines.size() < 10) {
+  while (!data.empty() && lines.size() <= FieldCount * Initials) {
     const std::size_t end = data.find('\n');
     lines.emplace_back(data.substr(0, end));
     data = end == std::string_view::npos ? std::string_view() : data.substr(end + 1);
   }
-  lines.resize(10);
   FuzzInput input;
-  ParameterTexts& t = input.texts;
-  std::string* fields[] = {&t.scatterers, &t.radius, &t.lx, &t.ly, &t.l, &t.xd, &t.yd, &t.zd, &t.monteCarloSteps};
-  for (int field = 0; field < 9; ++field) *fields[field] = lines[field];
-  if (lines[9] == ",") input.separator = ',';
+  std::size_t first = 0;
+  if (!lines.empty() && lines[0] == ",") {
+    input.separator = ',';
+    first = 1;
+  }
+  for (int initial = 0; initial < Initials; ++initial) {
+    input.initials[initial] = initial == 0 ? ParameterTexts{} : input.initials[initial - 1];
+    for (int field = 0; field < FieldCount; ++field) {
+      const std::size_t line = first + static_cast<std::size_t>(initial * FieldCount + field);
+      if (line < lines.size()) *FieldsOf(input.initials[initial], field) = lines[line];
+    }
+  }
   return input;
 }
 
@@ -92,18 +108,25 @@ void RequireSamePath(const SimulationState& brute, const SimulationState& grid) 
     Finding("the grid's path differs from the brute force's");
 }
 
+// A fault raised and not turned into its message.
+void RequireNoPendingFault() {
+  if (std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0) Finding("a fault raised but not reported");
+}
+
 // Runs one command on both states; returns the failure message, empty when
 // both succeeded.
 template <typename Command>
-std::string OnBoth(const FuzzInput& input, SimulationState& brute, SimulationState& grid, Command command) {
+std::string OnBoth(const ParameterTexts& texts, SimulationState& brute, SimulationState& grid, Command command) {
   std::string failures[2];
   SimulationState* states[2] = {&brute, &grid};
   for (int which = 0; which < 2; ++which) {
+    std::feclearexcept(FE_ALL_EXCEPT);
     try {
       command(*states[which], which == 1);
+      RequireNoPendingFault();
     } catch (const SimulationError& error) {
       failures[which] = error.what();
-      if (failures[which].empty() || !IsDocumented(failures[which], input.texts))
+      if (failures[which].empty() || !IsDocumented(failures[which], texts))
         Finding("undocumented message: " + failures[which]);
     }
     RequireFinite(*states[which]);
@@ -117,18 +140,18 @@ void Run(const FuzzInput& input) {
   SimulationState brute, grid;
   ScattererGrid scattererGrid;
   bool setUpOnce = false;
-  for (int initial = 0; initial < Initials; ++initial) {
+  for (const ParameterTexts& texts : input.initials) {
     // Initial; a failure leaves the state as far as it got, and stepping is
     // possible once any Initial has succeeded, as in the window.
-    const std::string failure = OnBoth(input, brute, grid, [&](SimulationState& state, bool withGrid) {
-      SetUpMedium(state, input.texts, input.separator);
+    const std::string failure = OnBoth(texts, brute, grid, [&](SimulationState& state, bool withGrid) {
+      SetUpMedium(state, texts, input.separator);
       state.PathDone = false;
       if (withGrid) scattererGrid.Build(state);
     });
     setUpOnce = setUpOnce || failure.empty();
     if (!setUpOnce || brute.ScattererCount > MaxTracedScatterers) continue;
     for (int step = 0; step < StepsPerPath && !brute.PathDone; ++step) {
-      const std::string stepFailure = OnBoth(input, brute, grid, [&](SimulationState& state, bool withGrid) {
+      const std::string stepFailure = OnBoth(texts, brute, grid, [&](SimulationState& state, bool withGrid) {
         PhotonStep(state, withGrid ? &scattererGrid : nullptr);
       });
       if (!stepFailure.empty()) break;

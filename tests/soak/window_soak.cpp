@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -42,6 +43,14 @@ int main(int argc, char* argv[]) {
   Click(form, "ToolButton4");
   Click(form, "ToolButton7");
   QTimer* timer = form.findChild<QTimer*>("Timer1");
+  // A failing tick opens the modal error box, which nobody here closes.
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [] {
+    if (QApplication::activeModalWidget() == nullptr) return;
+    std::fprintf(stderr, "a tick failed and opened the error box\n");
+    std::_Exit(1);
+  });
+  watcher.start(0);
   for (long tick = 1; tick <= ticks; ++tick) {
     QMetaObject::invokeMethod(timer, "timeout");
     QCoreApplication::processEvents();
