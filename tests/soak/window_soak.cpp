@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +44,9 @@ int main(int argc, char* argv[]) {
   Click(form, "ToolButton4");
   Click(form, "ToolButton7");
   QTimer* timer = form.findChild<QTimer*>("Timer1");
+  // The run's own ticks would come on top of the fired ones; keep them away
+  // so that the count is exact.
+  timer->setInterval(std::chrono::hours(24));
   // A failing tick opens the modal error box, which nobody here closes.
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [] {

@@ -140,6 +140,7 @@ class WindowRobustnessTest : public MainWindowFixture {
     neverEnded.start(10000);
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!RunTimer(*form_).isActive());
+    QCOMPARE(Find<QAction>(*form_, "Run2")->text(), QString("Run..."));
     QVERIFY(!form_->isVisible());
     form_.reset();
   }
