@@ -130,12 +130,7 @@ class AboutWindowTest : public MainWindowFixture {
   // The program's own event loop ends, although the About window was showing.
   void closingTheMainWindowEndsTheProgramWithAboutShowing() {
     ClickButton(*form_, "ToolButton13");
-    QTimer::singleShot(0, this, [this] { ChooseMenuItem(*form_, "File1", "Exit1"); });
-    QTimer neverEnded;
-    neverEnded.setSingleShot(true);
-    connect(&neverEnded, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    neverEnded.start(10000);
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(ExitFromTheEventLoop(*form_, std::chrono::milliseconds(0)), 0);
     QVERIFY(!about_->isVisible());
   }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
 #include <vector>
 
 #include "ui/Unit1.h"
@@ -42,6 +43,17 @@ inline void ChooseMenuItem(const QWidget& form, const char* menuName, const char
   if (!menu->isVisible()) qFatal("menu %s did not open", menuName);
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
   if (menu->isVisible()) menu->close();
+}
+
+// Runs the program's own event loop and chooses Exit after `delay`; returns
+// the loop's exit code, 1 if it has not ended ten seconds later.
+inline int ExitFromTheEventLoop(const QWidget& form, std::chrono::milliseconds delay) {
+  QTimer::singleShot(delay, &form, [&form] { ChooseMenuItem(form, "File1", "Exit1"); });
+  QTimer neverEnded;
+  neverEnded.setSingleShot(true);
+  QObject::connect(&neverEnded, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  neverEnded.start(std::chrono::seconds(10));
+  return QApplication::exec();
 }
 
 inline void TypeInto(const QWidget& form, const char* fieldName, const QString& text) {

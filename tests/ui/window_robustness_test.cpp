@@ -133,12 +133,7 @@ class WindowRobustnessTest : public MainWindowFixture {
   void exitDuringARunEndsTheProgram() {
     ClickButton(*form_, "ToolButton4");
     ClickButton(*form_, "ToolButton7");
-    QTimer::singleShot(100, this, [this] { ChooseMenuItem(*form_, "File1", "Exit1"); });
-    QTimer neverEnded;
-    neverEnded.setSingleShot(true);
-    connect(&neverEnded, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    neverEnded.start(10000);
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(ExitFromTheEventLoop(*form_, std::chrono::milliseconds(100)), 0);
     QVERIFY(!RunTimer(*form_).isActive());
     QCOMPARE(Find<QAction>(*form_, "Run2")->text(), QString("Run..."));
     QVERIFY(!form_->isVisible());
