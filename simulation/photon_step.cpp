@@ -33,15 +33,27 @@ void AddToPathLength(SimulationState& state, double distance) {
   state.PathLength = length;
 }
 
-// Each component is checked on its own: which fault comes first (0 / 0 or
-// x / 0 with a radius of 0) decides the message.
+// The unit surface normal at `q`. (Q - C) / R alone is not of unit length,
+// since the computed Q is never exactly on the sphere, and reflecting at it
+// would change |D| by a factor that compounds from step to step; dividing by
+// its own length keeps |D| as entered. Each component is checked on its own:
+// which fault comes first (0 / 0 or x / 0 with a radius of 0) decides the
+// message.
 Vec3 NormalAt(const Vec3& q, const SimulationState& state, std::int32_t index) {
   const double r = state.ScattererRadius;
-  const double nx = (q.x - state.ScatX[index]) / r;
+  const double mx = (q.x - state.ScatX[index]) / r;
+  CheckFloatingPoint(mx);
+  const double my = (q.y - state.ScatY[index]) / r;
+  CheckFloatingPoint(my);
+  const double mz = (q.z - state.ScatZ[index]) / r;
+  CheckFloatingPoint(mz);
+  const double length = std::sqrt((mx * mx + my * my) + mz * mz);
+  CheckFloatingPoint(length);
+  const double nx = mx / length;
   CheckFloatingPoint(nx);
-  const double ny = (q.y - state.ScatY[index]) / r;
+  const double ny = my / length;
   CheckFloatingPoint(ny);
-  const double nz = (q.z - state.ScatZ[index]) / r;
+  const double nz = mz / length;
   CheckFloatingPoint(nz);
   return {nx, ny, nz};
 }

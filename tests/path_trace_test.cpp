@@ -5,9 +5,9 @@
 namespace photonsim {
 namespace {
 
-// Reference values from a separate, plain evaluation of the same formulas in
-// double precision (a second program, not this engine): any change of the
-// order of operations, the random stream or the tie rules shows here.
+// Reference values from tests/reference/trace_default_paths.py, a separate,
+// plain evaluation of the same formulas in double precision: any change of
+// the order of operations, the random stream or the tie rules shows here.
 TEST(TraceNextPath, ReproducesTheDefaultMediaBitForBit) {
   const struct {
     int path;
@@ -16,11 +16,12 @@ TEST(TraceNextPath, ReproducesTheDefaultMediaBitForBit) {
     Vec3 end;
   } expected[] = {
       {0, 35.44396725979155, 1, {59.89404718049066, 82.00470347767418, 0.0}},
-      {1, 85.51628645955006, 7, {54.85320487664333, 55.810345754748326, 0.0}},
-      {2, 91.38732147857675, 7, {48.071520028888145, 84.57579474065365, -4.440892098500626e-16}},
-      {8, 113.22368486809293, 36, {55.25852524815727, 0.0, 81.45082504570813}},
-      {44, 167.11436866116222, 37, {100.0, 57.972351646252264, 3.69604300320875}},
-      {299, 87.3708212001898, 5, {87.0954813335979, 100.0, 20.498907931948786}},
+      {1, 85.51628645722198, 7, {54.85320487400955, 55.81034575025679, 0.0}},
+      {2, 91.38732157574718, 7, {48.07152007282308, 84.57579499065595, 4.440892098500626e-16}},
+      {8, 136.95206576402057, 14, {40.253287358320286, 100.0, 15.865053368183165}},
+      {44, 197.75728258437812, 16, {0.0, 43.17269913104209, 11.914629208635251}},
+      {102, 605.7543746220365, 64, {20.620610165027536, 46.93980189492931, 0.0}},
+      {299, 87.37082120785473, 5, {87.09548132228802, 100.0, 20.498907940966866}},
   };
   SimulationState state;
   const ParameterTexts defaults;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -80,6 +81,41 @@ TEST(ReflectDirection, MirrorsAtTheNormalAndKeepsTheLength) {
   EXPECT_EQ(ReflectDirection({0, 0, 1}, {0, 0, -1}), (Vec3{0, 0, -1}));
   EXPECT_EQ(ReflectDirection({1, 0, 1}, {-1, 0, 0}), (Vec3{-1, 0, 1}));
   EXPECT_EQ(ReflectDirection({0, 3, 4}, {0, 0, 1}), (Vec3{0, 3, -4}));
+}
+
+// The computed hit point is never exactly on the sphere; a normal that is not
+// rescaled to unit length would change |D| a little at every reflection, and
+// the change compounds (|D|² passes 1 within some twenty reflections).
+TEST(PhotonStep, KeepsTheEnteredDirectionLengthThroughHundredsOfReflections) {
+  // Dense enough that some photons are caught between spheres and reflect
+  // without end.
+  const ParameterTexts dense{.scatterers = "5000", .lx = "40", .ly = "40", .l = "40"};
+  const struct {
+    const char* xd;
+    const char* zd;
+    double lengthSquared;
+  } directions[] = {{"0", "1", 1.0}, {"1.8", "2.4", 9.0}};
+  constexpr int StepsPerPath = 600;
+  for (const auto& entered : directions) {
+    SCOPED_TRACE(entered.zd);
+    ParameterTexts texts = dense;
+    texts.xd = entered.xd;
+    texts.zd = entered.zd;
+    SimulationState state;
+    std::int32_t mostReflections = 0;
+    double worst = 0;
+    for (int path = 0; path < 6; ++path) {
+      SetUpMedium(state, texts);
+      state.PathDone = false;
+      for (int step = 0; step < StepsPerPath && PhotonStep(state).kind == StepKind::Scattered; ++step) {
+        const Vec3 d = PhotonDirection(state);
+        worst = std::max(worst, std::fabs(Dot(d, d) - entered.lengthSquared));
+      }
+      mostReflections = std::max(mostReflections, state.ScatterCount);
+    }
+    EXPECT_EQ(mostReflections, StepsPerPath);
+    EXPECT_LE(worst, 1e-12 * entered.lengthSquared);
+  }
 }
 
 TEST(FindNearestScatterer, StrictComparisonsDecideEveryBorderCase) {
