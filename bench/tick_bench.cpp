@@ -1,9 +1,11 @@
-// Cost of one tick of the window's automatic run at the default parameters,
-// against its 10 ms interval: a tick that steps the path, and one that starts
-// the next path with an Initial. Each includes the repaint it causes.
+// Cost of one tick of the window's automatic run, at the default parameters
+// and with a million spheres, against its 10 ms interval: a tick that steps
+// the path, and one that starts the next path with an Initial. Each includes
+// the repaint it causes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -19,9 +21,15 @@ void Tick(TForm1& form) {
 
 void StartPath(TForm1& form) { form.findChild<QToolButton*>("ToolButton4")->click(); }
 
+// A shown window whose set-up page holds `scatterers` spheres.
+void SetScatterers(TForm1& form, std::int64_t scatterers) {
+  form.findChild<QLineEdit*>("Edit7")->setText(QString::number(scatterers));
+}
+
 void BM_StepTick(benchmark::State& bench) {
   TForm1 form;
   form.show();
+  SetScatterers(form, bench.range(0));
   StartPath(form);
   for (auto _ : bench) {
     if (form.Simulation().PathDone) {
@@ -32,11 +40,13 @@ void BM_StepTick(benchmark::State& bench) {
     Tick(form);
   }
 }
-BENCHMARK(BM_StepTick)->Unit(benchmark::kMicrosecond);
+// The default medium, and a million spheres.
+BENCHMARK(BM_StepTick)->Arg(4000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_InitialTick(benchmark::State& bench) {
   TForm1 form;
   form.show();
+  SetScatterers(form, bench.range(0));
   StartPath(form);
   for (auto _ : bench) {
     bench.PauseTiming();
@@ -45,7 +55,7 @@ void BM_InitialTick(benchmark::State& bench) {
     Tick(form);
   }
 }
-BENCHMARK(BM_InitialTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InitialTick)->Arg(4000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,18 +1,30 @@
 #include "simulation/flight_histogram.h"
 
+#include <cmath>
+#include <limits>
+
 #include "simulation/floating_point.h"
 
 namespace photonsim {
 
+namespace {
+
+// Below this, (bin × L) / 20 is finite for every bin up to 101, so no bound
+// can raise a fault and the flags need no reading.
+constexpr double LargestSafeCavityL = std::numeric_limits<double>::max() / 128;
+
+}  // namespace
+
 int AddToFlightHistogram(SimulationState& state) {
+  const bool checked = !(std::fabs(state.CavityL) <= LargestSafeCavityL);
   int counted = NoBin;
   for (int bin = 1; bin <= HistogramBins; ++bin) {
     const double lower = BinLowerBound(bin, state.CavityL);
-    CheckFloatingPoint(lower);
+    if (checked) CheckFloatingPoint(lower);
     if (!(lower < state.PathLength)) continue;
     // The upper bound is only computed once the lower one is passed.
     const double upper = BinUpperBound(bin, state.CavityL);
-    CheckFloatingPoint(upper);
+    if (checked) CheckFloatingPoint(upper);
     if (state.PathLength < upper) {
       state.FlightHistogram[bin - 1] += 1.0;
       counted = bin - 1;

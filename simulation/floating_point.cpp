@@ -1,6 +1,9 @@
 #include "simulation/floating_point.h"
 
 #include <cfenv>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "simulation/simulation_error.h"
 
@@ -8,8 +11,25 @@ namespace photonsim {
 
 void ClearFloatingPointFaults() { std::feclearexcept(FE_ALL_EXCEPT); }
 
+namespace {
+
+// Doubles are computed in SSE registers on x86-64, so their flags are those of
+// MXCSR; reading it alone costs a fraction of fetestexcept, which also reads
+// the x87 status word. The step reads the flags a dozen times.
+int RaisedFaults() {
+#if defined(__SSE2__)
+  const unsigned status = _mm_getcsr();
+  return ((status & _MM_EXCEPT_DIV_ZERO) ? FE_DIVBYZERO : 0) | ((status & _MM_EXCEPT_OVERFLOW) ? FE_OVERFLOW : 0) |
+         ((status & _MM_EXCEPT_INVALID) ? FE_INVALID : 0);
+#else
+  return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+#endif
+}
+
+}  // namespace
+
 void ThrowOnFloatingPointFault() {
-  const int raised = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+  const int raised = RaisedFaults();
   if (raised == 0) return;
   std::feclearexcept(FE_ALL_EXCEPT);
   if (raised & FE_DIVBYZERO) throw SimulationError(DivisionByZeroMessage);

@@ -32,13 +32,50 @@ constexpr double MaxBlockShare = 4.0;
 
 std::array<double, 3> Components(const Vec3& v) { return {v.x, v.y, v.z}; }
 
-// The cell `offset` from the grid's low corner falls in, clamped to the grid.
-std::int64_t ClampedCell(double offset, double side, std::int64_t cells) {
-  const double cell = offset / side;
+// The cell a position `cell` cell sides from the grid's low corner falls in,
+// clamped to the grid.
+std::int64_t ClampedCell(double cell, std::int64_t cells) {
   if (!(cell > 0)) return 0;
   if (cell >= static_cast<double>(cells - 1)) return cells - 1;
   return static_cast<std::int64_t>(cell);  // truncation is the floor here
 }
+
+// Where the centres are and how they map to cells.
+struct CellLayout {
+  std::array<const double*, 3> centres;
+  std::array<double, 3> low;
+  std::array<double, 3> top;  // the last cell along each axis
+  double inverseSide;
+};
+
+// The cell of each centre. Branch-free, so that it vectorises; a centre is
+// never NaN, and one out of the grid goes to its border cell.
+[[gnu::always_inline]] inline void CellsOfCentres(const CellLayout& layout, std::size_t count, std::uint32_t* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = 0;
+  std::uint32_t stride = 1;
+  for (int axis = 2; axis >= 0; --axis) {
+    const double* const c = layout.centres[axis];
+    const double low = layout.low[axis], top = layout.top[axis], inverseSide = layout.inverseSide;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double cell = std::min(std::max(0.0, (c[i] - low) * inverseSide), top);
+      out[i] += static_cast<std::uint32_t>(static_cast<std::int32_t>(cell)) * stride;
+    }
+    stride *= static_cast<std::uint32_t>(top) + 1;
+  }
+}
+
+void CellsOfCentresBaseline(const CellLayout& layout, std::size_t count, std::uint32_t* out) {
+  CellsOfCentres(layout, count, out);
+}
+PHOTONSIM_TARGET_AVX2 void CellsOfCentresAvx2(const CellLayout& layout, std::size_t count, std::uint32_t* out) {
+  CellsOfCentres(layout, count, out);
+}
+PHOTONSIM_TARGET_AVX512 void CellsOfCentresAvx512(const CellLayout& layout, std::size_t count, std::uint32_t* out) {
+  CellsOfCentres(layout, count, out);
+}
+
+constexpr SimdVariants<void (*)(const CellLayout&, std::size_t, std::uint32_t*)> CellsOfCentresFor = {
+    &CellsOfCentresBaseline, &CellsOfCentresAvx2, &CellsOfCentresAvx512};
 
 }  // namespace
 
@@ -74,22 +111,29 @@ void ScattererGrid::Build(const SimulationState& state) {
   // or in one of its neighbours.
   ChooseCells(m.count, widened * (1 + RoundingAllowance));
 
-  // Counting sort of the scatterers by the cell of their centre.
-  cellOfItem_.resize(static_cast<std::size_t>(m.count));
-  for (std::int32_t i = 0; i < m.count; ++i) {
-    const std::size_t cell = CellIndex({ClampedCell(state.ScatX[i] - low_[0], cellSide_, cells_[0]),
-                                        ClampedCell(state.ScatY[i] - low_[1], cellSide_, cells_[1]),
-                                        ClampedCell(state.ScatZ[i] - low_[2], cellSide_, cells_[2])});
-    cellOfItem_[static_cast<std::size_t>(i)] = cell;
-    ++cellStart_[cell + 1];
-  }
-  for (std::size_t cell = 1; cell < cellStart_.size(); ++cell) cellStart_[cell] += cellStart_[cell - 1];
-  items_.resize(static_cast<std::size_t>(m.count));
-  std::vector<std::int32_t>& next = fill_;
-  next.assign(cellStart_.begin(), cellStart_.end() - 1);
-  for (std::int32_t i = 0; i < m.count; ++i)
-    items_[static_cast<std::size_t>(next[cellOfItem_[static_cast<std::size_t>(i)]]++)] = i;
+  SortByCell(state);
   built_ = true;
+}
+
+// Counting sort of the scatterers by the cell of their centre: the cells of
+// one row along z are then one run of items. A centre's cell comes from a product with the reciprocal side; that
+// can put a centre within an ulp of a cell face into its neighbour, which the
+// margin covers.
+void ScattererGrid::SortByCell(const SimulationState& state) {
+  const auto count = static_cast<std::size_t>(medium_.count);
+  const double inverseSide = 1 / cellSide_;
+  cellOfItem_.resize(count);
+  CellLayout layout{{state.ScatX.data(), state.ScatY.data(), state.ScatZ.data()}, low_, {}, inverseSide};
+  for (int axis = 0; axis < 3; ++axis) layout.top[axis] = static_cast<double>(cells_[axis] - 1);
+  CellsOfCentresFor.For(target_)(layout, count, cellOfItem_.data());
+  for (std::size_t i = 0; i < count; ++i) ++cellStart_[cellOfItem_[i] + 1];
+  for (std::size_t cell = 1; cell < cellStart_.size(); ++cell) cellStart_[cell] += cellStart_[cell - 1];
+  items_.resize(count);
+  fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto slot = static_cast<std::size_t>(fill_[cellOfItem_[i]]++);
+    items_[slot] = static_cast<std::int32_t>(i);
+  }
 }
 
 void ScattererGrid::ChooseCells(std::int32_t count, double narrowest) {
@@ -168,10 +212,14 @@ void ScattererGrid::FindNearest(const SimulationState& state, double& best, std:
   const double border = std::min(std::ceil(radius / cellSide_), MaxCellsPerAxis);
   const double blockCells = (2 * border + 1) * (2 * border + 1) * (2 * border + 1);
   if (blockCells * MaxBlockShare <= static_cast<double>(cellStart_.size())) {
+    ++counts_.walks;
     WalkAlongRay(query, static_cast<std::int64_t>(border), nearest);
-  } else if (!SearchGrowingBoxes(query, nearest)) {
+  } else if (SearchGrowingBoxes(query, nearest)) {
+    ++counts_.boxes;
+  } else {
     // Testing every scatterer in index order is then cheaper; it starts
     // afresh, since it keeps ties only below its starting distance.
+    ++counts_.fullScans;
     FindNearestScatterer(state, best, index, hit);
     return;
   }
@@ -187,19 +235,19 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
     lo[axis] = std::max<std::int64_t>(from[axis], 0);
     hi[axis] = std::min<std::int64_t>(to[axis], cells_[axis] - 1);
   }
-  const SimulationState& state = query.state;
   for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
-    for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
-      for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-        const std::size_t c = CellIndex({x, y, z});
-        for (std::int32_t item = cellStart_[c]; item < cellStart_[c + 1]; ++item) {
-          const std::int32_t i = items_[static_cast<std::size_t>(item)];
-          double t = 0.0;
-          if (ScattererRoot(query.position, query.direction, state.ScatX[i], state.ScatY[i], state.ScatZ[i], query.rr,
-                            t))
-            nearest.Offer(t, i);
-        }
+    for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+      // The cells of a row along z hold one run of scatterers.
+      const auto first = static_cast<std::size_t>(cellStart_[CellIndex({x, y, lo[2]})]);
+      const auto last = static_cast<std::size_t>(cellStart_[CellIndex({x, y, hi[2]}) + 1]);
+      for (std::size_t item = first; item < last; ++item) {
+        double t = 0.0;
+        const auto i = static_cast<std::size_t>(items_[item]);
+        if (ScattererRoot(query.position, query.direction, query.state.ScatX[i], query.state.ScatY[i],
+                          query.state.ScatZ[i], query.rr, t))
+          nearest.Offer(t, items_[item]);
       }
+    }
 }
 
 // Cell by cell along the ray (Amanatides and Woo), searching the block of
@@ -288,8 +336,8 @@ bool ScattererGrid::SearchGrowingBoxes(const Query& query, NearestHit& nearest) 
     CellRange from{}, to{};
     for (int axis = 0; axis < 3; ++axis) {
       const double ahead = stretch * d[axis], behind = -rounding * d[axis];
-      from[axis] = ClampedCell(p[axis] + std::min(ahead, behind) - radius - low_[axis], cellSide_, cells_[axis]);
-      to[axis] = ClampedCell(p[axis] + std::max(ahead, behind) + radius - low_[axis], cellSide_, cells_[axis]);
+      from[axis] = ClampedCell((p[axis] + std::min(ahead, behind) - radius - low_[axis]) / cellSide_, cells_[axis]);
+      to[axis] = ClampedCell((p[axis] + std::max(ahead, behind) + radius - low_[axis]) / cellSide_, cells_[axis]);
     }
     double boxCells = 1.0;
     for (int axis = 0; axis < 3; ++axis) boxCells *= static_cast<double>(to[axis] - from[axis] + 1);

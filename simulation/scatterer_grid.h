@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "simulation/scatterer_candidate.h"
+#include "simulation/simd_target.h"
 #include "simulation/simulation_state.h"
 
 namespace photonsim {
@@ -20,6 +21,8 @@ namespace photonsim {
 // from it (the formula then reaches sideways) is searched in growing boxes.
 class ScattererGrid {
  public:
+  explicit ScattererGrid(SimdTarget target = BestSimdTarget()) : target_(target) {}
+
   // Rebuilds over the state's current medium.
   void Build(const SimulationState& state);
 
@@ -28,6 +31,15 @@ class ScattererGrid {
 
   // Same contract as FindNearestScatterer.
   void FindNearest(const SimulationState& state, double& best, std::int32_t& index, bool& hit) const;
+
+  // How the searches so far were answered: by walking the cells along the
+  // ray, by growing boxes around it, or by testing every scatterer.
+  struct SearchCounts {
+    std::int64_t walks = 0;
+    std::int64_t boxes = 0;
+    std::int64_t fullScans = 0;
+  };
+  const SearchCounts& Counts() const { return counts_; }
 
  private:
   struct Medium {
@@ -46,8 +58,11 @@ class ScattererGrid {
   void WalkAlongRay(const Query& query, std::int64_t border, NearestHit& nearest) const;
   bool SearchGrowingBoxes(const Query& query, NearestHit& nearest) const;
   void ChooseCells(std::int32_t count, double narrowest);
+  void SortByCell(const SimulationState& state);
   std::size_t CellIndex(const std::array<std::int64_t, 3>& cell) const;
 
+  SimdTarget target_;
+  mutable SearchCounts counts_;
   bool built_ = false;
   Medium medium_;
   double margin_ = 0.0;
@@ -58,7 +73,7 @@ class ScattererGrid {
   std::vector<std::int32_t> cellStart_;  // scatterers of cell c: items_[cellStart_[c] .. cellStart_[c + 1])
   std::vector<std::int32_t> items_;
   // Scratch of Build, kept to spare allocations.
-  std::vector<std::size_t> cellOfItem_;
+  std::vector<std::uint32_t> cellOfItem_;
   std::vector<std::int32_t> fill_;
 };
 

@@ -28,7 +28,7 @@ void EnsureCentreStorage(SimulationState& state, std::int32_t count) {
 // centres it placed, a multiple of CentreLanes.
 constexpr std::int32_t CentreLanes = 8;
 
-__attribute__((target_clones("avx2", "default"))) std::int32_t PlaceCentreBlocks(SimulationState& state) {
+[[gnu::always_inline]] inline std::int32_t PlaceCentreBlocks(SimulationState& state) {
   const std::int32_t blocks = std::max(state.ScattererCount, 0) / CentreLanes;
   if (blocks == 0) return 0;
   constexpr std::uint64_t drawsPerBlock = RandomDrawsPerScatterer * CentreLanes;
@@ -42,6 +42,8 @@ __attribute__((target_clones("avx2", "default"))) std::int32_t PlaceCentreBlocks
   }
   double* const centres[3] = {state.ScatX.data(), state.ScatY.data(), state.ScatZ.data()};
   const double sizes[3] = {state.CavityLx, state.CavityLy, state.CavityL};
+  // A seed is an integer below 2^32: over 2^32 and times 2^-32 are both exact.
+  constexpr double inverseScale = 1 / RandomScale;
   for (std::int32_t block = 0; block < blocks; ++block) {
     for (int axis = 0; axis < 3; ++axis) {
       double* const out = centres[axis] + static_cast<std::ptrdiff_t>(block) * CentreLanes;
@@ -49,13 +51,22 @@ __attribute__((target_clones("avx2", "default"))) std::int32_t PlaceCentreBlocks
         // Converted through a signed integer, which vectorises; exact either way.
         const double drawn =
             static_cast<double>(static_cast<std::int32_t>(seeds[axis][k] ^ 0x80000000u)) + 2147483648.0;
-        out[k] = drawn / RandomScale * sizes[axis];
+        out[k] = drawn * inverseScale * sizes[axis];
         seeds[axis][k] = seeds[axis][k] * multiplier + increment;
       }
     }
   }
   return blocks * CentreLanes;
 }
+
+std::int32_t PlaceCentreBlocksBaseline(SimulationState& state) { return PlaceCentreBlocks(state); }
+PHOTONSIM_TARGET_AVX2 std::int32_t PlaceCentreBlocksAvx2(SimulationState& state) { return PlaceCentreBlocks(state); }
+PHOTONSIM_TARGET_AVX512 std::int32_t PlaceCentreBlocksAvx512(SimulationState& state) {
+  return PlaceCentreBlocks(state);
+}
+
+constexpr SimdVariants<std::int32_t (*)(SimulationState&)> PlaceCentreBlocksFor = {
+    &PlaceCentreBlocksBaseline, &PlaceCentreBlocksAvx2, &PlaceCentreBlocksAvx512};
 
 std::int32_t ReadScattererCount(const std::string& text) {
   const std::int32_t count = TextToInteger(text);
@@ -97,10 +108,10 @@ void SetUpMedium(SimulationState& state, const ParameterTexts& texts, char local
   state.PathLength = 0.0;
 }
 
-void PlaceScatterers(SimulationState& state) {
+void PlaceScatterers(SimulationState& state, SimdTarget target) {
   const std::int32_t count = state.ScattererCount;
   EnsureCentreStorage(state, count);
-  std::int32_t placed = PlaceCentreBlocks(state);
+  std::int32_t placed = PlaceCentreBlocksFor.For(target)(state);
   std::uint32_t seed = AdvanceSeed(state.RandomSeed, RandomDrawsPerScatterer * static_cast<std::uint64_t>(placed));
   for (; placed < count; ++placed) {
     state.ScatX[placed] = NextRandom(seed) * state.CavityLx;

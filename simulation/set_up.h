@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "simulation/simd_target.h"
 #include "simulation/simulation_state.h"
 
 namespace photonsim {
@@ -35,6 +36,7 @@ void SetUpMedium(SimulationState& state, const ParameterTexts& texts, char local
 inline constexpr std::uint64_t RandomDrawsPerScatterer = 3;
 
 // Fills the first ScattererCount centres with uniform positions in the cavity.
-void PlaceScatterers(SimulationState& state);
+// Every target gives the same centres.
+void PlaceScatterers(SimulationState& state, SimdTarget target = BestSimdTarget());
 
 }  // namespace photonsim

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -63,10 +64,17 @@ Vec3 RandomDirection(std::mt19937_64& random) {
   std::normal_distribution<double> normal;
   Vec3 d{normal(random), normal(random), normal(random)};
   switch (random() % 6) {
-    case 0: d = {0.0, 0.0, 1.0}; break;
-    case 1: d = {0.0, -1.0, 0.0}; break;
-    case 2: d.x = 0.0; break;
-    default: break;
+    case 0:
+      d = {0.0, 0.0, 1.0};
+      break;
+    case 1:
+      d = {0.0, -1.0, 0.0};
+      break;
+    case 2:
+      d.x = 0.0;
+      break;
+    default:
+      break;
   }
   const double scales[] = {1.0, 1.0, 1.0, 1.0, 1.0 + 1e-9, 1.0 - 1e-7, 1.001, 0.3, 1.7, 40.0, 1e3, 1e8};
   const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / scales[random() % 12];
@@ -77,20 +85,24 @@ Vec3 RandomDirection(std::mt19937_64& random) {
 Vec3 RandomPosition(std::mt19937_64& random, const SimulationState& state) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   switch (random() % 5) {
-    case 0: return {state.CavityLx / 2, state.CavityLy / 2, 0.0};
-    case 1: return {state.ScatX[0], state.ScatY[0], state.ScatZ[0]};
-    case 2: return {state.CavityLx, unit(random) * state.CavityLy, unit(random) * state.CavityL};
-    default: return {unit(random) * state.CavityLx, unit(random) * state.CavityLy, unit(random) * state.CavityL};
+    case 0:
+      return {state.CavityLx / 2, state.CavityLy / 2, 0.0};
+    case 1:
+      return {state.ScatX[0], state.ScatY[0], state.ScatZ[0]};
+    case 2:
+      return {state.CavityLx, unit(random) * state.CavityLy, unit(random) * state.CavityL};
+    default:
+      return {unit(random) * state.CavityLx, unit(random) * state.CavityLy, unit(random) * state.CavityL};
   }
 }
 
-TEST(ScattererGrid, FindsExactlyWhatTheBruteForceSearchFinds) {
+void ExpectSameSearchesAsBruteForce(SimdTarget target) {
   std::mt19937_64 random(20261215);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   int hits = 0;
   for (int medium = 0; medium < 300; ++medium) {
     SimulationState state = RandomMedium(random);
-    ScattererGrid grid;
+    ScattererGrid grid(target);
     grid.Build(state);
     for (int ray = 0; ray < 100; ++ray) {
       const Vec3 p = RandomPosition(random, state);
@@ -105,6 +117,13 @@ TEST(ScattererGrid, FindsExactlyWhatTheBruteForceSearchFinds) {
     }
   }
   EXPECT_GT(hits, 3000);  // the comparison is not of misses only
+}
+
+TEST(ScattererGrid, FindsExactlyWhatTheBruteForceSearchFindsOnEverySimdTarget) {
+  for (const SimdTarget target : SupportedSimdTargets()) {
+    SCOPED_TRACE(SimdTargetName(target));
+    ExpectSameSearchesAsBruteForce(target);
+  }
 }
 
 TEST(ScattererGrid, DeclinesWhereItsBoundsDoNotHold) {
@@ -197,6 +216,54 @@ TEST(ScattererGrid, LeavesEveryPathUnchanged) {
       ASSERT_EQ(outcome.histogramBin, expected.histogramBin);
     }
     EXPECT_EQ(accelerated.FlightHistogram, plain.FlightHistogram);
+  }
+}
+
+// Paths of hundreds of reflections, some caught between spheres for good,
+// compared step for step.
+TEST(ScattererGrid, FollowsPathsOfManyReflectionsStepForStep) {
+  const ParameterTexts dense{.scatterers = "5000", .lx = "40", .ly = "40", .l = "40"};
+  SimulationState plain, accelerated;
+  ScattererGrid grid;
+  std::int32_t mostReflections = 0;
+  for (int path = 0; path < 6; ++path) {
+    SetUpMedium(plain, dense);
+    SetUpMedium(accelerated, dense);
+    grid.Build(accelerated);
+    plain.PathDone = accelerated.PathDone = false;
+    for (int step = 0; step < 600 && !plain.PathDone; ++step) {
+      const StepResult expected = PhotonStep(plain);
+      const StepResult outcome = PhotonStep(accelerated, &grid);
+      ASSERT_EQ(outcome.kind, expected.kind) << "path " << path << " step " << step;
+      ASSERT_TRUE(outcome.point == expected.point);
+      ASSERT_TRUE(PhotonDirection(accelerated) == PhotonDirection(plain));
+      ASSERT_EQ(accelerated.PathLength, plain.PathLength);
+    }
+    mostReflections = std::max(mostReflections, plain.ScatterCount);
+  }
+  EXPECT_EQ(mostReflections, 600);
+}
+
+// With the direction of unit length all along, every search follows the ray;
+// none needs to test every scatterer.
+TEST(ScattererGrid, FollowsTheRayOnEveryStepOfAUnitDirection) {
+  const struct {
+    ParameterTexts texts;
+    int paths;
+  } media[] = {
+      {{}, 300},
+      {{.scatterers = "100000", .lx = "300", .ly = "300", .l = "300"}, 10},
+      {{.scatterers = "20000", .radius = "1", .xd = "0.6", .zd = "0.8"}, 50},
+  };
+  for (const auto& medium : media) {
+    SCOPED_TRACE(medium.texts.scatterers);
+    SimulationState state;
+    ScattererGrid grid;
+    std::int64_t steps = 0;
+    for (int path = 0; path < medium.paths; ++path)
+      steps += TraceNextPath(state, medium.texts, '.', &grid).scatterings + 1;
+    EXPECT_EQ(grid.Counts().walks, steps);
+    EXPECT_EQ(grid.Counts().boxes + grid.Counts().fullScans, 0);
   }
 }
 

@@ -20,24 +20,28 @@ std::string FailureOf(SimulationState& state, const ParameterTexts& texts) {
   return "no failure";
 }
 
-// Centres are placed in blocks; every count, block or not, gives exactly the
-// centres of x, y, z drawn one after the other.
-TEST(PlaceScatterers, DrawsEachCentreAsOneDrawAtATimeWould) {
-  for (const std::int32_t count : {0, 1, 7, 8, 9, 23, 4001}) {
-    SimulationState state;
-    state.CavityLx = 100.0;
-    state.CavityLy = 0.3;
-    state.CavityL = 7e5;
-    state.ScattererCount = count;
-    state.RandomSeed = 987654321u;
-    PlaceScatterers(state);
-    std::uint32_t seed = 987654321u;
-    for (std::int32_t i = 0; i < count; ++i) {
-      ASSERT_EQ(state.ScatX[i], NextRandom(seed) * 100.0) << count << " centre " << i;
-      ASSERT_EQ(state.ScatY[i], NextRandom(seed) * 0.3);
-      ASSERT_EQ(state.ScatZ[i], NextRandom(seed) * 7e5);
+// Centres are placed in blocks, vectorised for each instruction set this
+// processor runs; every count, block or not, gives exactly the centres of x,
+// y, z drawn one after the other.
+TEST(PlaceScatterers, DrawsEachCentreAsOneDrawAtATimeWouldOnEverySimdTarget) {
+  for (const SimdTarget target : SupportedSimdTargets()) {
+    for (const std::int32_t count : {0, 1, 7, 8, 9, 23, 4001}) {
+      SCOPED_TRACE(std::string(SimdTargetName(target)) + ", " + std::to_string(count) + " centres");
+      SimulationState state;
+      state.CavityLx = 100.0;
+      state.CavityLy = 0.3;
+      state.CavityL = 7e5;
+      state.ScattererCount = count;
+      state.RandomSeed = 987654321u;
+      PlaceScatterers(state, target);
+      std::uint32_t seed = 987654321u;
+      for (std::int32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(state.ScatX[i], NextRandom(seed) * 100.0) << "centre " << i;
+        ASSERT_EQ(state.ScatY[i], NextRandom(seed) * 0.3);
+        ASSERT_EQ(state.ScatZ[i], NextRandom(seed) * 7e5);
+      }
+      EXPECT_EQ(state.RandomSeed, seed);
     }
-    EXPECT_EQ(state.RandomSeed, seed) << count;
   }
 }
 

@@ -106,6 +106,7 @@ void TForm1::Perform(Handler handler, Handler onFailure) {
 void TForm1::ToolButton4Click() {
   photonsim::ReadParameters(State, ParameterFields(), DecimalSeparator());
   photonsim::PlacePhotonAndScatterers(State);
+  Grid.Build(State);
   photonsim::SetTraceScales(Scales, *Image1, State);
   State.PathLength = 0.0;
   ToolButton6->setEnabled(true);
@@ -118,7 +119,7 @@ void TForm1::ToolButton4Click() {
 
 // Run one step.
 void TForm1::ToolButton6Click() {
-  const photonsim::StepResult step = photonsim::PhotonStep(State);
+  const photonsim::StepResult step = photonsim::PhotonStep(State, &Grid);
   if (step.kind == photonsim::StepKind::Nothing) return;
   if (step.kind == photonsim::StepKind::Scattered) {
     photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "simulation/scatterer_grid.h"
 #include "simulation/set_up.h"
 #include "simulation/simulation_state.h"
 #include "ui/trace_views.h"
@@ -64,6 +65,10 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void StopAutomaticRun();
 
   photonsim::SimulationState State;
+  // Searches the current medium as the batch runner does, with the same
+  // results as testing every sphere; a medium of a million spheres still
+  // steps without a pause.
+  photonsim::ScattererGrid Grid;
   photonsim::TraceScales Scales;
   QTimer* Timer1 = nullptr;
   QLineSeries* Series3 = nullptr;

@@ -1,0 +1,56 @@
+// Where a path's time goes with the grid search: placing the medium, building
+// the grid over it, and the steps to the wall. Prints microseconds a path,
+// after a first path that allocates the storage.
+// Usage: path_breakdown PATHS [SCATTERERS RADIUS SIZE]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "simulation/path_trace.h"
+#include "simulation/scatterer_grid.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Microseconds(Clock::duration elapsed) { return std::chrono::duration<double, std::micro>(elapsed).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 5) {
+    std::fprintf(stderr, "usage: path_breakdown PATHS [SCATTERERS RADIUS SIZE]\n");
+    return 2;
+  }
+  const long paths = std::atol(argv[1]);
+  photonsim::ParameterTexts texts;
+  if (argc == 5) {
+    texts.scatterers = argv[2];
+    texts.radius = argv[3];
+    texts.lx = texts.ly = texts.l = argv[4];
+  }
+  photonsim::SimulationState state;
+  photonsim::ScattererGrid grid;
+  Clock::duration place{}, build{}, search{};
+  long steps = 0;
+  // The first path allocates the storage that later ones reuse.
+  photonsim::TraceNextPath(state, texts, '.', &grid);
+  for (long path = 0; path < paths; ++path) {
+    const auto start = Clock::now();
+    photonsim::SetUpMedium(state, texts);
+    const auto placed = Clock::now();
+    grid.Build(state);
+    const auto built = Clock::now();
+    state.PathDone = false;
+    while (photonsim::PhotonStep(state, &grid).kind != photonsim::StepKind::WallReached) ++steps;
+    ++steps;
+    place += placed - start;
+    build += built - placed;
+    search += Clock::now() - built;
+  }
+  const auto perPath = [&](Clock::duration total) { return Microseconds(total) / static_cast<double>(paths); };
+  std::printf("placing %.2f, building %.2f, searching %.2f (%.1f steps)\n", perPath(place), perPath(build),
+              perPath(search), static_cast<double>(steps) / static_cast<double>(paths));
+  return 0;
+}
