@@ -116,9 +116,9 @@ void ScattererGrid::Build(const SimulationState& state) {
 }
 
 // Counting sort of the scatterers by the cell of their centre: the cells of
-// one row along z are then one run of items. A centre's cell comes from a product with the reciprocal side; that
-// can put a centre within an ulp of a cell face into its neighbour, which the
-// margin covers.
+// one row along z are then one run of items. A centre's cell comes from a
+// product with the reciprocal side; that can put a centre within an ulp of a
+// cell face into its neighbour, which the margin covers.
 void ScattererGrid::SortByCell(const SimulationState& state) {
   const auto count = static_cast<std::size_t>(medium_.count);
   const double inverseSide = 1 / cellSide_;
@@ -234,6 +234,8 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
   for (int axis = 0; axis < 3; ++axis) {
     lo[axis] = std::max<std::int64_t>(from[axis], 0);
     hi[axis] = std::min<std::int64_t>(to[axis], cells_[axis] - 1);
+    // A block wholly outside the grid: a row's run would start past the end.
+    if (lo[axis] > hi[axis]) return;
   }
   for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
     for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
