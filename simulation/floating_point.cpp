@@ -9,8 +9,6 @@
 
 namespace photonsim {
 
-void ClearFloatingPointFaults() { std::feclearexcept(FE_ALL_EXCEPT); }
-
 namespace {
 
 // Doubles are computed in SSE registers on x86-64, so their flags are those of
@@ -28,10 +26,20 @@ int RaisedFaults() {
 
 }  // namespace
 
+// Only MXCSR's flags are read, so only they need clearing; feclearexcept also
+// rewrites the x87 environment, which cost a default path 4 %.
+void ClearFloatingPointFaults() {
+#if defined(__SSE2__)
+  _mm_setcsr(_mm_getcsr() & ~static_cast<unsigned>(_MM_EXCEPT_MASK));
+#else
+  std::feclearexcept(FE_ALL_EXCEPT);
+#endif
+}
+
 void ThrowOnFloatingPointFault() {
   const int raised = RaisedFaults();
   if (raised == 0) return;
-  std::feclearexcept(FE_ALL_EXCEPT);
+  ClearFloatingPointFaults();
   if (raised & FE_DIVBYZERO) throw SimulationError(DivisionByZeroMessage);
   if (raised & FE_OVERFLOW) throw SimulationError(OverflowMessage);
   throw SimulationError(InvalidOperationMessage);
