@@ -27,12 +27,13 @@ void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
   const auto field = [&app](const char* name, std::string& text, const char* what) {
     app.add_option(name, text, what)->default_str(text)->type_name("TEXT");
   };
-  field("--scatterers", texts.scatterers, "Number of scatterers (\"# of Scatterer\"), at most 1000000");
-  field("--radius", texts.radius, "Radius shared by all scatterers (\"Radiu of Scatterer\")");
-  field("--lx", texts.lx, "Cavity size along x (\"Lx:\")");
-  field("--ly", texts.ly, "Cavity size along y (\"Ly :\")");
-  field("--l", texts.l, "Cavity size along z, the transport axis (\"L :\")");
-  field("--xd", texts.xd, "Photon direction, x component (\"XD:\"); used as given, not normalised");
+  field("--scatterers", texts.scatterers, "Number of scatterers (\"# of Scatterer\"), from 0 to 1000000");
+  field("--radius", texts.radius, "Radius shared by all scatterers (\"Radiu of Scatterer\"), 0 or more");
+  field("--lx", texts.lx, "Cavity size along x (\"Lx:\"), above 0");
+  field("--ly", texts.ly, "Cavity size along y (\"Ly :\"), above 0");
+  field("--l", texts.l, "Cavity size along z, the transport axis (\"L :\"), above 0");
+  field("--xd", texts.xd,
+        "Photon direction, x component (\"XD:\"); used as given, not normalised, and not of length 0");
   field("--yd", texts.yd, "Photon direction, y component (\"YD:\")");
   field("--zd", texts.zd, "Photon direction, z component (\"ZD:\")");
 }
@@ -65,7 +66,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->default_str("all cores")
       ->type_name("T")
       ->check(CLI::Range(1, MaxThreads));
-  const std::map<std::string, SearchMethod> searches = {{"grid", SearchMethod::Grid}, {"brute", SearchMethod::Brute}};
+  const std::map<std::string, SearchMethod> searches = {{"grid", SearchMethod::Grid},
+                                                        {"brute", SearchMethod::BruteForce}};
   app.add_option("--search", options.search,
                  "How the nearest scatterer is found: grid (a uniform grid over each medium) or brute "
                  "(every scatterer tested); both give the same results")
@@ -76,12 +78,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "Write the flight-time histogram as CSV (bin,from,to,count) to FILE; - for standard output")
       ->type_name("FILE");
   app.add_option("--per-path", options.perPathFile,
-                 "Write one CSV row per path (path,length,scatterings,x,y,z,walls) to FILE; - for standard "
-                 "output")
+                 "Write one CSV row per path (path,length,scatterings,x,y,z,walls,dx,dy,dz: the end "
+                 "point, the walls it lies on and the final direction) to FILE; - for standard output")
       ->type_name("FILE");
   app.footer(
       "Parameter texts are converted as the set-up page converts them. When a CSV goes to standard "
-      "output, the summary goes to standard error. Exit status: 0 done, 1 the run failed, 2 bad input.");
+      "output, the summary goes to standard error. Exit status: 0 done, 1 the run failed, 2 bad input "
+      "(including values that describe no medium).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -100,6 +103,24 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   options.paths = *PathCount(pathsText);
   parsed.run = true;
   return parsed;
+}
+
+std::string OptionsOf(ParameterField field, const ParameterTexts& texts) {
+  switch (field) {
+    case ParameterField::Scatterers:
+      return "--scatterers " + texts.scatterers;
+    case ParameterField::Radius:
+      return "--radius " + texts.radius;
+    case ParameterField::Lx:
+      return "--lx " + texts.lx;
+    case ParameterField::Ly:
+      return "--ly " + texts.ly;
+    case ParameterField::L:
+      return "--l " + texts.l;
+    case ParameterField::Direction:
+      break;
+  }
+  return "--xd " + texts.xd + " --yd " + texts.yd + " --zd " + texts.zd;
 }
 
 }  // namespace photonsim::batch

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "simulation/set_up.h"
+#include "simulation/parameters.h"
+#include "simulation/path_tracer.h"
 
 namespace photonsim::batch {
-
-enum class SearchMethod { Grid, Brute };
 
 struct BatchOptions {
   ParameterTexts texts;
@@ -30,5 +29,9 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The options and values of a parameter that describes no medium, as the
+// user gave them: "--lx -100", or "--xd 0 --yd 0 --zd 0".
+std::string OptionsOf(ParameterField field, const ParameterTexts& texts);
 
 }  // namespace photonsim::batch

@@ -23,8 +23,12 @@ std::string FormatExact(double value) { return Format(value, ExactDigits); }
 
 std::string WallNames(const WallMarks& marks) {
   const std::pair<bool, const char*> named[] = {
-      {marks.outputSurface, "output"}, {marks.incidentSurface, "incident"}, {marks.wallX0, "x0"},
-      {marks.wallXL, "xL"},            {marks.wallY0, "y0"},                {marks.wallYL, "yL"},
+      {marks.outputSurface, "output"},
+      {marks.incidentSurface, "incident"},
+      {marks.wallX0, "x0"},
+      {marks.wallXL, "xL"},
+      {marks.wallY0, "y0"},
+      {marks.wallYL, "yL"},
   };
   std::string names;
   for (const auto& [set, name] : named) {
@@ -35,15 +39,16 @@ std::string WallNames(const WallMarks& marks) {
   return names;
 }
 
-void WritePerPathHeader(std::ostream& out) { out << "path,length,scatterings,x,y,z,walls\n"; }
+void WritePerPathHeader(std::ostream& out) { out << "path,length,scatterings,x,y,z,walls,dx,dy,dz\n"; }
 
-void WritePerPathRow(std::ostream& out, std::int64_t path, const PathOutcome& outcome) {
-  out << path << ',' << FormatExact(outcome.length) << ',' << outcome.scatterings << ','
-      << FormatExact(outcome.end.x) << ',' << FormatExact(outcome.end.y) << ',' << FormatExact(outcome.end.z)
-      << ',' << WallNames(outcome.marks) << '\n';
+void WritePerPathRow(std::ostream& out, const PathRecord& record) {
+  out << record.path << ',' << FormatExact(record.length) << ',' << record.scatterings << ','
+      << FormatExact(record.end.x) << ',' << FormatExact(record.end.y) << ',' << FormatExact(record.end.z) << ','
+      << WallNames(record.marks) << ',' << FormatExact(record.direction.x) << ',' << FormatExact(record.direction.y)
+      << ',' << FormatExact(record.direction.z) << '\n';
 }
 
-void WriteHistogram(std::ostream& out, const std::array<double, HistogramBins>& histogram, double cavityL) {
+void WriteHistogram(std::ostream& out, const FlightHistogram& histogram, double cavityL) {
   out << "bin,from,to,count\n";
   for (int bin = 1; bin <= HistogramBins; ++bin) {
     out << bin << ',' << FormatExact(BinLowerBound(bin, cavityL)) << ',' << FormatExact(BinUpperBound(bin, cavityL))

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "simulation/path_trace.h"
-#include "simulation/simulation_state.h"
+#include "simulation/flight_histogram.h"
+#include "simulation/path_tracer.h"
 
 namespace photonsim::batch {
 
@@ -18,9 +18,11 @@ std::string FormatExact(double value);
 // The set marks joined by '+', in the order output, incident, x0, xL, y0, yL.
 std::string WallNames(const WallMarks& marks);
 
+// One row a path: path,length,scatterings,x,y,z,walls,dx,dy,dz; (x, y, z) is
+// where it ended and (dx, dy, dz) its final direction.
 void WritePerPathHeader(std::ostream& out);
-void WritePerPathRow(std::ostream& out, std::int64_t path, const PathOutcome& outcome);
+void WritePerPathRow(std::ostream& out, const PathRecord& record);
 
-void WriteHistogram(std::ostream& out, const std::array<double, HistogramBins>& histogram, double cavityL);
+void WriteHistogram(std::ostream& out, const FlightHistogram& histogram, double cavityL);
 
 }  // namespace photonsim::batch

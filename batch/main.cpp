@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "batch/batch_options.h"
-#include "batch/batch_run.h"
 #include "batch/csv_output.h"
+#include "batch/summary_output.h"
 #include "simulation/random_source.h"
-#include "simulation/set_up.h"
+#include "simulation/run.h"
 #include "simulation/simulation_error.h"
 
 namespace {
@@ -97,20 +97,28 @@ class ProgressLine {
 };
 
 // Past the generator's period the media, and so the paths, repeat.
-void WarnIfMediaRepeat(const BatchOptions& options, char separator) {
-  const std::uint64_t drawsPerPath = DrawsPerPath(options.texts, separator);
+void WarnIfMediaRepeat(const BatchOptions& options, const Parameters& parameters) {
+  const std::uint64_t drawsPerPath = DrawsPerScatterer * static_cast<std::uint64_t>(parameters.scatterers);
   if (drawsPerPath == 0 || static_cast<std::uint64_t>(options.paths) <= RandomPeriod / drawsPerPath) return;
   std::cerr << "photonsim-batch: warning: " << options.paths << " paths draw more than 2^32 random numbers, the "
             << "generator's period; media repeat after " << RandomPeriod / drawsPerPath
             << " paths, so later paths are not independent\n";
 }
 
+// The parameters, converted once and checked before any path is traced.
+Parameters CheckedParameters(const ParameterTexts& texts, char separator) {
+  const Parameters parameters = ConvertParameters(texts, separator);
+  if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters)) {
+    throw SimulationError(OptionsOf(fault->field, texts) + ": " + fault->reason);
+  }
+  return parameters;
+}
+
 int Run(const BatchOptions& options) {
-  const char separator = LocaleDecimalSeparator();
-  SimulationState parameters;  // checks the texts before any path is traced
+  Parameters parameters;
   std::optional<Destination> perPath, histogram;
   try {
-    ReadParameters(parameters, options.texts, separator);
+    parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
     perPath.emplace(options.perPathFile);
     histogram.emplace(options.histogramFile);
   } catch (const SimulationError& error) {
@@ -119,20 +127,27 @@ int Run(const BatchOptions& options) {
   }
   perPath->truncate();
   histogram->truncate();
-  WarnIfMediaRepeat(options, separator);
+  WarnIfMediaRepeat(options, parameters);
 
   RunSummary summary;
   std::optional<std::string> failure;
   {
     ProgressLine progress(options.paths);
+    std::ostream* rows = perPath->stream();
+    if (rows) WritePerPathHeader(*rows);
+    const PathConsumer consume = [&](const PathRecord& record) {
+      if (rows) WritePerPathRow(*rows, record);
+      progress(record.path + 1);
+      return true;
+    };
     try {
-      RunBatch(options, separator, perPath->stream(), summary, std::ref(progress));
-    } catch (const SimulationError& error) {
-      failure = "path " + std::to_string(summary.paths) + ": " + error.what();
+      Run(parameters, {0, options.paths, options.threads, options.search}, summary, consume);
+    } catch (const PathError& error) {
+      failure = "path " + std::to_string(error.path()) + ": " + error.what();
     }
   }
   try {
-    if (std::ostream* out = histogram->stream()) WriteHistogram(*out, summary.histogram, parameters.CavityL);
+    if (std::ostream* out = histogram->stream()) WriteHistogram(*out, summary.histogram, parameters.cavity.l);
     perPath->finish();
     histogram->finish();
   } catch (const SimulationError& error) {

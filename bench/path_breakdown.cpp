@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "simulation/path_trace.h"
+#include "simulation/medium.h"
+#include "simulation/photon_step.h"
 #include "simulation/scatterer_grid.h"
 
 namespace {
@@ -30,21 +31,27 @@ int main(int argc, char** argv) {
     texts.radius = argv[3];
     texts.lx = texts.ly = texts.l = argv[4];
   }
-  photonsim::SimulationState state;
-  photonsim::ScattererGrid grid;
+  using namespace photonsim;
+  const Parameters parameters = ConvertParameters(texts);
+  Medium medium;
+  ScattererGrid grid;
+  FlightHistogram histogram{};
   Clock::duration place{}, build{}, search{};
   long steps = 0;
-  // The first path allocates the storage that later ones reuse.
-  photonsim::TraceNextPath(state, texts, '.', &grid);
-  for (long path = 0; path < paths; ++path) {
+  // Path 0 allocates the storage that later paths reuse.
+  for (long path = 0; path <= paths; ++path) {
     const auto start = Clock::now();
-    photonsim::SetUpMedium(state, texts);
+    RandomSource random = RandomSource::AtPath(static_cast<std::uint64_t>(path), parameters.scatterers);
+    PlaceMedium(medium, parameters, random);
     const auto placed = Clock::now();
-    grid.Build(state);
+    grid.Build(medium.View());
     const auto built = Clock::now();
-    state.PathDone = false;
-    while (photonsim::PhotonStep(state, &grid).kind != photonsim::StepKind::WallReached) ++steps;
-    ++steps;
+    Photon photon = Photon::Entering(parameters.cavity, parameters.direction);
+    long pathSteps = 0;
+    do ++pathSteps;
+    while (PhotonStep(medium.View(), photon, histogram, &grid).kind != StepKind::WallReached);
+    if (path == 0) continue;
+    steps += pathSteps;
     place += placed - start;
     build += built - placed;
     search += Clock::now() - built;

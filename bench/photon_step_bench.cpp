@@ -1,7 +1,7 @@
 // Cost of one photon step and of one whole path at the default parameters.
 #include <benchmark/benchmark.h>
 
-#include "simulation/path_trace.h"
+#include "simulation/path_tracer.h"
 #include "simulation/photon_step.h"
 #include "simulation/set_up.h"
 
@@ -25,9 +25,9 @@ void BM_PhotonStep(benchmark::State& bench) {
 BENCHMARK(BM_PhotonStep);
 
 void BM_WholePath(benchmark::State& bench) {
-  const ParameterTexts texts;
-  SimulationState state;
-  for (auto _ : bench) benchmark::DoNotOptimize(TraceNextPath(state, texts));
+  PathTracer tracer(ConvertParameters(ParameterTexts{}), SearchMethod::BruteForce);
+  std::int64_t path = 0;
+  for (auto _ : bench) benchmark::DoNotOptimize(tracer.Trace(path++));
 }
 BENCHMARK(BM_WholePath);
 

@@ -15,18 +15,18 @@ constexpr double LargestSafeCavityL = std::numeric_limits<double>::max() / 128;
 
 }  // namespace
 
-int AddToFlightHistogram(SimulationState& state) {
-  const bool checked = !(std::fabs(state.CavityL) <= LargestSafeCavityL);
+int AddToFlightHistogram(FlightHistogram& histogram, double length, double cavityL) {
+  const bool checked = !(std::fabs(cavityL) <= LargestSafeCavityL);
   int counted = NoBin;
   for (int bin = 1; bin <= HistogramBins; ++bin) {
-    const double lower = BinLowerBound(bin, state.CavityL);
+    const double lower = BinLowerBound(bin, cavityL);
     if (checked) CheckFloatingPoint(lower);
-    if (!(lower < state.PathLength)) continue;
+    if (!(lower < length)) continue;
     // The upper bound is only computed once the lower one is passed.
-    const double upper = BinUpperBound(bin, state.CavityL);
+    const double upper = BinUpperBound(bin, cavityL);
     if (checked) CheckFloatingPoint(upper);
-    if (state.PathLength < upper) {
-      state.FlightHistogram[bin - 1] += 1.0;
+    if (length < upper) {
+      histogram[bin - 1] += 1.0;
       counted = bin - 1;
     }
   }

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "simulation/simulation_state.h"
+#include <array>
 
 namespace photonsim {
 
-// A bin is CavityL / BinDivisor wide.
+inline constexpr int HistogramBins = 100;
+// Paths per path-length bin; the counts are doubles that grow by 1.0.
+using FlightHistogram = std::array<double, HistogramBins>;
+
+// A bin is cavity L / BinDivisor wide.
 inline constexpr double BinDivisor = 20;
 inline constexpr int NoBin = -1;
 
@@ -13,11 +17,11 @@ inline constexpr int NoBin = -1;
 inline double BinLowerBound(int bin, double cavityL) { return (bin * cavityL) / BinDivisor; }
 inline double BinUpperBound(int bin, double cavityL) { return ((bin + 1) * cavityL) / BinDivisor; }
 
-// Adds the finished path's PathLength to FlightHistogram; returns the index
-// of the bin it went into, or NoBin. Every lower bound is computed, and an
-// upper bound wherever the lower one lies below PathLength, so a cavity large
+// Adds a finished path of `length` to `histogram`; returns the index of the
+// bin it went into, or NoBin. Every lower bound is computed, and an upper
+// bound wherever the lower one lies below the length, so a cavity large
 // enough to overflow one fails with "Floating point overflow", even after the
 // path has been counted.
-int AddToFlightHistogram(SimulationState& state);
+int AddToFlightHistogram(FlightHistogram& histogram, double length, double cavityL);
 
 }  // namespace photonsim

@@ -1,12 +1,10 @@
 #include "simulation/photon_step.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 #include "simulation/checked_count.h"
 #include "simulation/floating_point.h"
-#include "simulation/scatterer_candidate.h"
+#include "simulation/nearest_scatterer.h"
 #include "simulation/scatterer_grid.h"
 
 namespace photonsim {
@@ -17,20 +15,14 @@ struct Plane {
   double offset;
 };
 
-void SetPhotonPosition(SimulationState& state, const Vec3& p) {
-  state.PosX = p.x;
-  state.PosY = p.y;
-  state.PosZ = p.z;
-}
-
 Vec3 AlongRay(const Vec3& origin, double distance, const Vec3& direction) {
   return {origin.x + distance * direction.x, origin.y + distance * direction.y, origin.z + distance * direction.z};
 }
 
-void AddToPathLength(SimulationState& state, double distance) {
-  const double length = state.PathLength + distance;
+void AddToPathLength(Photon& photon, double distance) {
+  const double length = photon.length + distance;
   CheckFloatingPoint(length);
-  state.PathLength = length;
+  photon.length = length;
 }
 
 // The unit surface normal at `q`. (Q - C) / R alone is not of unit length,
@@ -39,13 +31,13 @@ void AddToPathLength(SimulationState& state, double distance) {
 // its own length keeps |D| as entered. Each component is checked on its own:
 // which fault comes first (0 / 0 or x / 0 with a radius of 0) decides the
 // message.
-Vec3 NormalAt(const Vec3& q, const SimulationState& state, std::int32_t index) {
-  const double r = state.ScattererRadius;
-  const double mx = (q.x - state.ScatX[index]) / r;
+Vec3 NormalAt(const Vec3& q, const MediumView& medium, std::int32_t index) {
+  const double r = medium.radius;
+  const double mx = (q.x - medium.x[index]) / r;
   CheckFloatingPoint(mx);
-  const double my = (q.y - state.ScatY[index]) / r;
+  const double my = (q.y - medium.y[index]) / r;
   CheckFloatingPoint(my);
-  const double mz = (q.z - state.ScatZ[index]) / r;
+  const double mz = (q.z - medium.z[index]) / r;
   CheckFloatingPoint(mz);
   const double length = std::sqrt((mx * mx + my * my) + mz * mz);
   CheckFloatingPoint(length);
@@ -58,65 +50,60 @@ Vec3 NormalAt(const Vec3& q, const SimulationState& state, std::int32_t index) {
   return {nx, ny, nz};
 }
 
-StepResult Scatter(SimulationState& state, double distance, std::int32_t index) {
-  const Vec3 direction = PhotonDirection(state);
-  const Vec3 q = AlongRay(PhotonPosition(state), distance, direction);
+StepResult ReflectOffScatterer(const MediumView& medium, Photon& photon, double distance, std::int32_t index) {
+  const Vec3 q = AlongRay(photon.position, distance, photon.direction);
   CheckFloatingPoint(q);
-  const Vec3 n = NormalAt(q, state, index);
-  const Vec3 reflected = ReflectDirection(direction, n);
+  const Vec3 n = NormalAt(q, medium, index);
+  const Vec3 reflected = ReflectDirection(photon.direction, n);
   CheckFloatingPoint(reflected);
-  state.DirX = reflected.x;
-  state.DirY = reflected.y;
-  state.DirZ = reflected.z;
-  state.ScatterCount = CheckedIncrement(state.ScatterCount);
-  SetPhotonPosition(state, q);
-  AddToPathLength(state, distance);
+  photon.direction = reflected;
+  photon.scatterings = CheckedIncrement(photon.scatterings);
+  photon.position = q;
+  AddToPathLength(photon, distance);
   return {StepKind::Scattered, q, {}, NoBin};
 }
 
-WallMarks MarksAt(const SimulationState& state) {
-  const double toOutput = state.PosZ - state.CavityL;
-  const double toWallXL = state.PosX - state.CavityLx;
-  const double toWallYL = state.PosY - state.CavityLy;
+WallMarks MarksAt(const Vec3& p, const Cavity& cavity) {
+  const double toOutput = p.z - cavity.l;
+  const double toWallXL = p.x - cavity.lx;
+  const double toWallYL = p.y - cavity.ly;
   CheckFloatingPoint(toOutput, toWallXL, toWallYL);
-  return {std::fabs(toOutput) < WallTolerance,   std::fabs(state.PosZ) < WallTolerance,
-          std::fabs(state.PosX) < WallTolerance, std::fabs(toWallXL) < WallTolerance,
-          std::fabs(state.PosY) < WallTolerance, std::fabs(toWallYL) < WallTolerance};
+  return {std::fabs(toOutput) < WallTolerance, std::fabs(p.z) < WallTolerance, std::fabs(p.x) < WallTolerance,
+          std::fabs(toWallXL) < WallTolerance, std::fabs(p.y) < WallTolerance, std::fabs(toWallYL) < WallTolerance};
 }
 
 // Component by component: an overflow in y leaves the new x in place.
-void MoveToWall(SimulationState& state, double distance) {
-  const double x = state.PosX + distance * state.DirX;
+void MoveToWall(Photon& photon, double distance) {
+  Vec3& p = photon.position;
+  const Vec3& d = photon.direction;
+  const double x = p.x + distance * d.x;
   CheckFloatingPoint(x);
-  state.PosX = x;
-  const double y = state.PosY + distance * state.DirY;
+  p.x = x;
+  const double y = p.y + distance * d.y;
   CheckFloatingPoint(y);
-  state.PosY = y;
-  const double z = state.PosZ + distance * state.DirZ;
+  p.y = y;
+  const double z = p.z + distance * d.z;
   CheckFloatingPoint(z);
-  state.PosZ = z;
+  p.z = z;
 }
 
-StepResult ReachWall(SimulationState& state, double distance) {
-  MoveToWall(state, distance);
-  const Vec3 p = PhotonPosition(state);
-  AddToPathLength(state, distance);
-  const int bin = AddToFlightHistogram(state);
-  state.PathDone = true;
-  return {StepKind::WallReached, p, MarksAt(state), bin};
+StepResult ReachWall(const Cavity& cavity, Photon& photon, FlightHistogram& histogram, double distance) {
+  MoveToWall(photon, distance);
+  AddToPathLength(photon, distance);
+  const int bin = AddToFlightHistogram(histogram, photon.length, cavity.l);
+  photon.done = true;
+  return {StepKind::WallReached, photon.position, MarksAt(photon.position, cavity), bin};
 }
 
 // Nearest wall ahead of the photon, NoHitDistance when none lies nearer.
-double NearestWallDistance(const SimulationState& state) {
+double NearestWallDistance(const Cavity& cavity, const Photon& photon) {
   const Plane walls[] = {
-      {{1, 0, 0}, 0.0}, {{1, 0, 0}, state.CavityLx}, {{0, 1, 0}, 0.0}, {{0, 1, 0}, state.CavityLy},
-      {{0, 0, 1}, 0.0}, {{0, 0, 1}, state.CavityL},
+      {{1, 0, 0}, 0.0},       {{1, 0, 0}, cavity.lx}, {{0, 1, 0}, 0.0},
+      {{0, 1, 0}, cavity.ly}, {{0, 0, 1}, 0.0},       {{0, 0, 1}, cavity.l},
   };
-  const Vec3 direction = PhotonDirection(state);
-  const Vec3 position = PhotonPosition(state);
   double best = NoHitDistance;
   for (const Plane& wall : walls) {
-    const double t = PlaneDistance(wall.normal, wall.offset, direction, position);
+    const double t = PlaneDistance(wall.normal, wall.offset, photon.direction, photon.position);
     if (t > 0 && t < best) best = t;
   }
   CheckFloatingPoint(best);
@@ -124,30 +111,6 @@ double NearestWallDistance(const SimulationState& state) {
 }
 
 }  // namespace
-
-Vec3 PhotonPosition(const SimulationState& state) { return {state.PosX, state.PosY, state.PosZ}; }
-Vec3 PhotonDirection(const SimulationState& state) { return {state.DirX, state.DirY, state.DirZ}; }
-
-void FindNearestScatterer(const SimulationState& state, double& best, std::int32_t& index, bool& hit) {
-  const std::int32_t count = StoredScattererCount(state);
-  if (count <= 0) return;  // an empty medium never computes R², which may overflow
-  const Vec3 p = PhotonPosition(state);
-  const Vec3 d = PhotonDirection(state);
-  const double rr = state.ScattererRadius * state.ScattererRadius;
-  for (std::int32_t i = 0; i < count; ++i) {
-    double t = 0.0;
-    if (ScattererRoot(p, d, state.ScatX[i], state.ScatY[i], state.ScatZ[i], rr, t) && t < best) {
-      best = t;
-      index = i;
-      hit = true;
-    }
-  }
-}
-
-std::int32_t StoredScattererCount(const SimulationState& state) {
-  const auto stored = static_cast<std::int32_t>(std::min({state.ScatX.size(), state.ScatY.size(), state.ScatZ.size()}));
-  return std::min(state.ScattererCount, stored);
-}
 
 double PlaneDistance(const Vec3& n, double d, const Vec3& direction, const Vec3& point) {
   const double den = Dot(n, direction);
@@ -161,22 +124,30 @@ Vec3 ReflectDirection(const Vec3& direction, const Vec3& n) {
   return {direction.x + twoK * n.x, direction.y + twoK * n.y, direction.z + twoK * n.z};
 }
 
-StepResult PhotonStep(SimulationState& state, const ScattererGrid* grid) {
-  if (state.PathDone) return {StepKind::Nothing, PhotonPosition(state), {}, NoBin};
+StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram& histogram, const ScattererGrid* grid) {
+  if (photon.done) return {StepKind::Nothing, photon.position, {}, NoBin};
   ClearFloatingPointFaults();
   // The walls bound the search: a scatterer sticking out of the cavity must
   // not be hit from beyond the wall the photon reaches first.
-  const double wallDistance = NearestWallDistance(state);
-  double best = wallDistance;
-  std::int32_t index = 0;
-  bool hit = false;
-  if (grid != nullptr && grid->Answers(state)) {
-    grid->FindNearest(state, best, index, hit);
-  } else {
-    FindNearestScatterer(state, best, index, hit);
+  const double wallDistance = NearestWallDistance(medium.cavity, photon);
+  const NearestHit nearest = grid != nullptr
+                                 ? grid->FindNearest(medium, photon.position, photon.direction, wallDistance)
+                                 : FindNearestScatterer(medium, photon.position, photon.direction, wallDistance);
+  CheckFloatingPoint(nearest.distance);
+  return nearest.hit ? ReflectOffScatterer(medium, photon, nearest.distance, nearest.index)
+                     : ReachWall(medium.cavity, photon, histogram, wallDistance);
+}
+
+StepResult PhotonStep(SimulationState& state, const ScattererGrid* grid) {
+  Photon photon = PhotonOf(state);
+  try {
+    const StepResult step = PhotonStep(MediumOf(state), photon, state.FlightHistogram, grid);
+    StorePhoton(photon, state);
+    return step;
+  } catch (...) {
+    StorePhoton(photon, state);  // what the step changed before it failed stays
+    throw;
   }
-  CheckFloatingPoint(best);
-  return hit ? Scatter(state, best, index) : ReachWall(state, wallDistance);
 }
 
 }  // namespace photonsim

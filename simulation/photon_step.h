@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "simulation/flight_histogram.h"
+#include "simulation/medium.h"
+#include "simulation/photon.h"
 #include "simulation/simulation_state.h"
 #include "simulation/vec3.h"
 
@@ -17,12 +17,12 @@ enum class StepKind { Nothing, Scattered, WallReached };
 
 // The walls a finished path's end lies within WallTolerance of.
 struct WallMarks {
-  bool outputSurface = false;    // z = CavityL
+  bool outputSurface = false;    // z = L
   bool incidentSurface = false;  // z = 0
   bool wallX0 = false;
-  bool wallXL = false;  // x = CavityLx
+  bool wallXL = false;  // x = Lx
   bool wallY0 = false;
-  bool wallYL = false;  // y = CavityLy
+  bool wallYL = false;  // y = Ly
 };
 
 struct StepResult {
@@ -31,18 +31,6 @@ struct StepResult {
   WallMarks marks;           // only for WallReached
   int histogramBin = NoBin;  // only for WallReached: the index of the bin counted
 };
-
-Vec3 PhotonPosition(const SimulationState& state);
-Vec3 PhotonDirection(const SimulationState& state);
-
-// The nearest scatterer along the ray strictly nearer than `best`: narrows
-// `best`, sets `index` and sets `hit` (never clears it). Treats the direction
-// as a unit vector; a tangent ray, a root at distance 0 and a photon inside a
-// sphere are no hit; among equal distances the lowest index wins.
-void FindNearestScatterer(const SimulationState& state, double& best, std::int32_t& index, bool& hit);
-
-// How many centres a search reads: ScattererCount, or fewer if fewer are stored.
-std::int32_t StoredScattererCount(const SimulationState& state);
 
 // Distance along `direction` from `point` to the plane n·X = d, or -1.0 when
 // the ray is parallel to the plane.
@@ -54,8 +42,14 @@ Vec3 ReflectDirection(const Vec3& direction, const Vec3& n);
 class ScattererGrid;
 
 // Moves the photon to its next event: the nearest scatterer strictly nearer
-// than the nearest wall, or else that wall, which ends the path. A grid built
-// over the current medium speeds up the search without changing its result.
+// than the nearest wall, or else that wall, which ends the path and counts it
+// in `histogram`. A grid built over the medium speeds up the search without
+// changing its result. A failing operation throws and leaves what the step
+// had already changed.
+StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram& histogram,
+                      const ScattererGrid* grid = nullptr);
+
+// The same step on the window's state.
 StepResult PhotonStep(SimulationState& state, const ScattererGrid* grid = nullptr);
 
 }  // namespace photonsim

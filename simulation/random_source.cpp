@@ -1,5 +1,7 @@
 #include "simulation/random_source.h"
 
+#include <algorithm>
+
 namespace photonsim {
 
 double NextRandom(std::uint32_t& seed) {
@@ -7,20 +9,29 @@ double NextRandom(std::uint32_t& seed) {
   return static_cast<double>(seed) / RandomScale;
 }
 
-std::uint32_t AdvanceSeed(std::uint32_t seed, std::uint64_t draws) {
+RandomJump RandomJump::Over(std::uint64_t draws) {
   // Composes the affine map x -> a x + c with itself by repeated squaring
   // (F. Brown, "Random number generation with arbitrary strides", 1994).
-  std::uint32_t multiplier = 1u, increment = 0u;
+  RandomJump jump;
   std::uint32_t stepMultiplier = RandomMultiplier, stepIncrement = RandomIncrement;
   for (; draws > 0; draws >>= 1) {
     if (draws & 1u) {
-      multiplier *= stepMultiplier;
-      increment = increment * stepMultiplier + stepIncrement;
+      jump.multiplier *= stepMultiplier;
+      jump.increment = jump.increment * stepMultiplier + stepIncrement;
     }
     stepIncrement = (stepMultiplier + 1u) * stepIncrement;
     stepMultiplier *= stepMultiplier;
   }
-  return multiplier * seed + increment;
+  return jump;
+}
+
+RandomSource RandomSource::AtPath(std::uint64_t path, std::int32_t scatterers) {
+  // The product may wrap modulo 2^64, a multiple of the period: the seed is
+  // still the right one.
+  const std::uint64_t drawsPerPath = DrawsPerScatterer * static_cast<std::uint64_t>(std::max(scatterers, 0));
+  RandomSource source;
+  source.Advance(drawsPerPath * path);
+  return source;
 }
 
 }  // namespace photonsim

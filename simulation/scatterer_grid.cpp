@@ -79,29 +79,24 @@ constexpr SimdVariants<void (*)(const CellLayout&, std::size_t, std::uint32_t*)>
 
 }  // namespace
 
-ScattererGrid::Medium ScattererGrid::MediumOf(const SimulationState& state) {
-  return {StoredScattererCount(state),
-          state.ScattererRadius,
-          state.CavityLx,
-          state.CavityLy,
-          state.CavityL,
-          state.RandomSeed};
+ScattererGrid::BuiltFor ScattererGrid::Identify(const MediumView& medium) {
+  return {medium.scatterers, medium.radius, medium.cavity, medium.x, medium.y, medium.z};
 }
 
-void ScattererGrid::Build(const SimulationState& state) {
+void ScattererGrid::Build(const MediumView& medium) {
   built_ = false;
-  medium_ = MediumOf(state);
-  const Medium& m = medium_;
-  if (m.count <= 0) return;
-  for (const double size : {m.radius, m.lx, m.ly, m.l}) {
+  builtFor_ = Identify(medium);
+  const Cavity& cavity = medium.cavity;
+  if (medium.scatterers <= 0) return;
+  for (const double size : {medium.radius, cavity.lx, cavity.ly, cavity.l}) {
     if (!(size > 0 && size <= MaxMagnitude)) return;
   }
   // The margin covers rounding in the formula near tangents and far from the
   // photon.
-  const double reach = std::max({m.lx, m.ly, m.l}) + m.radius + NoHitDistance;
+  const double reach = std::max({cavity.lx, cavity.ly, cavity.l}) + medium.radius + NoHitDistance;
   margin_ = RoundingAllowance * reach;
-  const double widened = m.radius + margin_;
-  const std::array<double, 3> sizes = {m.lx, m.ly, m.l};
+  const double widened = medium.radius + margin_;
+  const std::array<double, 3> sizes = {cavity.lx, cavity.ly, cavity.l};
   for (int axis = 0; axis < 3; ++axis) {
     low_[axis] = -widened;
     sizes_[axis] = sizes[axis];
@@ -109,9 +104,9 @@ void ScattererGrid::Build(const SimulationState& state) {
   // Cells at least as wide as a widened sphere: for a direction of unit
   // length, a sphere the ray meets has its centre in the cell the ray is in
   // or in one of its neighbours.
-  ChooseCells(m.count, widened * (1 + RoundingAllowance));
+  ChooseCells(medium.scatterers, widened * (1 + RoundingAllowance));
 
-  SortByCell(state);
+  SortByCell(medium);
   built_ = true;
 }
 
@@ -119,11 +114,11 @@ void ScattererGrid::Build(const SimulationState& state) {
 // one row along z are then one run of items. A centre's cell comes from a
 // product with the reciprocal side; that can put a centre within an ulp of a
 // cell face into its neighbour, which the margin covers.
-void ScattererGrid::SortByCell(const SimulationState& state) {
-  const auto count = static_cast<std::size_t>(medium_.count);
+void ScattererGrid::SortByCell(const MediumView& medium) {
+  const auto count = static_cast<std::size_t>(medium.scatterers);
   const double inverseSide = 1 / cellSide_;
   cellOfItem_.resize(count);
-  CellLayout layout{{state.ScatX.data(), state.ScatY.data(), state.ScatZ.data()}, low_, {}, inverseSide};
+  CellLayout layout{{medium.x, medium.y, medium.z}, low_, {}, inverseSide};
   for (int axis = 0; axis < 3; ++axis) layout.top[axis] = static_cast<double>(cells_[axis] - 1);
   CellsOfCentresFor.For(target_)(layout, count, cellOfItem_.data());
   for (std::size_t i = 0; i < count; ++i) ++cellStart_[cellOfItem_[i] + 1];
@@ -158,10 +153,10 @@ std::size_t ScattererGrid::CellIndex(const std::array<std::int64_t, 3>& cell) co
   return static_cast<std::size_t>((cell[0] * cells_[1] + cell[1]) * cells_[2] + cell[2]);
 }
 
-bool ScattererGrid::Answers(const SimulationState& state) const {
-  if (!built_ || !(MediumOf(state) == medium_)) return false;
-  const std::array<double, 3> d = {state.DirX, state.DirY, state.DirZ};
-  const std::array<double, 3> p = {state.PosX, state.PosY, state.PosZ};
+bool ScattererGrid::Answers(const MediumView& medium, const Vec3& position, const Vec3& direction) const {
+  if (!built_ || !(Identify(medium) == builtFor_)) return false;
+  const std::array<double, 3> d = Components(direction);
+  const std::array<double, 3> p = Components(position);
   for (int axis = 0; axis < 3; ++axis) {
     if (!(std::fabs(d[axis]) <= MaxDirection && std::fabs(p[axis]) <= MaxMagnitude)) return false;
   }
@@ -169,7 +164,7 @@ bool ScattererGrid::Answers(const SimulationState& state) const {
 }
 
 struct ScattererGrid::Query {
-  const SimulationState& state;
+  const MediumView& medium;
   Vec3 position;
   Vec3 direction;
   double rr;
@@ -191,23 +186,25 @@ struct ScattererGrid::Query {
   }
 };
 
-void ScattererGrid::FindNearest(const SimulationState& state, double& best, std::int32_t& index, bool& hit) const {
-  const Vec3 p = PhotonPosition(state);
-  const Vec3 d = PhotonDirection(state);
+NearestHit ScattererGrid::FindNearest(const MediumView& medium, const Vec3& p, const Vec3& d, double bound) const {
+  if (!Answers(medium, p, d)) {
+    ++counts_.bruteForce;
+    return FindNearestScatterer(medium, p, d, bound);
+  }
   const double lengthSquared = d.x * d.x + d.y * d.y + d.z * d.z;
-  const double rr = state.ScattererRadius * state.ScattererRadius;
+  const double rr = medium.radius * medium.radius;
   // |P - C| for any centre, and so |b| and |c|, are bounded through the cavity.
   double farthest = 0.0;
   const std::array<double, 3> pc = Components(p);
   for (int axis = 0; axis < 3; ++axis) farthest += std::max(std::fabs(pc[axis]), std::fabs(pc[axis] - sizes_[axis]));
   const double epsilon = std::numeric_limits<double>::epsilon();
   const double excess = std::max(0.0, lengthSquared - 1.0) + 4 * epsilon * lengthSquared;
-  Query query{state, p, d, rr, excess, std::sqrt(lengthSquared), farthest, 0.0};
+  Query query{medium, p, d, rr, excess, std::sqrt(lengthSquared), farthest, 0.0};
   query.rounding = query.RoundingFor(farthest);
-  NearestHit nearest{best, index, hit};
+  NearestHit nearest{bound};
   // When few cells around each cell of the ray hold every centre the formula
   // can hit before the bound, the ray is followed.
-  const double radius = query.RadiusAt(best + query.rounding, margin_, query.rounding);
+  const double radius = query.RadiusAt(bound + query.rounding, margin_, query.rounding);
   // Capped first: its cube must not overflow, which would raise a fault.
   const double border = std::min(std::ceil(radius / cellSide_), MaxCellsPerAxis);
   const double blockCells = (2 * border + 1) * (2 * border + 1) * (2 * border + 1);
@@ -219,13 +216,10 @@ void ScattererGrid::FindNearest(const SimulationState& state, double& best, std:
   } else {
     // Testing every scatterer in index order is then cheaper; it starts
     // afresh, since it keeps ties only below its starting distance.
-    ++counts_.fullScans;
-    FindNearestScatterer(state, best, index, hit);
-    return;
+    ++counts_.bruteForce;
+    return FindNearestScatterer(medium, p, d, bound);
   }
-  best = nearest.best;
-  index = nearest.index;
-  hit = nearest.hit;
+  return nearest;
 }
 
 void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const CellRange& to,
@@ -245,8 +239,8 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
       for (std::size_t item = first; item < last; ++item) {
         double t = 0.0;
         const auto i = static_cast<std::size_t>(items_[item]);
-        if (ScattererRoot(query.position, query.direction, query.state.ScatX[i], query.state.ScatY[i],
-                          query.state.ScatZ[i], query.rr, t))
+        if (ScattererRoot(query.position, query.direction, query.medium.x[i], query.medium.y[i], query.medium.z[i],
+                          query.rr, t))
           nearest.Offer(t, items_[item]);
       }
     }
@@ -263,7 +257,7 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, Neares
 
   // Where the ray is within `radius` of the cavity, up to the bound.
   double enter = 0.0;
-  double exit = nearest.best + query.rounding + distanceAllowance;
+  double exit = nearest.distance + query.rounding + distanceAllowance;
   for (int axis = 0; axis < 3; ++axis) {
     const double low = -radius, high = sizes_[axis] + radius;
     if (std::fabs(d[axis]) < NegligibleComponent) {
@@ -302,7 +296,7 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, Neares
   for (;;) {
     const int axis =
         static_cast<int>(std::min_element(nextCrossing.begin(), nextCrossing.end()) - nextCrossing.begin());
-    if (nextCrossing[axis] > std::min(exit, nearest.best + query.rounding + distanceAllowance)) break;
+    if (nextCrossing[axis] > std::min(exit, nearest.distance + query.rounding + distanceAllowance)) break;
     cell[axis] += step[axis];
     // Past the grid, moving away from it: no block ahead can reach it.
     if (step[axis] > 0 ? cell[axis] - border >= cells_[axis] : cell[axis] + border < 0) break;
@@ -328,7 +322,7 @@ bool ScattererGrid::SearchGrowingBoxes(const Query& query, NearestHit& nearest) 
   const double sideways = query.length + std::sqrt(query.excess);
   const double growth = sideways + 1;
   if (!(growth * RootDrift * (query.length + 1) <= 0.5)) return false;
-  const double bound = nearest.best;
+  const double bound = nearest.distance;
   double reach = query.length > 0 ? std::min(cellSide_ / query.length, bound) : bound;
   for (;;) {
     const double nearby = 2 * (sideways * reach + r + growth * RootDrift * r) + margin_;
@@ -345,7 +339,7 @@ bool ScattererGrid::SearchGrowingBoxes(const Query& query, NearestHit& nearest) 
     for (int axis = 0; axis < 3; ++axis) boxCells *= static_cast<double>(to[axis] - from[axis] + 1);
     if (boxCells * MaxBlockShare > static_cast<double>(cellStart_.size())) return false;
     VisitCells(query, from, to, nearest);
-    if (nearest.best <= reach || reach >= bound) return true;
+    if (nearest.distance <= reach || reach >= bound) return true;
     reach = std::min(2 * reach, bound);
   }
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "simulation/scatterer_candidate.h"
+#include "simulation/medium.h"
+#include "simulation/nearest_scatterer.h"
 #include "simulation/simd_target.h"
-#include "simulation/simulation_state.h"
 
 namespace photonsim {
 
@@ -16,55 +16,56 @@ namespace photonsim {
 // result: it walks the cells along the ray and tests the scatterers it meets
 // with the same formula and the same comparisons. Where its geometric
 // reasoning does not hold (sizes or radius of 0 or less, magnitudes where the
-// formula could overflow) it declines, and the caller searches by brute
-// force. A direction of about unit length is followed cell by cell; one far
+// formula could overflow), and over a medium it was not built for, it tests
+// every scatterer as the brute force does. A direction of about unit length is followed cell by cell; one far
 // from it (the formula then reaches sideways) is searched in growing boxes.
 class ScattererGrid {
  public:
   explicit ScattererGrid(SimdTarget target = BestSimdTarget()) : target_(target) {}
 
-  // Rebuilds over the state's current medium.
-  void Build(const SimulationState& state);
+  // Rebuilds over `medium`; to be called again whenever its centres change.
+  void Build(const MediumView& medium);
 
-  // Whether FindNearest may answer for the photon as the state holds it now.
-  bool Answers(const SimulationState& state) const;
-
-  // Same contract as FindNearestScatterer.
-  void FindNearest(const SimulationState& state, double& best, std::int32_t& index, bool& hit) const;
+  // FindNearestScatterer's result, bit for bit.
+  NearestHit FindNearest(const MediumView& medium, const Vec3& p, const Vec3& d, double bound) const;
 
   // How the searches so far were answered: by walking the cells along the
   // ray, by growing boxes around it, or by testing every scatterer.
   struct SearchCounts {
     std::int64_t walks = 0;
     std::int64_t boxes = 0;
-    std::int64_t fullScans = 0;
+    std::int64_t bruteForce = 0;
   };
   const SearchCounts& Counts() const { return counts_; }
 
  private:
-  struct Medium {
-    std::int32_t count = 0;
+  // What identifies the medium the grid was built over.
+  struct BuiltFor {
+    std::int32_t scatterers = 0;
     double radius = 0.0;
-    double lx = 0.0, ly = 0.0, l = 0.0;
-    std::uint32_t seed = 0;
-    bool operator==(const Medium&) const = default;
+    Cavity cavity;
+    const double* x = nullptr;
+    const double* y = nullptr;
+    const double* z = nullptr;
+    bool operator==(const BuiltFor&) const = default;
   };
   // The ray and what the search has found so far.
   struct Query;
   using CellRange = std::array<std::int64_t, 3>;
 
-  static Medium MediumOf(const SimulationState& state);
+  static BuiltFor Identify(const MediumView& medium);
+  bool Answers(const MediumView& medium, const Vec3& p, const Vec3& d) const;
   void VisitCells(const Query& query, const CellRange& from, const CellRange& to, NearestHit& nearest) const;
   void WalkAlongRay(const Query& query, std::int64_t border, NearestHit& nearest) const;
   bool SearchGrowingBoxes(const Query& query, NearestHit& nearest) const;
   void ChooseCells(std::int32_t count, double narrowest);
-  void SortByCell(const SimulationState& state);
+  void SortByCell(const MediumView& medium);
   std::size_t CellIndex(const std::array<std::int64_t, 3>& cell) const;
 
   SimdTarget target_;
   mutable SearchCounts counts_;
   bool built_ = false;
-  Medium medium_;
+  BuiltFor builtFor_;
   double margin_ = 0.0;
   std::array<double, 3> low_{};
   std::array<double, 3> sizes_{};

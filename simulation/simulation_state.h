@@ -1,17 +1,16 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "simulation/flight_histogram.h"
+#include "simulation/medium.h"
+#include "simulation/photon.h"
+
 namespace photonsim {
 
-// Largest number of scatterers a medium may hold.
-inline constexpr std::int32_t MaxScatterers = 1000000;
-inline constexpr int HistogramBins = 100;
-
-// The program's one simulation state. A fresh value is all zero, as the
-// program is before its first set-up.
+// The window's one simulation state, under its designed names. A fresh value
+// is all zero, as the program is before its first set-up.
 struct SimulationState {
   // Parameters, as the set-up page's fields give them.
   std::int32_t ScattererCount = 0;
@@ -39,8 +38,16 @@ struct SimulationState {
   std::int32_t ScatterCount = 0;
   std::int32_t TracingCount = 0;
   bool PathDone = false;
-  std::array<double, HistogramBins> FlightHistogram{};
+  photonsim::FlightHistogram FlightHistogram{};
   std::uint32_t RandomSeed = 0;
 };
+
+// How many centres a search reads: ScattererCount, or fewer if fewer are stored.
+std::int32_t StoredScattererCount(const SimulationState& state);
+
+// The state's medium and photon as the engine's values.
+MediumView MediumOf(const SimulationState& state);
+Photon PhotonOf(const SimulationState& state);
+void StorePhoton(const Photon& photon, SimulationState& state);
 
 }  // namespace photonsim

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "batch/csv_output.h"
-#include "simulation/path_trace.h"
+#include "simulation/photon_step.h"
+#include "simulation/set_up.h"
 
 namespace photonsim {
 namespace {
@@ -62,7 +63,7 @@ TEST(PhotonsimBatch, WritesBothCsvFilesTheSameWayTwice) {
 
   const std::vector<std::string> rows = Lines(firstPaths);
   ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(rows[0], "path,length,scatterings,x,y,z,walls");
+  EXPECT_EQ(rows[0], "path,length,scatterings,x,y,z,walls,dx,dy,dz");
   const std::vector<std::string> bins = Lines(firstHistogram);
   ASSERT_EQ(bins.size(), 101u);
   EXPECT_EQ(bins[0], "bin,from,to,count");
@@ -95,23 +96,30 @@ TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_NE(run.err.find("paths: 4"), std::string::npos) << "summary moves to standard error";
 
+  // The window's way: an Initial, then steps until the wall.
   SimulationState state;
   const ParameterTexts texts{.scatterers = "500", .radius = "3"};
   for (std::size_t path = 0; path < 4; ++path) {
-    const PathOutcome outcome = TraceNextPath(state, texts);
+    SetUpMedium(state, texts);
+    state.PathDone = false;
+    StepResult step;
+    do step = PhotonStep(state);
+    while (step.kind != StepKind::WallReached);
     std::istringstream row(rows[path + 1]);
     std::string field;
     std::vector<std::string> fields;
     while (std::getline(row, field, ',')) fields.push_back(field);
-    if (rows[path + 1].back() == ',') fields.push_back("");
-    ASSERT_EQ(fields.size(), 7u) << rows[path + 1];
+    ASSERT_EQ(fields.size(), 10u) << rows[path + 1];
     EXPECT_EQ(std::stoll(fields[0]), static_cast<long long>(path));
-    EXPECT_EQ(std::strtod(fields[1].c_str(), nullptr), outcome.length);
-    EXPECT_EQ(std::stoi(fields[2]), outcome.scatterings);
-    EXPECT_EQ(std::strtod(fields[3].c_str(), nullptr), outcome.end.x);
-    EXPECT_EQ(std::strtod(fields[4].c_str(), nullptr), outcome.end.y);
-    EXPECT_EQ(std::strtod(fields[5].c_str(), nullptr), outcome.end.z);
-    EXPECT_EQ(fields[6], batch::WallNames(outcome.marks));
+    EXPECT_EQ(std::strtod(fields[1].c_str(), nullptr), state.PathLength);
+    EXPECT_EQ(std::stoi(fields[2]), state.ScatterCount);
+    EXPECT_EQ(std::strtod(fields[3].c_str(), nullptr), state.PosX);
+    EXPECT_EQ(std::strtod(fields[4].c_str(), nullptr), state.PosY);
+    EXPECT_EQ(std::strtod(fields[5].c_str(), nullptr), state.PosZ);
+    EXPECT_EQ(fields[6], batch::WallNames(step.marks));
+    EXPECT_EQ(std::strtod(fields[7].c_str(), nullptr), state.DirX);
+    EXPECT_EQ(std::strtod(fields[8].c_str(), nullptr), state.DirY);
+    EXPECT_EQ(std::strtod(fields[9].c_str(), nullptr), state.DirZ);
   }
 }
 

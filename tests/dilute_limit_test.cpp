@@ -10,8 +10,7 @@
 #include <numbers>
 #include <random>
 
-#include "simulation/path_trace.h"
-#include "simulation/scatterer_grid.h"
+#include "simulation/path_tracer.h"
 
 namespace photonsim {
 namespace {
@@ -76,9 +75,8 @@ TEST(DiluteMedium, PathLengthsMatchAContinuumWalkWithTheSameFreePaths) {
   for (int photon = 0; photon < 100000; ++photon) walk.Add(ContinuumWalk(random, meanFreePath, Size));
 
   Sample traced;
-  SimulationState state;
-  ScattererGrid grid;
-  for (int path = 0; path < 1000; ++path) traced.Add(TraceNextPath(state, texts, '.', &grid).length);
+  PathTracer tracer(ConvertParameters(texts), SearchMethod::Grid);
+  for (int path = 0; path < 1000; ++path) traced.Add(tracer.Trace(path).length);
 
   // A reflection whose direction drifts from unit length gave a mean of some
   // 65 here, against the walk's 120: the tolerance must be well below that.

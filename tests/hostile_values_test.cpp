@@ -56,7 +56,7 @@ Traced Trace(const HostileCase& hostile, bool withGrid) {
     traced.duringSetUp = true;
     return traced;
   }
-  if (withGrid) grid.Build(traced.state);
+  if (withGrid) grid.Build(MediumOf(traced.state));
   traced.state.PathDone = false;
   try {
     for (int step = 0; step < StepLimit && !traced.state.PathDone; ++step)

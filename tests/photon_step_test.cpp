@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/nearest_scatterer.h"
 #include "simulation/set_up.h"
 #include "simulation/simulation_error.h"
 
@@ -41,15 +42,11 @@ SimulationState Medium(const Vec3& direction, const std::vector<Vec3>& centres =
   return state;
 }
 
-struct Search {
-  double best;
-  std::int32_t index;
-  bool hit;
-};
+Vec3 PhotonPosition(const SimulationState& state) { return PhotonOf(state).position; }
+Vec3 PhotonDirection(const SimulationState& state) { return PhotonOf(state).direction; }
 
-Search Nearest(const SimulationState& state, Search start) {
-  FindNearestScatterer(state, start.best, start.index, start.hit);
-  return start;
+NearestHit Nearest(const SimulationState& state, double bound) {
+  return FindNearestScatterer(MediumOf(state), PhotonPosition(state), PhotonDirection(state), bound);
 }
 
 std::string FailureOf(SimulationState& state) {
@@ -140,17 +137,11 @@ TEST(FindNearestScatterer, StrictComparisonsDecideEveryBorderCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Search found = Nearest(Medium({0, 0, 1}, c.centres), {c.best, 0, false});
+    const NearestHit found = Nearest(Medium({0, 0, 1}, c.centres), c.best);
     EXPECT_EQ(found.hit, c.hit);
     EXPECT_EQ(found.index, c.index);
-    EXPECT_EQ(found.best, c.distance);
+    EXPECT_EQ(found.distance, c.distance);
   }
-}
-
-TEST(FindNearestScatterer, NeverClearsHit) {
-  const Search found = Nearest(Medium({0, 0, 1}), {NoHitDistance, 3, true});
-  EXPECT_TRUE(found.hit);
-  EXPECT_EQ(found.index, 3);
 }
 
 // Not even R² is computed without scatterers: a radius whose square
@@ -257,9 +248,9 @@ TEST(PhotonStep, NeverHitsAScattererBeyondTheWallItReachesFirst) {
   for (const Vec3 centre : {Vec3{52.4, 50, 101.5}, Vec3{50, 50, 102.5}}) {
     SCOPED_TRACE(centre.x);
     SimulationState state = Medium({0, 0, 1}, {centre});
-    const Search unbounded = Nearest(state, {NoHitDistance, 0, false});
+    const NearestHit unbounded = Nearest(state, NoHitDistance);
     ASSERT_TRUE(unbounded.hit);
-    ASSERT_GE(unbounded.best, 100.0);
+    ASSERT_GE(unbounded.distance, 100.0);
 
     const StepResult step = PhotonStep(state);
     EXPECT_EQ(step.kind, StepKind::WallReached);
@@ -333,7 +324,7 @@ TEST(AddToFlightHistogram, CountsOpenBinsOfWidthLOver20) {
     SCOPED_TRACE(c.pathLength);
     SimulationState state = Medium({0, 0, 1});
     state.PathLength = c.pathLength;
-    EXPECT_EQ(AddToFlightHistogram(state), c.bin);
+    EXPECT_EQ(AddToFlightHistogram(state.FlightHistogram, state.PathLength, state.CavityL), c.bin);
     EXPECT_EQ(HistogramTotal(state), c.bin == NoBin ? 0.0 : 1.0);
     if (c.bin != NoBin) {
       EXPECT_EQ(state.FlightHistogram[c.bin], 1.0);

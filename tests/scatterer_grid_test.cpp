@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/path_trace.h"
+#include "simulation/path_tracer.h"
 #include "simulation/photon_step.h"
 #include "simulation/set_up.h"
 #include "simulation/simulation_error.h"
@@ -16,23 +16,21 @@
 namespace photonsim {
 namespace {
 
-struct SearchResult {
-  double best;
-  std::int32_t index;
-  bool hit;
-  bool operator==(const SearchResult&) const = default;
-};
-
-SearchResult Brute(const SimulationState& state, double bound) {
-  SearchResult r{bound, 0, false};
-  FindNearestScatterer(state, r.best, r.index, r.hit);
-  return r;
+NearestHit Brute(const SimulationState& state, double bound) {
+  const Photon photon = PhotonOf(state);
+  return FindNearestScatterer(MediumOf(state), photon.position, photon.direction, bound);
 }
 
-SearchResult Grid(const ScattererGrid& grid, const SimulationState& state, double bound) {
-  SearchResult r{bound, 0, false};
-  grid.FindNearest(state, r.best, r.index, r.hit);
-  return r;
+NearestHit Grid(const ScattererGrid& grid, const SimulationState& state, double bound) {
+  const Photon photon = PhotonOf(state);
+  return grid.FindNearest(MediumOf(state), photon.position, photon.direction, bound);
+}
+
+// Whether a search from the state's photon fell back to testing every scatterer.
+bool SearchedByBruteForce(const ScattererGrid& grid, const SimulationState& state) {
+  const std::int64_t before = grid.Counts().bruteForce;
+  Grid(grid, state, NoHitDistance);
+  return grid.Counts().bruteForce > before;
 }
 
 // Random media of every shape: thin and flat cavities, spheres from tiny to
@@ -100,23 +98,25 @@ void ExpectSameSearchesAsBruteForce(SimdTarget target) {
   std::mt19937_64 random(20261215);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   int hits = 0;
+  std::int64_t byGrid = 0;
   for (int medium = 0; medium < 300; ++medium) {
     SimulationState state = RandomMedium(random);
     ScattererGrid grid(target);
-    grid.Build(state);
+    grid.Build(MediumOf(state));
     for (int ray = 0; ray < 100; ++ray) {
       const Vec3 p = RandomPosition(random, state);
       const Vec3 d = RandomDirection(random);
       state.PosX = p.x, state.PosY = p.y, state.PosZ = p.z;
       state.DirX = d.x, state.DirY = d.y, state.DirZ = d.z;
-      ASSERT_TRUE(grid.Answers(state));
       const double bound = random() % 3 == 0 ? NoHitDistance : unit(random) * 2 * state.CavityL;
-      const SearchResult expected = Brute(state, bound);
+      const NearestHit expected = Brute(state, bound);
       ASSERT_EQ(Grid(grid, state, bound), expected) << "medium " << medium << " ray " << ray;
       hits += expected.hit;
     }
+    byGrid += grid.Counts().walks + grid.Counts().boxes;
   }
   EXPECT_GT(hits, 3000);  // the comparison is not of misses only
+  EXPECT_GT(byGrid, 15000) << "nor of searches the grid left to the brute force";
 }
 
 TEST(ScattererGrid, FindsExactlyWhatTheBruteForceSearchFindsOnEverySimdTarget) {
@@ -134,14 +134,14 @@ TEST(ScattererGrid, DeclinesWhereItsBoundsDoNotHold) {
   PlaceScatterers(state);
   state.DirZ = 1.0;
   ScattererGrid grid;
-  grid.Build(state);
-  ASSERT_TRUE(grid.Answers(state));
+  grid.Build(MediumOf(state));
+  ASSERT_FALSE(SearchedByBruteForce(grid, state));
 
   state.DirZ = 1e60;  // the formula's products could overflow
-  EXPECT_FALSE(grid.Answers(state));
+  EXPECT_TRUE(SearchedByBruteForce(grid, state));
   state.DirZ = 1.0;
   state.ScattererCount = 49;  // not the medium it was built over
-  EXPECT_FALSE(grid.Answers(state));
+  EXPECT_TRUE(SearchedByBruteForce(grid, state));
   state.ScattererCount = 50;
 
   const struct {
@@ -158,8 +158,8 @@ TEST(ScattererGrid, DeclinesWhereItsBoundsDoNotHold) {
   for (const auto& c : degenerate) {
     SimulationState odd = state;
     odd.*c.field = c.value;
-    grid.Build(odd);
-    EXPECT_FALSE(grid.Answers(odd)) << c.what;
+    grid.Build(MediumOf(odd));
+    EXPECT_TRUE(SearchedByBruteForce(grid, odd)) << c.what;
   }
 }
 
@@ -176,7 +176,7 @@ TEST(ScattererGrid, RaisesNoFloatingPointFaultOfItsOwn) {
     state.DirX = 0.3 * length;
     state.DirZ = length;
     ScattererGrid grid;
-    grid.Build(state);
+    grid.Build(MediumOf(state));
     SimulationState plain = state;
     const auto outcome = [](SimulationState& s, const ScattererGrid* g) {
       try {
@@ -204,18 +204,18 @@ TEST(ScattererGrid, LeavesEveryPathUnchanged) {
       {{.scatterers = "500", .radius = "4", .xd = "0.6", .yd = "0", .zd = "0.8"}, 100},
   };
   for (const auto& run : runs) {
-    SimulationState plain;
-    SimulationState accelerated;
-    ScattererGrid grid;
+    const Parameters parameters = ConvertParameters(run.texts);
+    PathTracer plain(parameters, SearchMethod::BruteForce);
+    PathTracer accelerated(parameters, SearchMethod::Grid);
     for (int path = 0; path < run.paths; ++path) {
-      const PathOutcome expected = TraceNextPath(plain, run.texts);
-      const PathOutcome outcome = TraceNextPath(accelerated, run.texts, '.', &grid);
+      const PathRecord expected = plain.Trace(path);
+      const PathRecord outcome = accelerated.Trace(path);
       ASSERT_EQ(outcome.length, expected.length) << run.texts.scatterers << " path " << path;
       ASSERT_EQ(outcome.scatterings, expected.scatterings);
       ASSERT_TRUE(outcome.end == expected.end);
+      ASSERT_TRUE(outcome.direction == expected.direction);
       ASSERT_EQ(outcome.histogramBin, expected.histogramBin);
     }
-    EXPECT_EQ(accelerated.FlightHistogram, plain.FlightHistogram);
   }
 }
 
@@ -229,14 +229,14 @@ TEST(ScattererGrid, FollowsPathsOfManyReflectionsStepForStep) {
   for (int path = 0; path < 6; ++path) {
     SetUpMedium(plain, dense);
     SetUpMedium(accelerated, dense);
-    grid.Build(accelerated);
+    grid.Build(MediumOf(accelerated));
     plain.PathDone = accelerated.PathDone = false;
     for (int step = 0; step < 600 && !plain.PathDone; ++step) {
       const StepResult expected = PhotonStep(plain);
       const StepResult outcome = PhotonStep(accelerated, &grid);
       ASSERT_EQ(outcome.kind, expected.kind) << "path " << path << " step " << step;
       ASSERT_TRUE(outcome.point == expected.point);
-      ASSERT_TRUE(PhotonDirection(accelerated) == PhotonDirection(plain));
+      ASSERT_TRUE(PhotonOf(accelerated).direction == PhotonOf(plain).direction);
       ASSERT_EQ(accelerated.PathLength, plain.PathLength);
     }
     mostReflections = std::max(mostReflections, plain.ScatterCount);
@@ -257,13 +257,21 @@ TEST(ScattererGrid, FollowsTheRayOnEveryStepOfAUnitDirection) {
   };
   for (const auto& medium : media) {
     SCOPED_TRACE(medium.texts.scatterers);
-    SimulationState state;
+    const Parameters parameters = ConvertParameters(medium.texts);
+    Medium placed;
     ScattererGrid grid;
+    FlightHistogram histogram{};
     std::int64_t steps = 0;
-    for (int path = 0; path < medium.paths; ++path)
-      steps += TraceNextPath(state, medium.texts, '.', &grid).scatterings + 1;
+    for (int path = 0; path < medium.paths; ++path) {
+      RandomSource random = RandomSource::AtPath(static_cast<std::uint64_t>(path), parameters.scatterers);
+      PlaceMedium(placed, parameters, random);
+      grid.Build(placed.View());
+      Photon photon = Photon::Entering(parameters.cavity, parameters.direction);
+      do ++steps;
+      while (PhotonStep(placed.View(), photon, histogram, &grid).kind != StepKind::WallReached);
+    }
     EXPECT_EQ(grid.Counts().walks, steps);
-    EXPECT_EQ(grid.Counts().boxes + grid.Counts().fullScans, 0);
+    EXPECT_EQ(grid.Counts().boxes + grid.Counts().bruteForce, 0);
   }
 }
 

@@ -106,7 +106,7 @@ void TForm1::Perform(Handler handler, Handler onFailure) {
 void TForm1::ToolButton4Click() {
   photonsim::ReadParameters(State, ParameterFields(), DecimalSeparator());
   photonsim::PlacePhotonAndScatterers(State);
-  Grid.Build(State);
+  Grid.Build(photonsim::MediumOf(State));
   photonsim::SetTraceScales(Scales, *Image1, State);
   State.PathLength = 0.0;
   ToolButton6->setEnabled(true);

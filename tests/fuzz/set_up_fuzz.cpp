@@ -146,7 +146,7 @@ void Run(const FuzzInput& input) {
     const std::string failure = OnBoth(texts, brute, grid, [&](SimulationState& state, bool withGrid) {
       SetUpMedium(state, texts, input.separator);
       state.PathDone = false;
-      if (withGrid) scattererGrid.Build(state);
+      if (withGrid) scattererGrid.Build(MediumOf(state));
     });
     setUpOnce = setUpOnce || failure.empty();
     if (!setUpOnce || brute.ScattererCount > MaxTracedScatterers) continue;

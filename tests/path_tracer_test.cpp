@@ -1,4 +1,4 @@
-#include "simulation/path_trace.h"
+#include "simulation/path_tracer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 // Reference values from tests/reference/trace_default_paths.py, a separate,
 // plain evaluation of the same formulas in double precision: any change of
 // the order of operations, the random stream or the tie rules shows here.
-TEST(TraceNextPath, ReproducesTheDefaultMediaBitForBit) {
+TEST(PathTracer, ReproducesTheDefaultMediaBitForBit) {
   const struct {
     int path;
     double length;
@@ -23,18 +23,18 @@ TEST(TraceNextPath, ReproducesTheDefaultMediaBitForBit) {
       {102, 605.7543746220365, 64, {20.620610165027536, 46.93980189492931, 0.0}},
       {299, 87.37082120785473, 5, {87.09548132228802, 100.0, 20.498907940966866}},
   };
-  SimulationState state;
-  const ParameterTexts defaults;
-  int path = 0;
-  for (const auto& want : expected) {
-    PathOutcome outcome;
-    for (; path <= want.path; ++path) outcome = TraceNextPath(state, defaults);
-    SCOPED_TRACE(want.path);
-    EXPECT_EQ(outcome.length, want.length);
-    EXPECT_EQ(outcome.scatterings, want.scatterings);
-    EXPECT_EQ(outcome.end.x, want.end.x);
-    EXPECT_EQ(outcome.end.y, want.end.y);
-    EXPECT_EQ(outcome.end.z, want.end.z);
+  for (const SearchMethod search : {SearchMethod::BruteForce, SearchMethod::Grid}) {
+    PathTracer tracer(ConvertParameters(ParameterTexts{}), search);
+    for (const auto& want : expected) {
+      const PathRecord outcome = tracer.Trace(want.path);
+      SCOPED_TRACE(want.path);
+      EXPECT_EQ(outcome.path, want.path);
+      EXPECT_EQ(outcome.length, want.length);
+      EXPECT_EQ(outcome.scatterings, want.scatterings);
+      EXPECT_EQ(outcome.end.x, want.end.x);
+      EXPECT_EQ(outcome.end.y, want.end.y);
+      EXPECT_EQ(outcome.end.z, want.end.z);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "simulation/medium.h"
 #include "simulation/vec3.h"
 
 namespace photonsim {
@@ -20,22 +21,29 @@ inline bool ScattererRoot(const Vec3& p, const Vec3& d, double cx, double cy, do
   return t > 0;
 }
 
-// Search state: the nearest distance so far (initially the bound), the index
-// of the scatterer found and whether any was.
+// The nearest scatterer a search found: its distance (the bound while there
+// is none), its index and whether there is one.
 struct NearestHit {
-  double best;
-  std::int32_t index;
-  bool hit;
+  double distance;
+  std::int32_t index = 0;
+  bool hit = false;
+  bool operator==(const NearestHit&) const = default;
 
   // Taken when strictly nearer; among equal distances the lowest index, which
   // is what a search in index order keeps.
   void Offer(double t, std::int32_t candidate) {
-    if (t < best || (hit && t == best && candidate < index)) {
-      best = t;
+    if (t < distance || (hit && t == distance && candidate < index)) {
+      distance = t;
       index = candidate;
       hit = true;
     }
   }
 };
+
+// The nearest scatterer along the ray from `p` along `d` strictly nearer than
+// `bound`, testing every one in index order. Treats the direction as a unit
+// vector; a tangent ray, a root at distance 0 and a photon inside a sphere
+// are no hit; among equal distances the lowest index wins.
+NearestHit FindNearestScatterer(const MediumView& medium, const Vec3& p, const Vec3& d, double bound);
 
 }  // namespace photonsim

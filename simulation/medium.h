@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "simulation/parameters.h"
+#include "simulation/random_source.h"
+#include "simulation/simd_target.h"
+
+namespace photonsim {
+
+// A medium as the searches read it; the centres belong to whoever placed them.
+struct MediumView {
+  std::int32_t scatterers = 0;  // centres read: [0, scatterers)
+  double radius = 0.0;
+  Cavity cavity;
+  const double* x = nullptr;
+  const double* y = nullptr;
+  const double* z = nullptr;
+};
+
+// A medium with its own storage, which keeps its capacity from one placement
+// to the next.
+struct Medium {
+  std::int32_t scatterers = 0;
+  double radius = 0.0;
+  Cavity cavity;
+  std::vector<double> x, y, z;
+
+  MediumView View() const { return {scatterers, radius, cavity, x.data(), y.data(), z.data()}; }
+};
+
+// Draws `count` uniform centres in the cavity from `random`, x, y and z of
+// each in turn; `random` ends after the last draw. Every target gives the
+// same centres.
+void PlaceCentres(std::int32_t count, const Cavity& cavity, RandomSource& random, double* x, double* y, double* z,
+                  SimdTarget target = BestSimdTarget());
+
+// The medium the parameters describe, drawn from `random`.
+void PlaceMedium(Medium& medium, const Parameters& parameters, RandomSource& random,
+                 SimdTarget target = BestSimdTarget());
+
+}  // namespace photonsim

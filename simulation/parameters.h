@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "simulation/vec3.h"
+
+namespace photonsim {
+
+// Largest number of scatterers a medium may hold.
+inline constexpr std::int32_t MaxScatterers = 1000000;
+
+// The box [0, lx] × [0, ly] × [0, l]; z is the transport axis.
+struct Cavity {
+  double lx = 0.0;
+  double ly = 0.0;
+  double l = 0.0;
+  bool operator==(const Cavity&) const = default;
+};
+
+// What the set-up page's fields give, as numbers.
+struct Parameters {
+  std::int32_t scatterers = 0;
+  double radius = 0.0;
+  Cavity cavity;
+  Vec3 direction;  // as entered: nothing normalises it
+  std::int32_t monteCarloSteps = 0;
+};
+
+// The nine texts of the set-up page, with the page's defaults.
+struct ParameterTexts {
+  std::string scatterers = "4000";         // Edit7, "# of Scatterer"
+  std::string radius = "2.5";              // Edit8, "Radiu of Scatterer"
+  std::string lx = "100";                  // Edit9, "Lx:"
+  std::string ly = "100";                  // Edit10, "Ly :"
+  std::string l = "100";                   // Edit11, "L :"
+  std::string xd = "0.00000";              // Edit12, "XD:"
+  std::string yd = "0.00000";              // Edit13, "YD:"
+  std::string zd = "1.00000";              // Edit14, "ZD:"
+  std::string monteCarloSteps = "100000";  // Edit17, "Number of Monto Carlo Step"
+};
+
+// Converts the texts in the page's order and stores each value in
+// `parameters` as soon as it is converted: a failing text throws and leaves
+// its field and the fields after it as they were. `localeSeparator` is
+// accepted as decimal separator besides '.'.
+void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parameters& parameters);
+Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator = '.');
+
+// Values the window takes as they are but that describe no medium: a
+// negative or too large count, a negative radius, a cavity size of 0 or
+// less, a direction of length 0 or whose squared length overflows.
+enum class ParameterField { Scatterers, Radius, Lx, Ly, L, Direction };
+struct ParameterFault {
+  ParameterField field;
+  std::string reason;
+};
+std::optional<ParameterFault> FindMeaninglessValue(const Parameters& parameters);
+
+}  // namespace photonsim

@@ -1,0 +1,87 @@
+#include "simulation/run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace photonsim {
+namespace {
+
+// Paths traced in parallel before their results are taken in path order.
+constexpr std::int64_t PathsPerThreadAndBatch = 256;
+
+struct TracedPath {
+  PathRecord record;
+  std::exception_ptr failure;
+};
+
+// The threads take the batch's paths one at a time, so slow paths balance.
+void TraceBatch(std::vector<PathTracer>& tracers, std::int64_t first, std::vector<TracedPath>& traced,
+                std::size_t count) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&](PathTracer& tracer) {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      try {
+        traced[i] = {tracer.Trace(first + static_cast<std::int64_t>(i)), nullptr};
+      } catch (...) {
+        traced[i].failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::jthread> helpers;
+  for (std::size_t t = 1; t < tracers.size(); ++t) helpers.emplace_back(work, std::ref(tracers[t]));
+  work(tracers[0]);
+}
+
+}  // namespace
+
+void RunSummary::Count(const PathRecord& record) {
+  ++paths;
+  totalLength += record.length;
+  totalScatterings += record.scatterings;
+  const WallMarks& m = record.marks;
+  const bool marks[WallCount] = {m.outputSurface, m.incidentSurface, m.wallX0, m.wallXL, m.wallY0, m.wallYL};
+  bool anyWall = false;
+  for (int wall = 0; wall < WallCount; ++wall) {
+    if (!marks[wall]) continue;
+    ++endsOnWall[wall];
+    anyWall = true;
+  }
+  if (!anyWall) ++endsOnNoWall;
+  // Each path adds exactly 1 to its bin, so the sums do not depend on the order.
+  if (record.histogramBin == NoBin) {
+    ++unbinned;
+  } else {
+    histogram[static_cast<std::size_t>(record.histogramBin)] += 1;
+  }
+}
+
+void Run(const Parameters& parameters, const RunPaths& paths, RunSummary& summary, const PathConsumer& consume) {
+  const int threads = std::max(paths.threads, 1);
+  std::vector<PathTracer> tracers(static_cast<std::size_t>(threads), PathTracer(parameters, paths.search));
+  const std::int64_t batch = PathsPerThreadAndBatch * threads;
+  std::vector<TracedPath> traced(static_cast<std::size_t>(std::clamp<std::int64_t>(paths.count, 0, batch)));
+  for (std::int64_t done = 0; done < paths.count;) {
+    const auto count = static_cast<std::size_t>(std::min(batch, paths.count - done));
+    const std::int64_t first = paths.first + done;
+    TraceBatch(tracers, first, traced, count);
+    // In path order, as one thread would have: a failure ends the run there.
+    for (std::size_t i = 0; i < count; ++i) {
+      const TracedPath& path = traced[i];
+      if (path.failure) {
+        try {
+          std::rethrow_exception(path.failure);
+        } catch (const SimulationError& error) {
+          throw PathError(first + static_cast<std::int64_t>(i), error);
+        }
+      }
+      summary.Count(path.record);
+      if (consume && !consume(path.record)) return;
+    }
+    done += static_cast<std::int64_t>(count);
+  }
+}
+
+}  // namespace photonsim

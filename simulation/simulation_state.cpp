@@ -1,0 +1,37 @@
+#include "simulation/simulation_state.h"
+
+#include <algorithm>
+
+namespace photonsim {
+
+std::int32_t StoredScattererCount(const SimulationState& state) {
+  const auto stored = static_cast<std::int32_t>(std::min({state.ScatX.size(), state.ScatY.size(), state.ScatZ.size()}));
+  return std::min(state.ScattererCount, stored);
+}
+
+MediumView MediumOf(const SimulationState& state) {
+  return {StoredScattererCount(state), state.ScattererRadius, {state.CavityLx, state.CavityLy, state.CavityL},
+          state.ScatX.data(),          state.ScatY.data(),    state.ScatZ.data()};
+}
+
+Photon PhotonOf(const SimulationState& state) {
+  return {{state.PosX, state.PosY, state.PosZ},
+          {state.DirX, state.DirY, state.DirZ},
+          state.PathLength,
+          state.ScatterCount,
+          state.PathDone};
+}
+
+void StorePhoton(const Photon& photon, SimulationState& state) {
+  state.PosX = photon.position.x;
+  state.PosY = photon.position.y;
+  state.PosZ = photon.position.z;
+  state.DirX = photon.direction.x;
+  state.DirY = photon.direction.y;
+  state.DirZ = photon.direction.z;
+  state.PathLength = photon.length;
+  state.ScatterCount = photon.scatterings;
+  state.PathDone = photon.done;
+}
+
+}  // namespace photonsim
