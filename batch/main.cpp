@@ -141,7 +141,7 @@ int Run(const BatchOptions& options) {
       return true;
     };
     try {
-      Run(parameters, {0, options.paths, options.threads, options.search}, summary, consume);
+      RunPaths(parameters, {0, options.paths, options.threads, options.search}, summary, consume);
     } catch (const PathError& error) {
       failure = "path " + std::to_string(error.path()) + ": " + error.what();
     }

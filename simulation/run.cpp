@@ -58,7 +58,7 @@ void RunSummary::Count(const PathRecord& record) {
   }
 }
 
-void Run(const Parameters& parameters, const RunPaths& paths, RunSummary& summary, const PathConsumer& consume) {
+void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume) {
   const int threads = std::max(paths.threads, 1);
   std::vector<PathTracer> tracers(static_cast<std::size_t>(threads), PathTracer(parameters, paths.search));
   const std::int64_t batch = PathsPerThreadAndBatch * threads;

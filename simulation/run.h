@@ -26,7 +26,7 @@ struct RunSummary {
   void Count(const PathRecord& record);
 };
 
-struct RunPaths {
+struct RunOptions {
   std::int64_t first = 0;
   std::int64_t count = 0;
   int threads = 1;
@@ -52,6 +52,6 @@ class PathError : public SimulationError {
 // `summary` and handed to `consume` in path order. The first failing path
 // ends the run with a PathError once the paths before it are counted and
 // handed on.
-void Run(const Parameters& parameters, const RunPaths& paths, RunSummary& summary, const PathConsumer& consume);
+void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume);
 
 }  // namespace photonsim

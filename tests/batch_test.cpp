@@ -137,6 +137,14 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--per-path /nonexistent-dir/paths.csv", "cannot write '/nonexistent-dir/paths.csv'"},
       {"--per-path - --histogram -", "same destination"},
       {"--paths 99999999999999999999", "is not a number of paths"},
+      // Values the window takes but that describe no medium.
+      {"--xd 0 --yd 0 --zd 0", "--xd 0 --yd 0 --zd 0: the direction's squared length must be finite and greater than 0"},
+      {"--zd 1e200", "--xd 0.00000 --yd 0.00000 --zd 1e200: the direction's squared length must be finite"},
+      {"--lx -100", "--lx -100: a cavity size must be finite and greater than 0"},
+      {"--ly 0", "--ly 0: a cavity size must be"},
+      {"--l -0.0", "--l -0.0: a cavity size must be"},
+      {"--radius -5", "--radius -5: the radius must be finite and not negative"},
+      {"--scatterers -5", "--scatterers -5: the number of scatterers must be from 0 to 1000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -46,5 +46,27 @@ TEST(AdvanceSeed, ComesBackAfterAFullPeriod) {
   }
 }
 
+TEST(RandomSource, DrawsAndJumpsAsTheSeedFunctionsDo) {
+  RandomSource source(12345u);
+  std::uint32_t seed = 12345u;
+  EXPECT_EQ(source.Next(), NextRandom(seed));
+  source.Advance(1000);
+  EXPECT_EQ(source.Seed(), AdvanceSeed(seed, 1000));
+}
+
+// Path k's medium starts after the 3 N draws of each path before it.
+TEST(RandomSource, StandsAtEachPathsMediumWhereAFreshRunDrawsIt) {
+  RandomSource run;
+  for (std::uint64_t path = 0; path < 5; ++path) {
+    EXPECT_EQ(RandomSource::AtPath(path, 7), run) << path;
+    for (int draw = 0; draw < 21; ++draw) run.Next();
+  }
+  EXPECT_EQ(RandomSource::AtPath(3, 0), RandomSource());
+  EXPECT_EQ(RandomSource::AtPath(3, -4), RandomSource()) << "a negative count places nothing";
+  // 3 N k wraps modulo 2^64, a multiple of the period: 3 * 10^6 * (2^62 + 1)
+  // draws are 3 * 10^6 draws modulo 2^32.
+  EXPECT_EQ(RandomSource::AtPath((std::uint64_t{1} << 62) + 1, 1000000).Seed(), AdvanceSeed(0, 3000000));
+}
+
 }  // namespace
 }  // namespace photonsim

@@ -1,0 +1,83 @@
+#include "simulation/run.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace photonsim {
+namespace {
+
+bool SameRecord(const PathRecord& a, const PathRecord& b) {
+  return a.path == b.path && a.length == b.length && a.scatterings == b.scatterings && a.end == b.end &&
+         a.direction == b.direction && a.histogramBin == b.histogramBin &&
+         a.marks.outputSurface == b.marks.outputSurface && a.marks.incidentSurface == b.marks.incidentSurface &&
+         a.marks.wallX0 == b.marks.wallX0 && a.marks.wallXL == b.marks.wallXL && a.marks.wallY0 == b.marks.wallY0 &&
+         a.marks.wallYL == b.marks.wallYL;
+}
+
+std::vector<PathRecord> Records(const Parameters& parameters, const RunOptions& paths, RunSummary& summary) {
+  std::vector<PathRecord> records;
+  RunPaths(parameters, paths, summary, [&records](const PathRecord& record) {
+    records.push_back(record);
+    return true;
+  });
+  return records;
+}
+
+// More paths than one batch of the threads, and a slice that starts inside it.
+TEST(RunPaths, HandsOnEveryPathInOrderAsATracerAloneTracesIt) {
+  const Parameters parameters{.scatterers = 600, .radius = 3, .cavity = {60, 90, 50}, .direction = {0, 0, 1}};
+  PathTracer alone(parameters, SearchMethod::BruteForce);
+  for (const RunOptions paths :
+       {RunOptions{0, 1100, 1, SearchMethod::Grid}, RunOptions{700, 600, 3, SearchMethod::Grid},
+        RunOptions{5, 40, 2, SearchMethod::BruteForce}}) {
+    SCOPED_TRACE(paths.first);
+    RunSummary summary;
+    const std::vector<PathRecord> records = Records(parameters, paths, summary);
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(paths.count));
+    ASSERT_EQ(summary.paths, paths.count);
+    double histogramTotal = 0;
+    for (const double count : summary.histogram) histogramTotal += count;
+    EXPECT_EQ(histogramTotal + static_cast<double>(summary.unbinned), static_cast<double>(paths.count));
+    for (std::int64_t i = 0; i < paths.count; i += 37) {
+      ASSERT_TRUE(SameRecord(records[static_cast<std::size_t>(i)], alone.Trace(paths.first + i))) << i;
+    }
+  }
+}
+
+TEST(RunPaths, StopsAfterThePathItsConsumerDeclines) {
+  RunSummary summary;
+  std::int64_t last = -1;
+  RunPaths(ConvertParameters(ParameterTexts{}), {10, 2000, 2, SearchMethod::Grid}, summary,
+           [&last](const PathRecord& r) {
+             last = r.path;
+             return r.path < 15;
+           });
+  EXPECT_EQ(last, 15);
+  EXPECT_EQ(summary.paths, 6);
+}
+
+// Radius 0 with a direction a little longer than 1: paths 0 and 1 run
+// straight through, path 2 grazes a scatterer and divides by zero.
+TEST(RunPaths, EndsAtTheFirstFailingPathWithItsNumberAndMessage) {
+  const Parameters parameters{.scatterers = 4000, .radius = 0, .cavity = {100, 100, 100}, .direction = {0, 0, 1.0001}};
+  for (const int threads : {1, 2}) {
+    RunSummary summary;
+    std::vector<std::int64_t> handed;
+    try {
+      RunPaths(parameters, {0, 100, threads, SearchMethod::Grid}, summary, [&handed](const PathRecord& r) {
+        handed.push_back(r.path);
+        return true;
+      });
+      ADD_FAILURE() << "no path failed";
+    } catch (const PathError& error) {
+      EXPECT_EQ(error.path(), 2);
+      EXPECT_STREQ(error.what(), "Floating point division by zero");
+    }
+    EXPECT_EQ(handed, (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(summary.paths, 2);
+  }
+}
+
+}  // namespace
+}  // namespace photonsim
