@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "simulation/photon_step.h"
+#include "simulation/rounding.h"
 
 namespace photonsim {
 namespace {
@@ -21,11 +22,27 @@ constexpr double NeverReached = std::numeric_limits<double>::max();
 // Cells per scatterer at most, and per axis at most.
 constexpr double MaxCellsPerScatterer = 4.0;
 constexpr double MaxCellsPerAxis = 1 << 20;
-// Relative size of the rounding the margin and the cell width allow for.
-constexpr double RoundingAllowance = 1e-6;
-// A computed root is off by at most this times (|b| + 2 sqrt|c|) / 2: some
-// three times sqrt(ε), the rounding of the discriminant at a tangent.
-constexpr double RootDrift = 1e-7;
+// The cell arithmetic: a centre's cell, (c - low) × (1 / side), takes 3
+// roundings; a cell face, low + k × side, 2; a crossing of the walk, where the
+// ray meets a face, 2 more and then one addition for each of the up to
+// 3 MaxCellsPerAxis crossings before it. Every such position is off by at
+// most CellRounding times the largest distance involved, the reach.
+const double CellRounding = Gamma(3 * static_cast<int>(MaxCellsPerAxis) + 8);
+// A length such as sqrt(R² + excess t²) takes at most 5 roundings, the
+// cell side (a cube root and a product) fewer.
+constexpr double LengthRounding = Gamma(5);
+// How far a computed root t = (-b - sqrt(b² - 4c)) / 2 can lie from the
+// exact root of the same centre, in units of M = |E| |d| + |E| + R, with E
+// the photon's offset from the centre:
+// - b = 2 (E·d) is off by γ(4) 2 |E| |d| <= 2 γ(4) M (E's 3 differences, the
+//   products and the sums);
+// - c = |E|² - R² is off by γ(6) (|E|² + R²), so b² - 4c is off by at most
+//   γ(12) (b² + 4 |E|² + 4 R²) <= γ(12) (2M)²; its square root is then off
+//   by at most sqrt of that, 2 sqrt(γ(12)) M, which dominates at a tangent;
+// - the square root, the sum and the halving round once each, on values
+//   up to 2M.
+// Half of (2 γ(4) + 2 sqrt(γ(12)) + 2 γ(1)) M, plus γ(2) 2M, is at most:
+const double RootRounding = std::sqrt(Gamma(12)) + Gamma(9);
 // A block of more than a quarter of all cells is not worth it: testing
 // every scatterer is then cheaper.
 constexpr double MaxBlockShare = 4.0;
@@ -94,7 +111,7 @@ void ScattererGrid::Build(const MediumView& medium) {
   // The margin covers rounding in the formula near tangents and far from the
   // photon.
   const double reach = std::max({cavity.lx, cavity.ly, cavity.l}) + medium.radius + NoHitDistance;
-  margin_ = RoundingAllowance * reach;
+  margin_ = CellRounding * reach;
   const double widened = medium.radius + margin_;
   const std::array<double, 3> sizes = {cavity.lx, cavity.ly, cavity.l};
   for (int axis = 0; axis < 3; ++axis) {
@@ -104,7 +121,7 @@ void ScattererGrid::Build(const MediumView& medium) {
   // Cells at least as wide as a widened sphere: for a direction of unit
   // length, a sphere the ray meets has its centre in the cell the ray is in
   // or in one of its neighbours.
-  ChooseCells(medium.scatterers, widened * (1 + RoundingAllowance));
+  ChooseCells(medium.scatterers, widened * (1 + LengthRounding));
 
   SortByCell(medium);
   built_ = true;
@@ -176,13 +193,12 @@ struct ScattererGrid::Query {
   double rounding;  // RoundingFor(farthest)
 
   // How far rounding can move the computed root of a centre within `distance`
-  // of P, near tangents above all: a discriminant wrong by some ε (b² + 4|c|)
-  // moves the root by half its square root, with |b| <= 2 |E| |d|.
-  double RoundingFor(double distance) const { return RootDrift * ((length + 1) * distance + std::sqrt(rr)); }
+  // of P: RootRounding times M, with |E| <= distance.
+  double RoundingFor(double distance) const { return RootRounding * ((length + 1) * distance + std::sqrt(rr)); }
 
   // A centre the formula can hit at t or before lies within this of P + t d.
   double RadiusAt(double t, double margin, double slack) const {
-    return std::sqrt(rr + excess * t * t) * (1 + RoundingAllowance) + margin + slack;
+    return std::sqrt(rr + excess * t * t) * (1 + LengthRounding) + margin + slack;
   }
 };
 
@@ -197,8 +213,8 @@ NearestHit ScattererGrid::FindNearest(const MediumView& medium, const Vec3& p, c
   double farthest = 0.0;
   const std::array<double, 3> pc = Components(p);
   for (int axis = 0; axis < 3; ++axis) farthest += std::max(std::fabs(pc[axis]), std::fabs(pc[axis] - sizes_[axis]));
-  const double epsilon = std::numeric_limits<double>::epsilon();
-  const double excess = std::max(0.0, lengthSquared - 1.0) + 4 * epsilon * lengthSquared;
+  // |d|² takes 5 roundings and its difference to 1 one more.
+  const double excess = std::max(0.0, lengthSquared - 1.0) + Gamma(6) * lengthSquared;
   Query query{medium, p, d, rr, excess, std::sqrt(lengthSquared), farthest, 0.0};
   query.rounding = query.RoundingFor(farthest);
   NearestHit nearest{bound};
@@ -321,11 +337,11 @@ bool ScattererGrid::SearchGrowingBoxes(const Query& query, NearestHit& nearest) 
   // its rounding, grows with that distance; bounded while the product is small.
   const double sideways = query.length + std::sqrt(query.excess);
   const double growth = sideways + 1;
-  if (!(growth * RootDrift * (query.length + 1) <= 0.5)) return false;
+  if (!(growth * RootRounding * (query.length + 1) <= 0.5)) return false;
   const double bound = nearest.distance;
   double reach = query.length > 0 ? std::min(cellSide_ / query.length, bound) : bound;
   for (;;) {
-    const double nearby = 2 * (sideways * reach + r + growth * RootDrift * r) + margin_;
+    const double nearby = 2 * (sideways * reach + r + growth * RootRounding * r) + margin_;
     const double rounding = query.RoundingFor(std::min(query.farthest, nearby));
     const double stretch = reach + rounding;
     const double radius = query.RadiusAt(stretch, margin_, rounding);
