@@ -62,6 +62,10 @@ TEST(TextToFloat, AcceptsDecimalAndExponentForms) {
       {"1e308", '.', 1e308},
       {"4.9e-324", '.', std::numeric_limits<double>::denorm_min()},
       {"1e-400", '.', 0.0},
+      // Exponents beyond a 64-bit integer: read without a bound, the first would wrap and change sign.
+      {"1e-9999999999999999999", '.', 0.0},
+      {"1e-99999999999999999999", '.', 0.0},
+      {"0e99999999999999999999", '.', 0.0},
       {"2,5", ',', 2.5},
       {"2.5", ',', 2.5},
   };
@@ -74,11 +78,13 @@ TEST(TextToFloat, AcceptsDecimalAndExponentForms) {
 TEST(TextToFloat, KeepsTheSignOfZero) {
   EXPECT_TRUE(std::signbit(TextToFloat("-0")));
   EXPECT_TRUE(std::signbit(TextToFloat("-1e-400")));
+  EXPECT_TRUE(std::signbit(TextToFloat("-1e-99999999999999999999")));
   EXPECT_FALSE(std::signbit(TextToFloat("0")));
 }
 
 TEST(TextToFloat, RejectsNonFiniteAndMalformedTextsNamingTheText) {
   for (const char* text : {"", " ", "abc", "inf", "-inf", "nan", "infinity", "1e999", "-1e999", "1.8e308",
+                           "1e9223372036854775808", "1e99999999999999999999", "-1e99999999999999999999",
                            "2,5", "1.2.3", "1e", "e5", ".", "+", "-", "1 e3", "0x1p3", "1e+", "1..", "2.5x"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(FailureOf([](const std::string& t) { TextToFloat(t); }, text),

@@ -307,7 +307,7 @@ TEST(PhotonStep, AnOverflowOnTheWayToTheWallKeepsTheComponentsBefore) {
   const double largest = std::numeric_limits<double>::max();
   SimulationState state = Medium({1e-10, 1.0000000000000003e305, 0}, {}, 2.5, {100, largest, 100});
   EXPECT_EQ(FailureOf(state), OverflowMessage);
-  EXPECT_NE(state.PosX, 50.0);
+  EXPECT_EQ(state.PosX, 50.00000008988466);  // 50 + (largest / 2) / 1.0000000000000003e305 × 1e-10
   EXPECT_EQ(state.PosY, largest / 2);
   EXPECT_EQ(state.PathLength, 0.0);
 }

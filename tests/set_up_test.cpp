@@ -143,7 +143,7 @@ TEST(SetUpMedium, HoldsAMillionScatterersAndRejectsOneMoreBeforeAnyChange) {
   SimulationState state;
   SetUpMedium(state, ParameterTexts{.scatterers = "1000000"});
   EXPECT_EQ(state.ScattererCount, 1000000);
-  EXPECT_GT(state.ScatZ[999999], 0.0);
+  EXPECT_EQ(state.ScatZ[999999], 64.06985074281693);  // seed 2751779136 after 3000000 draws, over 2^32, × 100
 
   const std::uint32_t seed = state.RandomSeed;
   EXPECT_EQ(FailureOf(state, ParameterTexts{.scatterers = " 1000001", .radius = "7"}),
