@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build
 mkdir -p docs
-QT_QPA_PLATFORM=offscreen build/ui/photonsim-readme-screenshot docs/main-window.png docs/statistics-page.png
+QT_QPA_PLATFORM=offscreen build/tools/photonsim-readme-screenshot docs/main-window.png docs/statistics-page.png

@@ -27,7 +27,7 @@ void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parame
   parameters.direction.x = TextToFloat(texts.xd, localeSeparator);
   parameters.direction.y = TextToFloat(texts.yd, localeSeparator);
   parameters.direction.z = TextToFloat(texts.zd, localeSeparator);
-  parameters.monteCarloSteps = TextToInteger(texts.monteCarloSteps);
+  parameters.pathLimit = TextToInteger(texts.pathLimit);
 }
 
 Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator) {

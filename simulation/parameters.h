@@ -25,7 +25,7 @@ struct Parameters {
   double radius = 0.0;
   Cavity cavity;
   Vec3 direction;  // as entered: nothing normalises it
-  std::int32_t monteCarloSteps = 0;
+  std::int32_t pathLimit = 0;  // an automatic run counts pathLimit + 1 paths
 };
 
 // The nine texts of the set-up page, with the page's defaults.
@@ -38,7 +38,7 @@ struct ParameterTexts {
   std::string xd = "0.00000";              // Edit12, "XD:"
   std::string yd = "0.00000";              // Edit13, "YD:"
   std::string zd = "1.00000";              // Edit14, "ZD:"
-  std::string monteCarloSteps = "100000";  // Edit17, "Number of Monto Carlo Step"
+  std::string pathLimit = "100000";  // Edit17, "Number of Monto Carlo Step"
 };
 
 // Converts the texts in the page's order and stores each value in

@@ -40,7 +40,7 @@ void StoreParameters(const Parameters& parameters, SimulationState& state) {
   state.DirX = parameters.direction.x;
   state.DirY = parameters.direction.y;
   state.DirZ = parameters.direction.z;
-  state.MonteCarloSteps = parameters.monteCarloSteps;
+  state.MonteCarloSteps = parameters.pathLimit;
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST(SetUpMedium, FailsAtTheFirstBadFieldAfterStoringTheEarlierOnes) {
       {&ParameterTexts::xd, "nan", "'nan' is not a valid floating point value"},
       {&ParameterTexts::yd, "inf", "'inf' is not a valid floating point value"},
       {&ParameterTexts::zd, "1,0", "'1,0' is not a valid floating point value"},
-      {&ParameterTexts::monteCarloSteps, "1e5", "'1e5' is not a valid integer value"},
+      {&ParameterTexts::pathLimit, "1e5", "'1e5' is not a valid integer value"},
   };
   for (std::size_t failing = 0; failing < std::size(cases); ++failing) {
     SCOPED_TRACE(cases[failing].bad);

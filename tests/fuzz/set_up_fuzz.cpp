@@ -42,7 +42,7 @@ struct FuzzInput {
 };
 
 std::string* FieldsOf(ParameterTexts& t, int field) {
-  std::string* fields[] = {&t.scatterers, &t.radius, &t.lx, &t.ly, &t.l, &t.xd, &t.yd, &t.zd, &t.monteCarloSteps};
+  std::string* fields[] = {&t.scatterers, &t.radius, &t.lx, &t.ly, &t.l, &t.xd, &t.yd, &t.zd, &t.pathLimit};
   return fields[field];
 }
 
@@ -76,7 +76,7 @@ bool IsDocumented(const std::string& message, const ParameterTexts& t) {
   std::vector<std::string> documented = {DivisionByZeroMessage, InvalidOperationMessage, OverflowMessage,
                                          IntegerOverflowMessage};
   documented.push_back("'" + t.scatterers + "' is too many scatterers: at most " + std::to_string(MaxScatterers));
-  for (const std::string* text : {&t.scatterers, &t.monteCarloSteps})
+  for (const std::string* text : {&t.scatterers, &t.pathLimit})
     documented.push_back("'" + *text + "' is not a valid integer value");
   for (const std::string* text : {&t.radius, &t.lx, &t.ly, &t.l, &t.xd, &t.yd, &t.zd})
     documented.push_back("'" + *text + "' is not a valid floating point value");
