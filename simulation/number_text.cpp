@@ -35,7 +35,10 @@ struct DecimalText {
   bool valid = false;
 };
 
-constexpr long ExponentClamp = 100000;  // far beyond any double, far below overflow
+// Beyond this many decimal places past the text's own digits, every value is
+// out of a double's range (its exponents reach 10^-324 to 10^308), whichever
+// the digits: an exponent is read up to the text's length plus this.
+constexpr long DoubleDecimalReach = 400;
 
 DecimalText ScanDecimal(std::string_view s, char localeSeparator) {
   DecimalText out;
@@ -64,6 +67,7 @@ DecimalText ScanDecimal(std::string_view s, char localeSeparator) {
   }
   if (!seenDigit) return out;
   long exponent = 0;
+  const long exponentClamp = static_cast<long>(s.size()) + DoubleDecimalReach;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     out.normalized += 'e';
     ++i;
@@ -75,7 +79,7 @@ DecimalText ScanDecimal(std::string_view s, char localeSeparator) {
     }
     const std::size_t exponentStart = i;
     for (; i < s.size() && IsDigit(s[i]); ++i) {
-      if (exponent < ExponentClamp) exponent = exponent * 10 + (s[i] - '0');
+      if (exponent < exponentClamp) exponent = exponent * 10 + (s[i] - '0');
       out.normalized += s[i];
     }
     if (i == exponentStart) return out;

@@ -97,5 +97,17 @@ TEST(TextToFloat, TakesOneSeparatorEvenWhereTheLocaleHasAnother) {
   EXPECT_THROW(TextToFloat("1,000,5", ','), SimulationError);
 }
 
+// A million digits outweigh an exponent read only up to some fixed clamp:
+// 10^999999 × 10^-1000401 is 1e-402, which rounds to zero, and 10^-1000000 ×
+// 10^1000400 is 1e400, which does not fit.
+TEST(TextToFloat, TellsUnderflowFromOverflowWhateverTheNumberOfDigits) {
+  const std::string zeros(999999, '0');
+  EXPECT_EQ(TextToFloat("1" + zeros + "e-1000401"), 0.0);
+  const std::string huge = "0." + zeros + "1e1000400";
+  EXPECT_EQ(FailureOf([](const std::string& t) { TextToFloat(t); }, huge),
+            "'" + huge + "' is not a valid floating point value");
+  EXPECT_EQ(TextToFloat("1" + zeros + "e-999990"), 1e9) << "within range, the digits still count";
+}
+
 }  // namespace
 }  // namespace photonsim
