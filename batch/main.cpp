@@ -140,8 +140,12 @@ int Run(const BatchOptions& options) {
       progress(record.path + 1);
       return true;
     };
+    RunOptions run;
+    run.count = options.paths;
+    run.threads = options.threads;
+    run.search = options.search;
     try {
-      RunPaths(parameters, {0, options.paths, options.threads, options.search}, summary, consume);
+      RunPaths(parameters, run, summary, consume);
     } catch (const PathError& error) {
       failure = "path " + std::to_string(error.path()) + ": " + error.what();
     }

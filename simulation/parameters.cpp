@@ -16,18 +16,31 @@ std::int32_t ReadScattererCount(const std::string& text) {
   return count;
 }
 
+// Converts text number `text` of the page's order, naming it when it fails.
+template <typename Convert>
+auto Converted(int text, const Convert& convert) {
+  try {
+    return convert();
+  } catch (const SimulationError& error) {
+    throw ParameterTextError(text, error.what());
+  }
+}
+
 }  // namespace
 
 void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parameters& parameters) {
-  parameters.scatterers = ReadScattererCount(texts.scatterers);
-  parameters.radius = TextToFloat(texts.radius, localeSeparator);
-  parameters.cavity.lx = TextToFloat(texts.lx, localeSeparator);
-  parameters.cavity.ly = TextToFloat(texts.ly, localeSeparator);
-  parameters.cavity.l = TextToFloat(texts.l, localeSeparator);
-  parameters.direction.x = TextToFloat(texts.xd, localeSeparator);
-  parameters.direction.y = TextToFloat(texts.yd, localeSeparator);
-  parameters.direction.z = TextToFloat(texts.zd, localeSeparator);
-  parameters.pathLimit = TextToInteger(texts.pathLimit);
+  const auto real = [localeSeparator](const std::string& text) {
+    return [&text, localeSeparator] { return TextToFloat(text, localeSeparator); };
+  };
+  parameters.scatterers = Converted(0, [&texts] { return ReadScattererCount(texts.scatterers); });
+  parameters.radius = Converted(1, real(texts.radius));
+  parameters.cavity.lx = Converted(2, real(texts.lx));
+  parameters.cavity.ly = Converted(3, real(texts.ly));
+  parameters.cavity.l = Converted(4, real(texts.l));
+  parameters.direction.x = Converted(5, real(texts.xd));
+  parameters.direction.y = Converted(6, real(texts.yd));
+  parameters.direction.z = Converted(7, real(texts.zd));
+  parameters.pathLimit = Converted(8, [&texts] { return TextToInteger(texts.pathLimit); });
 }
 
 Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator) {

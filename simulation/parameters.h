@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "simulation/simulation_error.h"
 #include "simulation/vec3.h"
 
 namespace photonsim {
@@ -24,21 +25,33 @@ struct Parameters {
   std::int32_t scatterers = 0;
   double radius = 0.0;
   Cavity cavity;
-  Vec3 direction;  // as entered: nothing normalises it
+  Vec3 direction;              // as entered: nothing normalises it
   std::int32_t pathLimit = 0;  // an automatic run counts pathLimit + 1 paths
 };
 
 // The nine texts of the set-up page, with the page's defaults.
 struct ParameterTexts {
-  std::string scatterers = "4000";         // Edit7, "# of Scatterer"
-  std::string radius = "2.5";              // Edit8, "Radiu of Scatterer"
-  std::string lx = "100";                  // Edit9, "Lx:"
-  std::string ly = "100";                  // Edit10, "Ly :"
-  std::string l = "100";                   // Edit11, "L :"
-  std::string xd = "0.00000";              // Edit12, "XD:"
-  std::string yd = "0.00000";              // Edit13, "YD:"
-  std::string zd = "1.00000";              // Edit14, "ZD:"
+  std::string scatterers = "4000";   // Edit7, "# of Scatterer"
+  std::string radius = "2.5";        // Edit8, "Radiu of Scatterer"
+  std::string lx = "100";            // Edit9, "Lx:"
+  std::string ly = "100";            // Edit10, "Ly :"
+  std::string l = "100";             // Edit11, "L :"
+  std::string xd = "0.00000";        // Edit12, "XD:"
+  std::string yd = "0.00000";        // Edit13, "YD:"
+  std::string zd = "1.00000";        // Edit14, "ZD:"
   std::string pathLimit = "100000";  // Edit17, "Number of Monto Carlo Step"
+};
+
+// A text that does not convert, with its place in the page's order (0 for
+// the number of scatterers ... 8 for the path limit); the message is the
+// conversion's own.
+class ParameterTextError : public SimulationError {
+ public:
+  ParameterTextError(int text, const std::string& message) : SimulationError(message), text_(text) {}
+  int text() const { return text_; }
+
+ private:
+  int text_;
 };
 
 // Converts the texts in the page's order and stores each value in

@@ -23,26 +23,22 @@ struct PathRecord {
 
 enum class SearchMethod { Grid, BruteForce };
 
-// Traces single paths of a run: path k is the (k+1)-th Initial after a fresh
-// start followed by steps until the wall. Keeps one medium's storage and its
-// grid from path to path; one tracer a thread.
+// Traces single paths of a run: path k is the (k+1)-th Initial after the
+// generator stood at `origin` (a fresh start by default) followed by steps
+// until the wall. Keeps one medium's storage and its grid from path to path;
+// one tracer a thread.
 class PathTracer {
  public:
-  PathTracer(const Parameters& parameters, SearchMethod search) : parameters_(parameters), search_(search) {}
+  PathTracer(const Parameters& parameters, SearchMethod search, RandomSource origin = RandomSource())
+      : parameters_(parameters), search_(search), origin_(origin) {}
 
-  // Places path `path`'s medium and the entering photon.
-  void SetUp(std::int64_t path);
-  // Steps the photon once; after SetUp.
-  StepResult Step();
-  // SetUp, then steps until the wall.
+  // Places path `path`'s medium and the entering photon, then steps until the wall.
   PathRecord Trace(std::int64_t path);
-
-  const Medium& medium() const { return medium_; }
-  const Photon& photon() const { return photon_; }
 
  private:
   Parameters parameters_;
   SearchMethod search_;
+  RandomSource origin_;
   Medium medium_;
   ScattererGrid grid_;
   Photon photon_;

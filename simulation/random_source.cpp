@@ -25,12 +25,12 @@ RandomJump RandomJump::Over(std::uint64_t draws) {
   return jump;
 }
 
-RandomSource RandomSource::AtPath(std::uint64_t path, std::int32_t scatterers) {
+RandomSource RandomSource::AfterPaths(std::uint64_t paths, std::int32_t scatterers) const {
   // The product may wrap modulo 2^64, a multiple of the period: the seed is
   // still the right one.
   const std::uint64_t drawsPerPath = DrawsPerScatterer * static_cast<std::uint64_t>(std::max(scatterers, 0));
-  RandomSource source;
-  source.Advance(drawsPerPath * path);
+  RandomSource source = *this;
+  source.Advance(drawsPerPath * paths);
   return source;
 }
 

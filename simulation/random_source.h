@@ -33,11 +33,16 @@ inline std::uint32_t AdvanceSeed(std::uint32_t seed, std::uint64_t draws) { retu
 // The generator as a value: its seed, the next draw and jumps.
 class RandomSource {
  public:
-  constexpr explicit RandomSource(std::uint32_t seed = 0) : seed_(seed) {}
+  constexpr RandomSource() = default;  // a fresh start
+  constexpr explicit RandomSource(std::uint32_t seed) : seed_(seed) {}
 
   // Where path `path` of a run from a fresh start draws its medium: after the
   // media of all the paths before it.
-  static RandomSource AtPath(std::uint64_t path, std::int32_t scatterers);
+  static RandomSource AtPath(std::uint64_t path, std::int32_t scatterers) {
+    return RandomSource().AfterPaths(path, scatterers);
+  }
+  // This source after `paths` media of `scatterers` centres.
+  RandomSource AfterPaths(std::uint64_t paths, std::int32_t scatterers) const;
 
   double Next() { return NextRandom(seed_); }
   void Advance(std::uint64_t draws) { seed_ = AdvanceSeed(seed_, draws); }
@@ -45,7 +50,7 @@ class RandomSource {
   bool operator==(const RandomSource&) const = default;
 
  private:
-  std::uint32_t seed_;
+  std::uint32_t seed_ = 0;
 };
 
 }  // namespace photonsim

@@ -15,18 +15,21 @@ constexpr std::int64_t PathsPerThreadAndBatch = 256;
 struct TracedPath {
   PathRecord record;
   std::exception_ptr failure;
+  bool traced = false;
 };
 
 // The threads take the batch's paths one at a time, so slow paths balance.
 void TraceBatch(std::vector<PathTracer>& tracers, std::int64_t first, std::vector<TracedPath>& traced,
-                std::size_t count) {
+                std::size_t count, const std::atomic<bool>* stop) {
+  for (std::size_t i = 0; i < count; ++i) traced[i].traced = false;
   std::atomic<std::size_t> next{0};
   const auto work = [&](PathTracer& tracer) {
     for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      if (stop && stop->load()) return;
       try {
-        traced[i] = {tracer.Trace(first + static_cast<std::int64_t>(i)), nullptr};
+        traced[i] = {tracer.Trace(first + static_cast<std::int64_t>(i)), nullptr, true};
       } catch (...) {
-        traced[i].failure = std::current_exception();
+        traced[i] = {{}, std::current_exception(), true};
       }
     }
   };
@@ -60,16 +63,18 @@ void RunSummary::Count(const PathRecord& record) {
 
 void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume) {
   const int threads = std::max(paths.threads, 1);
-  std::vector<PathTracer> tracers(static_cast<std::size_t>(threads), PathTracer(parameters, paths.search));
+  std::vector<PathTracer> tracers(static_cast<std::size_t>(threads),
+                                  PathTracer(parameters, paths.search, paths.origin));
   const std::int64_t batch = PathsPerThreadAndBatch * threads;
   std::vector<TracedPath> traced(static_cast<std::size_t>(std::clamp<std::int64_t>(paths.count, 0, batch)));
   for (std::int64_t done = 0; done < paths.count;) {
     const auto count = static_cast<std::size_t>(std::min(batch, paths.count - done));
     const std::int64_t first = paths.first + done;
-    TraceBatch(tracers, first, traced, count);
+    TraceBatch(tracers, first, traced, count, paths.stop);
     // In path order, as one thread would have: a failure ends the run there.
     for (std::size_t i = 0; i < count; ++i) {
       const TracedPath& path = traced[i];
+      if (!path.traced) return;  // stopped
       if (path.failure) {
         try {
           std::rethrow_exception(path.failure);

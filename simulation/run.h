@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -31,6 +32,10 @@ struct RunOptions {
   std::int64_t count = 0;
   int threads = 1;
   SearchMethod search = SearchMethod::Grid;
+  RandomSource origin;  // where path 0's medium starts drawing
+  // Set from any thread, ends the run after the paths already traced; none
+  // after them is counted.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Called with each path's record in path order, after it is counted;

@@ -20,14 +20,6 @@ void EnsureCentreStorage(SimulationState& state, std::int32_t count) {
   Grow(state.ScatZ, needed);
 }
 
-Parameters ParametersOf(const SimulationState& state) {
-  return {state.ScattererCount,
-          state.ScattererRadius,
-          {state.CavityLx, state.CavityLy, state.CavityL},
-          {state.DirX, state.DirY, state.DirZ},
-          state.MonteCarloSteps};
-}
-
 void StoreParameters(const Parameters& parameters, SimulationState& state) {
   // Storage first, so that a step after a later failing field still finds
   // every centre below the new count.

@@ -14,6 +14,14 @@ MediumView MediumOf(const SimulationState& state) {
           state.ScatX.data(),          state.ScatY.data(),    state.ScatZ.data()};
 }
 
+Parameters ParametersOf(const SimulationState& state) {
+  return {state.ScattererCount,
+          state.ScattererRadius,
+          {state.CavityLx, state.CavityLy, state.CavityL},
+          {state.DirX, state.DirY, state.DirZ},
+          state.MonteCarloSteps};
+}
+
 Photon PhotonOf(const SimulationState& state) {
   return {{state.PosX, state.PosY, state.PosZ},
           {state.DirX, state.DirY, state.DirZ},

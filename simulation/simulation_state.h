@@ -5,6 +5,7 @@
 
 #include "simulation/flight_histogram.h"
 #include "simulation/medium.h"
+#include "simulation/parameters.h"
 #include "simulation/photon.h"
 
 namespace photonsim {
@@ -45,7 +46,9 @@ struct SimulationState {
 // How many centres a search reads: ScattererCount, or fewer if fewer are stored.
 std::int32_t StoredScattererCount(const SimulationState& state);
 
-// The state's medium and photon as the engine's values.
+// The state's parameters, medium and photon as the engine's values; the
+// direction is the photon's as it stands.
+Parameters ParametersOf(const SimulationState& state);
 MediumView MediumOf(const SimulationState& state);
 Photon PhotonOf(const SimulationState& state);
 void StorePhoton(const Photon& photon, SimulationState& state);

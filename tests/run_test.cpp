@@ -15,6 +15,15 @@ bool SameRecord(const PathRecord& a, const PathRecord& b) {
          a.marks.wallYL == b.marks.wallYL;
 }
 
+RunOptions Slice(std::int64_t first, std::int64_t count, int threads, SearchMethod search = SearchMethod::Grid) {
+  RunOptions run;
+  run.first = first;
+  run.count = count;
+  run.threads = threads;
+  run.search = search;
+  return run;
+}
+
 std::vector<PathRecord> Records(const Parameters& parameters, const RunOptions& paths, RunSummary& summary) {
   std::vector<PathRecord> records;
   RunPaths(parameters, paths, summary, [&records](const PathRecord& record) {
@@ -28,9 +37,7 @@ std::vector<PathRecord> Records(const Parameters& parameters, const RunOptions& 
 TEST(RunPaths, HandsOnEveryPathInOrderAsATracerAloneTracesIt) {
   const Parameters parameters{.scatterers = 600, .radius = 3, .cavity = {60, 90, 50}, .direction = {0, 0, 1}};
   PathTracer alone(parameters, SearchMethod::BruteForce);
-  for (const RunOptions paths :
-       {RunOptions{0, 1100, 1, SearchMethod::Grid}, RunOptions{700, 600, 3, SearchMethod::Grid},
-        RunOptions{5, 40, 2, SearchMethod::BruteForce}}) {
+  for (const RunOptions paths : {Slice(0, 1100, 1), Slice(700, 600, 3), Slice(5, 40, 2, SearchMethod::BruteForce)}) {
     SCOPED_TRACE(paths.first);
     RunSummary summary;
     const std::vector<PathRecord> records = Records(parameters, paths, summary);
@@ -48,11 +55,10 @@ TEST(RunPaths, HandsOnEveryPathInOrderAsATracerAloneTracesIt) {
 TEST(RunPaths, StopsAfterThePathItsConsumerDeclines) {
   RunSummary summary;
   std::int64_t last = -1;
-  RunPaths(ConvertParameters(ParameterTexts{}), {10, 2000, 2, SearchMethod::Grid}, summary,
-           [&last](const PathRecord& r) {
-             last = r.path;
-             return r.path < 15;
-           });
+  RunPaths(ConvertParameters(ParameterTexts{}), Slice(10, 2000, 2), summary, [&last](const PathRecord& r) {
+    last = r.path;
+    return r.path < 15;
+  });
   EXPECT_EQ(last, 15);
   EXPECT_EQ(summary.paths, 6);
 }
@@ -65,7 +71,7 @@ TEST(RunPaths, EndsAtTheFirstFailingPathWithItsNumberAndMessage) {
     RunSummary summary;
     std::vector<std::int64_t> handed;
     try {
-      RunPaths(parameters, {0, 100, threads, SearchMethod::Grid}, summary, [&handed](const PathRecord& r) {
+      RunPaths(parameters, Slice(0, 100, threads), summary, [&handed](const PathRecord& r) {
         handed.push_back(r.path);
         return true;
       });

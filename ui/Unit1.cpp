@@ -2,14 +2,17 @@
 
 #include <QCloseEvent>
 #include <QLocale>
+#include <QStatusBar>
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "simulation/checked_count.h"
 #include "simulation/floating_point.h"
 #include "simulation/photon_step.h"
+#include "simulation/simulation_error.h"
 #include "ui/Unit2.h"
 #include "ui/distribution_chart.h"
 #include "ui/error_box.h"
@@ -20,6 +23,8 @@ namespace {
 
 constexpr QRgb Maroon = qRgb(128, 0, 0);
 constexpr std::chrono::milliseconds AutomaticRunInterval{10};
+// How often a fast run's counts reach the window.
+constexpr std::chrono::milliseconds FastRunRefreshInterval{200};
 // The form keeps only its size; where the window opens is set here.
 constexpr QPoint DesignedPosition{193, 109};
 
@@ -53,8 +58,28 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(AutomaticRunInterval);
+  ToolButton7->setCheckable(true);
+  CreateFastRunControls();
+  AssignShortcuts();
   ConnectHandlers();
   Form2 = new TForm2(this);
+}
+
+// Keys for the commands a run is made of; menus show them beside their
+// items, tooltips after their text.
+void TForm1::AssignShortcuts() {
+  const std::pair<QAbstractButton*, QKeySequence> buttons[] = {
+      {ToolButton4, QKeySequence(Qt::Key_F2)},
+      {ToolButton6, QKeySequence(Qt::Key_F3)},
+  };
+  for (const auto& [button, keys] : buttons) {
+    button->setShortcut(keys);
+    button->setToolTip(button->toolTip() + " (" + keys.toString(QKeySequence::NativeText) + ")");
+  }
+  Run2->setShortcut(QKeySequence(Qt::Key_F5));
+  ToolButton7->setToolTip(ToolButton7->toolTip() + " (" + Run2->shortcut().toString(QKeySequence::NativeText) + ")");
+  RunToEnd1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+  RunToEnd1->setToolTip(RunToEnd1->toolTip() + " (" + RunToEnd1->shortcut().toString(QKeySequence::NativeText) + ")");
 }
 
 void TForm1::ConnectHandlers() {
@@ -78,6 +103,28 @@ void TForm1::ConnectHandlers() {
   Connect(About1, &TForm1::About1Click);
   Connect(Content1, &TForm1::Content1Click);
   Connect(Exit1, &TForm1::Exit1Click);
+  Connect(RunToEnd1, &TForm1::RunToEnd1Click);
+  connect(FastRunTimer, &QTimer::timeout, this, [this] { Perform(&TForm1::FastRunTimerTimer, &TForm1::EndFastRun); });
+}
+
+// Created here rather than in the form, beside the designed controls.
+void TForm1::CreateFastRunControls() {
+  RunToEnd1 = new QAction(tr("Run to &End"), this);
+  RunToEnd1->setObjectName("RunToEnd1");
+  RunToEnd1->setToolTip(tr("Run to end: the rest of the run on every core"));
+  RunToEnd1->setCheckable(true);
+  RunToEnd1->setEnabled(false);
+  Run1->insertAction(RunLChange1, RunToEnd1);
+  ToolButtonRunToEnd = new QToolButton(ToolBar1);
+  ToolButtonRunToEnd->setObjectName("ToolButtonRunToEnd");
+  ToolButtonRunToEnd->setDefaultAction(RunToEnd1);
+  ToolButtonRunToEnd->setAutoRaise(true);
+  ToolButtonRunToEnd->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ToolButtonRunToEnd->move(Label26->geometry().right() + 8, ToolButton4->y());
+  ToolButtonRunToEnd->adjustSize();
+  FastRunTimer = new QTimer(this);
+  FastRunTimer->setObjectName("FastRunTimer");
+  FastRunTimer->setInterval(FastRunRefreshInterval);
 }
 
 void TForm1::Connect(QAbstractButton* control, Handler handler) {
@@ -104,7 +151,12 @@ void TForm1::Perform(Handler handler, Handler onFailure) {
 
 // Initial: a new medium and photon from the set-up page.
 void TForm1::ToolButton4Click() {
-  photonsim::ReadParameters(State, ParameterFields(), DecimalSeparator());
+  try {
+    photonsim::ReadParameters(State, ParameterFields(), DecimalSeparator());
+  } catch (const photonsim::ParameterTextError& error) {
+    ShowField(error.text());
+    throw;
+  }
   photonsim::PlacePhotonAndScatterers(State);
   Grid.Build(photonsim::MediumOf(State));
   photonsim::SetTraceScales(Scales, *Image1, State);
@@ -112,6 +164,7 @@ void TForm1::ToolButton4Click() {
   ToolButton6->setEnabled(true);
   ToolButton7->setEnabled(true);
   Run2->setEnabled(true);
+  RunToEnd1->setEnabled(true);
   State.PathDone = false;
   SetPathIndicator("Go");
   photonsim::SetTraceStart(*Image1, Scales, State);
@@ -141,11 +194,17 @@ void TForm1::Run2Click() {
   photonsim::DrawScatterers(*Image1, Scales, State);
   Timer1->start();
   Run2->setText("Stop");
+  ToolButton7->setChecked(true);
+  AutomaticRunClock.start();
+  AutomaticRunStartCount = State.TracingCount;
   State.FlightHistogram.fill(0.0);
 }
 
 // Performs the menu item's click, which does nothing while it is disabled.
-void TForm1::ToolButton7Click() { Run2->trigger(); }
+void TForm1::ToolButton7Click() {
+  Run2->trigger();
+  ToolButton7->setChecked(Timer1->isActive());
+}
 
 // One event of the automatic run: a step of the current path, or, once it
 // has ended, the next path's Initial and the count of the ended one.
@@ -156,6 +215,8 @@ void TForm1::Timer1Timer() {
   }
   ToolButton4Click();
   State.TracingCount = photonsim::CheckedIncrement(State.TracingCount);
+  ShowRunProgress(State.TracingCount - AutomaticRunStartCount,
+                  std::int64_t{State.MonteCarloSteps} + 1 - AutomaticRunStartCount, AutomaticRunClock);
   if (State.TracingCount > State.MonteCarloSteps) {
     StopAutomaticRun();
     State.TracingCount = 0;
@@ -165,6 +226,103 @@ void TForm1::Timer1Timer() {
 void TForm1::StopAutomaticRun() {
   Timer1->stop();
   Run2->setText("Run...");
+  ToolButton7->setChecked(false);
+}
+
+// Run to end, or stop it. The current path is finished here, as the
+// automatic run's ticks would finish it; the paths after it go to every
+// core, each set up as the automatic run's next Initial would set it up.
+void TForm1::RunToEnd1Click() {
+  if (FastRunTimer->isActive()) {
+    Fast.RequestStop();
+    RunToEnd1->setChecked(true);
+    statusBar()->showMessage(tr("Stopping..."));
+    return;
+  }
+  RunToEnd1->setChecked(false);
+  if (Timer1->isActive()) {
+    StopAutomaticRun();
+  } else {
+    State.FlightHistogram.fill(0.0);
+  }
+  while (!State.PathDone) ToolButton6Click();
+  const photonsim::RandomSource origin(State.RandomSeed);
+  ToolButton4Click();
+  State.TracingCount = photonsim::CheckedIncrement(State.TracingCount);
+  if (State.TracingCount > State.MonteCarloSteps) {
+    State.TracingCount = 0;
+    return;
+  }
+  const photonsim::Parameters parameters = photonsim::ParametersOf(State);
+  FastProgress = {origin,
+                  parameters.scatterers,
+                  State.TracingCount,
+                  std::int64_t{State.MonteCarloSteps} - State.TracingCount + 1,
+                  0,
+                  {}};
+  FastProgress.clock.start();
+  for (QWidget* control :
+       {static_cast<QWidget*>(ToolButton4), static_cast<QWidget*>(ToolButton6), static_cast<QWidget*>(ToolButton7)})
+    control->setEnabled(false);
+  Run2->setEnabled(false);
+  RunToEnd1->setChecked(true);
+  Fast.Start(parameters, origin, FastProgress.total,
+             static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  FastRunTimer->start();
+}
+
+void TForm1::FastRunTimerTimer() {
+  const bool done = Fast.Done();  // before taking: every record of a done run is there
+  CountFastRunPaths();
+  if (done) EndFastRun();
+}
+
+// The records as the automatic run counts its paths: each in its bin, its
+// end on the wall pictures, the last one in the outputs.
+void TForm1::CountFastRunPaths() {
+  const std::vector<photonsim::PathRecord> records = Fast.TakeRecords();
+  if (records.empty()) return;
+  const photonsim::Cavity cavity{State.CavityLx, State.CavityLy, State.CavityL};
+  for (const photonsim::PathRecord& record : records) {
+    if (record.histogramBin != photonsim::NoBin) State.FlightHistogram[record.histogramBin] += 1.0;
+    photonsim::DrawWallMarks(Patterns(), record.end, cavity, record.marks);
+  }
+  FastProgress.counted += static_cast<std::int64_t>(records.size());
+  const photonsim::PathRecord& last = records.back();
+  // The count the automatic run shows with that path.
+  ShowPathOutputs(last.length, last.scatterings,
+                  FastProgress.firstCount + static_cast<std::int32_t>(FastProgress.counted) - 1);
+  photonsim::PlotHistogram(*Series3, State.FlightHistogram);
+  ShowRunProgress(FastProgress.counted, FastProgress.total, FastProgress.clock);
+}
+
+// Leaves the state as the automatic run leaves it after the counted paths:
+// the next path set up, and the count at its Initial.
+void TForm1::EndFastRun() {
+  FastRunTimer->stop();
+  Fast.Finish();
+  CountFastRunPaths();
+  const std::optional<std::string> failure = Fast.Failure();
+  RunToEnd1->setChecked(false);
+  ToolButton4->setEnabled(true);
+  State.RandomSeed =
+      FastProgress.origin.AfterPaths(static_cast<std::uint64_t>(FastProgress.counted), FastProgress.scatterers).Seed();
+  ToolButton4Click();
+  const std::int64_t count = FastProgress.firstCount + FastProgress.counted;
+  State.TracingCount = count > State.MonteCarloSteps ? 0 : static_cast<std::int32_t>(count);
+  if (failure) throw photonsim::SimulationError(*failure);
+}
+
+void TForm1::ShowRunProgress(std::int64_t done, std::int64_t total, const QElapsedTimer& clock) {
+  const double seconds = static_cast<double>(clock.elapsed()) / 1000;
+  QString text = tr("%1 of %2 paths").arg(done).arg(total);
+  if (seconds > 0 && done > 0) {
+    const double rate = static_cast<double>(done) / seconds;
+    text += tr(", %1 paths/s, %2 s left")
+                .arg(static_cast<std::int64_t>(rate))
+                .arg(static_cast<std::int64_t>(static_cast<double>(total - done) / rate));
+  }
+  statusBar()->showMessage(text);
 }
 
 void TForm1::Button3Click() { photonsim::PlotHistogram(*Series3, State.FlightHistogram); }
@@ -174,15 +332,17 @@ void TForm1::ToolButton8Click() {
   Button3->click();
 }
 
-void TForm1::ShowPathOutputs() {
-  Edit2->setText(NumberText(State.PathLength));
-  Edit3->setText(NumberText(State.TracingCount));
+void TForm1::ShowPathOutputs() { ShowPathOutputs(State.PathLength, State.ScatterCount, State.TracingCount); }
+
+void TForm1::ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount) {
+  Edit2->setText(NumberText(length));
+  Edit3->setText(NumberText(tracingCount));
   photonsim::ClearFloatingPointFaults();
   // Segments are one more than scatterings; the sum cannot overflow in 64 bits.
-  const double meanFreePath = State.PathLength / static_cast<double>(std::int64_t{State.ScatterCount} + 1);
+  const double meanFreePath = length / static_cast<double>(std::int64_t{scatterings} + 1);
   photonsim::CheckFloatingPoint(meanFreePath);
   Edit5->setText(NumberText(meanFreePath));
-  Edit6->setText(NumberText(State.ScatterCount));
+  Edit6->setText(NumberText(scatterings));
 }
 
 void TForm1::ToolButton9Click() { PageControl1->setCurrentWidget(TabSheet4); }
@@ -204,6 +364,8 @@ void TForm1::Exit1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   StopAutomaticRun();
+  FastRunTimer->stop();
+  Fast.Finish();
   QMainWindow::closeEvent(event);
 }
 
@@ -211,6 +373,16 @@ photonsim::ParameterTexts TForm1::ParameterFields() const {
   return {Edit7->text().toStdString(),  Edit8->text().toStdString(),  Edit9->text().toStdString(),
           Edit10->text().toStdString(), Edit11->text().toStdString(), Edit12->text().toStdString(),
           Edit13->text().toStdString(), Edit14->text().toStdString(), Edit17->text().toStdString()};
+}
+
+// The set-up page with field number `text` of the page's order focused and
+// selected, so that the user can retype it.
+void TForm1::ShowField(int text) {
+  QLineEdit* const fields[] = {Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit17};
+  if (text < 0 || text >= static_cast<int>(std::size(fields))) return;
+  PageControl1->setCurrentWidget(TabSheet2);
+  fields[text]->setFocus();
+  fields[text]->selectAll();
 }
 
 photonsim::PatternViews TForm1::Patterns() { return {*Image2, *Image3, *Image4}; }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLineSeries>
 #include <QMainWindow>
 #include <QTimer>
+#include <QToolButton>
 
 #include "simulation/scatterer_grid.h"
 #include "simulation/set_up.h"
 #include "simulation/simulation_state.h"
+#include "ui/fast_run.h"
 #include "ui/trace_views.h"
 #include "ui_Unit1.h"
 
@@ -56,10 +59,20 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void About1Click();
   void Content1Click();
   void Exit1Click();
+  void RunToEnd1Click();
+  void FastRunTimerTimer();
 
   photonsim::ParameterTexts ParameterFields() const;
   photonsim::PatternViews Patterns();
+  void ShowField(int text);
   void ShowPathOutputs();
+  void ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount);
+  void CreateFastRunControls();
+  void AssignShortcuts();
+  void StartFastRun();
+  void CountFastRunPaths();
+  void EndFastRun();
+  void ShowRunProgress(std::int64_t done, std::int64_t total, const QElapsedTimer& clock);
   void SetPathIndicator(const QString& caption);
   void ShowAboutWindow();
   void StopAutomaticRun();
@@ -71,6 +84,22 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   photonsim::ScattererGrid Grid;
   photonsim::TraceScales Scales;
   QTimer* Timer1 = nullptr;
+  QElapsedTimer AutomaticRunClock;
+  std::int32_t AutomaticRunStartCount = 0;
+  // "Run to end": the rest of the run traced on every core, counted into
+  // the state as the automatic run would count it.
+  QAction* RunToEnd1 = nullptr;
+  QToolButton* ToolButtonRunToEnd = nullptr;
+  QTimer* FastRunTimer = nullptr;
+  photonsim::FastRun Fast;
+  struct FastRunProgress {
+    photonsim::RandomSource origin;  // where the first traced path's medium starts
+    std::int32_t scatterers = 0;
+    std::int32_t firstCount = 0;  // TracingCount while the first traced path runs
+    std::int64_t total = 0;
+    std::int64_t counted = 0;
+    QElapsedTimer clock;
+  } FastProgress;
   QLineSeries* Series3 = nullptr;
   TForm2* Form2 = nullptr;
 };

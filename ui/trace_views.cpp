@@ -73,8 +73,12 @@ void DrawStepSegment(PictureView& trace, const TraceScales& scales, const Simula
 }
 
 void DrawWallMarks(PatternViews views, const SimulationState& state, const WallMarks& marks) {
-  const double x = state.PosX, y = state.PosY, z = state.PosZ;
-  const double lx = state.CavityLx, ly = state.CavityLy, l = state.CavityL;
+  DrawWallMarks(views, PhotonOf(state).position, {state.CavityLx, state.CavityLy, state.CavityL}, marks);
+}
+
+void DrawWallMarks(PatternViews views, const Vec3& end, const Cavity& cavity, const WallMarks& marks) {
+  const double x = end.x, y = end.y, z = end.z;
+  const double lx = cavity.lx, ly = cavity.ly, l = cavity.l;
   if (marks.outputSurface) DrawMark(views.outputSurface, Red, x, lx, y, ly);
   if (marks.incidentSurface) DrawMark(views.reflectedSurface, Red, x, lx, y, ly);
   // The side walls share one view: z across, and y or x down.

@@ -39,6 +39,7 @@ void SetTraceScales(TraceScales& scales, const PictureView& trace, const Simulat
 
 void SetTraceStart(PictureView& trace, const TraceScales& scales, const SimulationState& state);
 void DrawStepSegment(PictureView& trace, const TraceScales& scales, const SimulationState& state, StepKind kind);
+void DrawWallMarks(PatternViews views, const Vec3& end, const Cavity& cavity, const WallMarks& marks);
 void DrawWallMarks(PatternViews views, const SimulationState& state, const WallMarks& marks);
 void DrawScatterers(PictureView& trace, const TraceScales& scales, const SimulationState& state);
 void ClearViews(PictureView& trace, PatternViews views);

@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QChartView>
 #include <QFile>
 #include <QLineSeries>
@@ -8,6 +10,7 @@
 #include <QValueAxis>
 #include <QtTest>
 #include <algorithm>
+#include <numeric>
 #include <array>
 #include <memory>
 
@@ -41,6 +44,17 @@ void TickUntilPathDone(const TForm1& form) {
 }
 
 QString RunCaption(const TForm1& form) { return Find<QAction>(form, "Run2")->text(); }
+
+QAction& RunToEnd(const TForm1& form) { return *Find<QAction>(form, "RunToEnd1"); }
+
+// Waits, handling events, for Run to end to leave its last counts in the window.
+void WaitForRunToEnd(const TForm1& form) {
+  QTRY_VERIFY_WITH_TIMEOUT(!Find<QTimer>(form, "FastRunTimer")->isActive(), 120000);
+}
+
+double Total(const std::array<double, photonsim::HistogramBins>& histogram) {
+  return std::accumulate(histogram.begin(), histogram.end(), 0.0);
+}
 
 bool IsZero(const std::array<double, photonsim::HistogramBins>& histogram) {
   for (double count : histogram)
@@ -244,6 +258,91 @@ class AutomaticRunTest : public MainWindowFixture {
       if (axis->orientation() == Qt::Vertical) QVERIFY(qobject_cast<QValueAxis*>(axis)->max() >= largest);
   }
 
+  // Run to end leaves the window as the ticks of the automatic run leave it:
+  // the same counts, outputs, end marks and next path, taken up part way
+  // through the first path.
+  void runToEndLeavesWhatTheAutomaticRunLeaves() {
+    constexpr int Limit = 60;
+    const auto setUp = [](const TForm1& form) {
+      ClickButton(form, "ToolButton11");
+      TypeInto(form, "Edit17", QString::number(Limit));
+      TypeInto(form, "Edit8", "4");
+      ClickButton(form, "ToolButton4");
+      ClickButton(form, "ToolButton6");
+    };
+    setUp(*form_);
+    ClickButton(*form_, "ToolButton7");
+    TickUntilStopped(*form_);
+
+    TForm1 fast;
+    fast.show();
+    setUp(fast);
+    RunToEnd(fast).trigger();
+    QVERIFY(RunToEnd(fast).isChecked());
+    QVERIFY(!Find<QToolButton>(fast, "ToolButton4")->isEnabled());
+    WaitForRunToEnd(fast);
+    QVERIFY(!RunToEnd(fast).isChecked());
+    QVERIFY(Find<QToolButton>(fast, "ToolButton4")->isEnabled());
+
+    const photonsim::SimulationState& designed = form_->Simulation();
+    const photonsim::SimulationState& traced = fast.Simulation();
+    QCOMPARE(traced.FlightHistogram, designed.FlightHistogram);
+    QVERIFY(Total(traced.FlightHistogram) > 10);  // many paths, not the first alone
+    QCOMPARE(traced.TracingCount, designed.TracingCount);
+    QCOMPARE(traced.RandomSeed, designed.RandomSeed);
+    QCOMPARE(traced.PathDone, designed.PathDone);
+    QCOMPARE(traced.PosX, designed.PosX);
+    for (const char* output : {"Edit2", "Edit3", "Edit5", "Edit6"}) QCOMPARE(TextOf(fast, output), TextOf(*form_, output));
+    for (const char* picture : {"Image2", "Image3", "Image4"}) QVERIFY(PictureOf(fast, picture) == PictureOf(*form_, picture));
+  }
+
+  void runToEndCountsWhatTheBatchRunnerCounts() {
+    constexpr int Limit = 3000;
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", QString::number(Limit));
+    ClickButton(*form_, "ToolButton4");
+    RunToEnd(*form_).trigger();
+    WaitForRunToEnd(*form_);
+    QCOMPARE(form_->Simulation().FlightHistogram, BatchHistogram(Limit + 1));
+    QCOMPARE(form_->Simulation().TracingCount, 0);
+    QVERIFY(form_->statusBar()->currentMessage().startsWith(QString("%1 of %1 paths").arg(Limit)));
+  }
+
+  // Stopped part way, the run keeps the paths it counted: the first ones of
+  // the batch runner's, with the count where the automatic run would stand.
+  void stoppingRunToEndKeepsWhatItCounted() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "1000000");
+    ClickButton(*form_, "ToolButton4");
+    RunToEnd(*form_).trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Simulation().FlightHistogram[20] > 0, 60000);
+    RunToEnd(*form_).trigger();
+    WaitForRunToEnd(*form_);
+    const std::int32_t count = form_->Simulation().TracingCount;
+    QVERIFY(count > 1 && count < 1000000);
+    QVERIFY(!form_->Simulation().PathDone);
+    // Path 0 stepped here, then count - 1 paths on the cores.
+    QCOMPARE(form_->Simulation().FlightHistogram, BatchHistogram(count));
+  }
+  // F2 Initial, F3 a step, F5 the automatic run, Ctrl+F5 Run to end.
+  void keysStartEachCommandAndShowInTooltipsAndMenus() {
+    QVERIFY(Find<QToolButton>(*form_, "ToolButton4")->toolTip().endsWith("(F2)"));
+    QVERIFY(Find<QToolButton>(*form_, "ToolButton6")->toolTip().endsWith("(F3)"));
+    QVERIFY(Find<QToolButton>(*form_, "ToolButton7")->toolTip().endsWith("(F5)"));
+    QCOMPARE(Find<QAction>(*form_, "Run2")->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(RunToEnd(*form_).shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F5));
+
+    QTest::keyClick(form_.get(), Qt::Key_F2);
+    QTRY_VERIFY(Find<QAction>(*form_, "Run2")->isEnabled());
+    QTest::keyClick(form_.get(), Qt::Key_F3);
+    QTRY_COMPARE(form_->Simulation().ScatterCount, 1);
+    QTest::keyClick(form_.get(), Qt::Key_F5);
+    QTRY_VERIFY(RunTimer(*form_).isActive());
+    QVERIFY(Find<QToolButton>(*form_, "ToolButton7")->isChecked());
+    QTest::keyClick(form_.get(), Qt::Key_F5);
+    QTRY_VERIFY(!RunTimer(*form_).isActive());
+    QVERIFY(!Find<QToolButton>(*form_, "ToolButton7")->isChecked());
+  }
 };
 
 QTEST_MAIN(AutomaticRunTest)

@@ -221,21 +221,29 @@ class MainWindowTest : public MainWindowFixture {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("bad count") << "Edit7" << "4000x" << "'4000x' is not a valid integer value.";
-    QTest::newRow("too many") << "Edit7" << "1000001" << "'1000001' is too many scatterers: at most 1000000.";
-    QTest::newRow("bad radius") << "Edit8" << "abc" << "'abc' is not a valid floating point value.";
-    QTest::newRow("zero Lx") << "Edit9" << "0" << "Floating point division by zero.";
-    QTest::newRow("zero L") << "Edit11" << "0" << "Floating point division by zero.";
-    QTest::newRow("bad steps") << "Edit17" << "" << "'' is not a valid integer value.";
+    QTest::addColumn<bool>("textFails");  // then the field is shown, focused and selected
+    QTest::newRow("bad count") << "Edit7" << "4000x" << "'4000x' is not a valid integer value." << true;
+    QTest::newRow("too many") << "Edit7" << "1000001" << "'1000001' is too many scatterers: at most 1000000." << true;
+    QTest::newRow("bad radius") << "Edit8" << "abc" << "'abc' is not a valid floating point value." << true;
+    QTest::newRow("bad YD") << "Edit13" << "1,5" << "'1,5' is not a valid floating point value." << true;
+    QTest::newRow("zero Lx") << "Edit9" << "0" << "Floating point division by zero." << false;
+    QTest::newRow("zero L") << "Edit11" << "0" << "Floating point division by zero." << false;
+    QTest::newRow("bad steps") << "Edit17" << "" << "'' is not a valid integer value." << true;
   }
 
   void failingInitialShowsTheErrorBox() {
     QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(QString, message);
+    QFETCH(bool, textFails);
     ClickButton(*form_, "ToolButton11");
     TypeInto(*form_, field.toLatin1(), text);
+    ClickButton(*form_, "Button2");  // away from the set-up page
     const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
+    auto* const edit = Find<QLineEdit>(*form_, field.toLatin1());
+    QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget()->objectName() == "TabSheet2", textFails);
+    QCOMPARE(form_->focusWidget() == edit, textFails);
+    if (textFails) QCOMPARE(edit->selectedText(), text);
     QVERIFY(box.shown);
     QCOMPARE(box.text, message);
     QCOMPARE(box.title, QString("photonsim"));
