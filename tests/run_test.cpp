@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
+
+#include "simulation/set_up.h"
 
 namespace photonsim {
 namespace {
@@ -83,6 +86,37 @@ TEST(RunPaths, EndsAtTheFirstFailingPathWithItsNumberAndMessage) {
     EXPECT_EQ(handed, (std::vector<std::int64_t>{0, 1}));
     EXPECT_EQ(summary.paths, 2);
   }
+}
+
+// From any position of the generator, path k is the (k+1)-th Initial the
+// window does from there.
+TEST(RunPaths, StartsItsMediaWhereTheGeneratorStands) {
+  const ParameterTexts texts{.scatterers = "700", .lx = "80", .ly = "120"};
+  SimulationState window;
+  window.RandomSeed = 987654321u;
+  RunOptions run = Slice(0, 3, 2);
+  run.origin = RandomSource(window.RandomSeed);
+  RunSummary summary;
+  const std::vector<PathRecord> records = Records(ConvertParameters(texts), run, summary);
+  ASSERT_EQ(records.size(), 3u);
+  for (const PathRecord& record : records) {
+    SetUpMedium(window, texts);
+    window.PathDone = false;
+    while (PhotonStep(window).kind != StepKind::WallReached) {
+    }
+    EXPECT_EQ(record.length, window.PathLength) << record.path;
+    EXPECT_EQ(record.scatterings, window.ScatterCount);
+    EXPECT_TRUE(record.end == PhotonOf(window).position);
+  }
+}
+
+TEST(RunPaths, TracesNothingOnceStopped) {
+  const std::atomic<bool> stop{true};
+  RunOptions run = Slice(0, 1000, 2);
+  run.stop = &stop;
+  RunSummary summary;
+  EXPECT_TRUE(Records(ConvertParameters(ParameterTexts{}), run, summary).empty());
+  EXPECT_EQ(summary.paths, 0);
 }
 
 }  // namespace
