@@ -13,6 +13,12 @@ class TForm2 : public QWidget, private Ui::TForm2 {
  public:
   explicit TForm2(QWidget* owner);
 
+ protected:
+  // Each opening centres the window over its owner.
+  void showEvent(QShowEvent* event) override;
+  // Escape closes the window, as a dialog's would.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void Button1Click();
 };

@@ -118,6 +118,47 @@ class AboutWindowTest : public MainWindowFixture {
     QCOMPARE(memo->toPlainText(), edited);
   }
 
+  void windowIsTitledAboutTheProgram() { QCOMPARE(about_->windowTitle(), QString("About photonsim")); }
+
+  void opensCentredOverTheMainWindow_data() {
+    QTest::addColumn<QPoint>("mainWindowAt");
+    QTest::addColumn<bool>("shownBefore");
+    QTest::newRow("first opening") << QPoint(193, 109) << false;
+    QTest::newRow("first opening, main window moved") << QPoint(40, 60) << false;
+    QTest::newRow("opening again, main window moved") << QPoint(40, 60) << true;
+  }
+
+  void opensCentredOverTheMainWindow() {
+    QFETCH(QPoint, mainWindowAt);
+    QFETCH(bool, shownBefore);
+    if (shownBefore) {
+      ClickButton(*form_, "ToolButton13");
+      ClickButton(*about_, "Button1");
+    }
+    form_->move(mainWindowAt);
+    ClickButton(*form_, "ToolButton13");
+    QVERIFY(QTest::qWaitForWindowExposed(about_));
+    const QPoint offset = about_->frameGeometry().center() - form_->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QString("off by %1, %2").arg(offset.x()).arg(offset.y())));
+  }
+
+  void escapeHidesTheWindow_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("in the text") << "Memo1";
+    QTest::newRow("on OK") << "Button1";
+  }
+
+  // Other keys leave it showing.
+  void escapeHidesTheWindow() {
+    QFETCH(QString, focus);
+    ClickButton(*form_, "ToolButton13");
+    auto* control = Find<QWidget>(*about_, qPrintable(focus));
+    QTest::keyClick(control, Qt::Key_A);
+    QVERIFY(about_->isVisible());
+    QTest::keyClick(control, Qt::Key_Escape);
+    QVERIFY(about_->isHidden());
+  }
+
   void mainWindowStaysUsableWhileItShows() {
     ClickButton(*form_, "ToolButton13");
     ClickButton(*form_, "ToolButton4");

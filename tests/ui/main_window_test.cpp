@@ -201,7 +201,7 @@ class MainWindowTest : public MainWindowFixture {
     Choose(menu, control);
     QVERIFY(about->isVisible());
     QVERIFY(about->isWindow());
-    QCOMPARE(about->windowTitle(), QString("Form2"));
+    QCOMPARE(about->windowTitle(), QString("About photonsim"));
   }
 
   void runCycleDoesNothing() {
