@@ -5,9 +5,13 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QSizePolicy>
 #include <QValueAxis>
 #include <QVariant>
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
 
 namespace photonsim {
 
@@ -16,29 +20,49 @@ namespace {
 constexpr Qt::GlobalColor SeriesColour = Qt::red;
 // The label every point carries; value marks are hidden, so it shows nowhere.
 constexpr char PointLabel[] = " ";
+constexpr char WholeNumbers[] = "%.0f";
+// Bins 1 to 100 on ticks every 20 bins.
+constexpr double BinAxisTop = HistogramBins;
+constexpr int BinAxisTicks = 6;
 
-// Axes keep the range they were made with; the plot's follow its data.
-void ScaleAxesToPoints(QLineSeries& series, const QList<QPointF>& points) {
-  const auto [lowest, highest] =
-      std::minmax_element(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
-  const double bottom = lowest->y();
-  // A flat line still needs a range to be drawn in.
-  const double top = highest->y() > bottom ? highest->y() : bottom + 1;
+QValueAxis* AxisOf(QLineSeries& series, Qt::Orientation orientation) {
   for (QAbstractAxis* axis : series.attachedAxes()) {
-    auto* values = qobject_cast<QValueAxis*>(axis);
-    if (values == nullptr) continue;
-    if (values->orientation() == Qt::Horizontal) {
-      values->setRange(points.front().x(), points.back().x());
-    } else {
-      values->setRange(bottom, top);
-    }
-    // Round ticks, and counts without decimals.
-    values->applyNiceNumbers();
-    values->setLabelFormat("%g");
+    if (axis->orientation() == orientation) return qobject_cast<QValueAxis*>(axis);
   }
+  return nullptr;
+}
+
+// Set from the counts alone: a range Qt rounds for us would depend on the
+// one the previous plot left.
+void ScaleCountAxis(QValueAxis& axis, double largestCount) {
+  const CountAxis scale = CountAxisFor(largestCount);
+  axis.setRange(0, scale.top);
+  axis.setTickType(QValueAxis::TicksFixed);
+  axis.setTickCount(scale.tickCount);
+  axis.setMinorTickCount(0);
 }
 
 }  // namespace
+
+CountAxis CountAxisFor(double largestCount) {
+  for (double decade = 1; std::isfinite(decade); decade *= 10) {
+    // Below 10 a step of a fifth (or quarter) would not be a whole count.
+    const bool small = decade < 10;
+    const std::pair<double, int> tops[] = {{1, small ? 1 : 5}, {2, small ? 2 : 4}, {5, 5}};
+    for (const auto& [mantissa, steps] : tops) {
+      if (mantissa * decade >= largestCount) return {mantissa * decade, steps + 1};
+    }
+  }
+  return {std::numeric_limits<double>::max(), 2};
+}
+
+QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths) {
+  return QStringLiteral(u"%1 of %2 %3 %4 in no bin (L/20 or shorter, 101\u00B7L/20 or longer, or on a bin bound)")
+      .arg(unbinned)
+      .arg(paths)
+      .arg(paths == 1 ? QStringLiteral("path") : QStringLiteral("paths"))
+      .arg(unbinned == 1 ? QStringLiteral("lies") : QStringLiteral("lie"));
+}
 
 QLineSeries* SetUpDistributionChart(QChartView& chart) {
   auto* series = new QLineSeries;
@@ -52,6 +76,21 @@ QLineSeries* SetUpDistributionChart(QChartView& chart) {
   distribution->setPlotAreaBackgroundVisible(false);
   distribution->addSeries(series);
   distribution->createDefaultAxes();
+  QValueAxis* bins = AxisOf(*series, Qt::Horizontal);
+  bins->setTitleText(QStringLiteral(u"bin i: path length from i\u00B7L/20 to (i+1)\u00B7L/20"));
+  bins->setRange(0, BinAxisTop);
+  bins->setTickType(QValueAxis::TicksFixed);
+  bins->setTickCount(BinAxisTicks);
+  bins->setMinorTickCount(0);
+  bins->setLabelFormat(WholeNumbers);
+  QValueAxis* counts = AxisOf(*series, Qt::Vertical);
+  counts->setTitleText("paths");
+  // The bold default cuts the bins' long title short on a narrow chart.
+  for (QValueAxis* axis : {bins, counts}) axis->setTitleFont(axis->labelsFont());
+  counts->setLabelFormat(WholeNumbers);
+  ScaleCountAxis(*counts, 0);
+  // The page's layout decides the chart's size.
+  chart.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   return series;
 }
 
@@ -65,7 +104,9 @@ void PlotHistogram(QLineSeries& series, const std::array<double, HistogramBins>&
   series.clearPointsConfiguration();
   series.replace(points);
   series.setPointsConfiguration(colours);
-  ScaleAxesToPoints(series, points);
+  if (QValueAxis* counts = AxisOf(series, Qt::Vertical)) {
+    ScaleCountAxis(*counts, *std::max_element(histogram.begin(), histogram.end()));
+  }
 }
 
 }  // namespace photonsim

@@ -4,9 +4,12 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QValueAxis>
 #include <QTabWidget>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "tests/ui/main_window_fixture.h"
@@ -35,6 +38,37 @@ void VerifyPlotted(const QWidget& form, const std::array<double, photonsim::Hist
   QCOMPARE(series.pointLabelsFormat(), QString(" "));
 }
 
+QValueAxis& AxisOf(const QWidget& form, Qt::Orientation orientation) {
+  for (QAbstractAxis* axis : PlottedSeries(form).attachedAxes()) {
+    if (axis->orientation() != orientation) continue;
+    if (auto* values = qobject_cast<QValueAxis*>(axis)) return *values;
+  }
+  qFatal("the series has no value axis of that orientation");
+}
+
+struct CountAxisSeen {
+  double min = 0;
+  double max = 0;
+  int tickCount = 0;
+  bool operator==(const CountAxisSeen&) const = default;
+};
+
+char* toString(const CountAxisSeen& axis) {
+  return QTest::toString(QStringLiteral("%1 to %2, %3 ticks").arg(axis.min).arg(axis.max).arg(axis.tickCount));
+}
+
+CountAxisSeen CountAxis(const QWidget& form) {
+  const QValueAxis& axis = AxisOf(form, Qt::Vertical);
+  return {axis.min(), axis.max(), axis.tickCount()};
+}
+
+// Initial, then single steps until the path has ended.
+void TracePath(TForm1& form) {
+  ClickButton(form, "ToolButton4");
+  for (int step = 0; step < 100000 && !form.Simulation().PathDone; ++step) ClickButton(form, "ToolButton6");
+  if (!form.Simulation().PathDone) qFatal("the path did not end");
+}
+
 }  // namespace
 
 class StatisticsPageTest : public MainWindowFixture {
@@ -54,6 +88,50 @@ class StatisticsPageTest : public MainWindowFixture {
     QCOMPARE(series.count(), 0);
     QCOMPARE(TextOf(*form_, "Label24"), QString("Statistics of  flight time  t"));
     QCOMPARE(Find<QPushButton>(*form_, "Button3")->text(), QString("PLOT"));
+  }
+
+  void chartNamesItsAxesAndGrowsWithItsPage() {
+    QCOMPARE(AxisOf(*form_, Qt::Horizontal).titleText(),
+             QString::fromUtf8("bin i: path length from i\u00B7L/20 to (i+1)\u00B7L/20"));
+    QCOMPARE(AxisOf(*form_, Qt::Vertical).titleText(), QString("paths"));
+    const QSizePolicy policy = Find<QChartView>(*form_, "Chart3")->sizePolicy();
+    QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(policy.verticalPolicy(), QSizePolicy::Expanding);
+  }
+
+  // One path in bin 7: the axis is 0 to 1 with no tick between, whether
+  // plotted once or again, before or after the page was shown.
+  void countAxisOfOnePathHasWholeTicksOnEveryPlot() {
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+    ClickButton(*form_, "ToolButton6");
+    const CountAxisSeen zeroToOne{0, 1, 2};
+    ClickButton(*form_, "Button3");
+    QCOMPARE(CountAxis(*form_), zeroToOne);
+    ClickButton(*form_, "ToolButton8");
+    QCOMPARE(CountAxis(*form_), zeroToOne);
+    ClickButton(*form_, "Button3");
+    QCOMPARE(CountAxis(*form_), zeroToOne);
+  }
+
+  // Ticks fall on whole counts and a repeated PLOT does not move them; with
+  // these 843 paths the axis once went from 0-60 by 20 to 0-100 by 50.
+  void countAxisAfterManyPathsStaysOnEveryPlot() {
+    for (int path = 0; path < 843; ++path) TracePath(*form_);
+    const auto& counts = form_->Simulation().FlightHistogram;
+    const double largest = *std::max_element(counts.begin(), counts.end());
+    QVERIFY2(largest >= 10, "too few paths share a bin to need steps above 1");
+    ClickButton(*form_, "ToolButton8");
+    const CountAxisSeen first = CountAxis(*form_);
+    ClickButton(*form_, "Button3");
+    QCOMPARE(CountAxis(*form_), first);
+    ClickButton(*form_, "Button3");
+    QCOMPARE(CountAxis(*form_), first);
+    QCOMPARE(first.min, 0.0);
+    QVERIFY(first.max >= largest);
+    QVERIFY(first.tickCount >= 2);
+    const double step = (first.max - first.min) / (first.tickCount - 1);
+    QCOMPARE(step, std::round(step));
   }
 
   void plotBeforeAnyPathIsFlatAtZero() {

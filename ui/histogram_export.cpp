@@ -1,0 +1,53 @@
+#include "ui/histogram_export.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QPixmap>
+#include <QSaveFile>
+#include <sstream>
+#include <string>
+
+#include "batch/csv_output.h"
+#include "simulation/simulation_error.h"
+
+namespace photonsim {
+
+namespace {
+
+[[noreturn]] void FailToWrite(const QString& fileName, const QString& reason) {
+  throw SimulationError(QStringLiteral("cannot write '%1': %2").arg(fileName, reason).toStdString());
+}
+
+// Writes into a temporary file beside `fileName` that takes its place only
+// when complete; the temporary file goes when `file` does.
+void SaveWhole(const QString& fileName, const QByteArray& contents) {
+  QSaveFile file(fileName);
+  // Unbuffered: a buffered flush that writes part of the data (a full disk)
+  // still lets commit() succeed, and the shortened file would replace the old.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) FailToWrite(fileName, file.errorString());
+  for (qint64 written = 0; written < contents.size();) {
+    const qint64 part = file.write(contents.constData() + written, contents.size() - written);
+    if (part <= 0) FailToWrite(fileName, file.errorString());
+    written += part;
+  }
+  if (!file.commit()) FailToWrite(fileName, file.errorString());
+}
+
+}  // namespace
+
+void SaveHistogramCsv(const QString& fileName, const FlightHistogram& histogram, double cavityL) {
+  std::ostringstream text;
+  batch::WriteHistogram(text, histogram, cavityL);
+  const std::string csv = text.str();
+  SaveWhole(fileName, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+}
+
+void SaveChartPng(const QString& fileName, QChartView& chart) {
+  QByteArray png;
+  QBuffer encoded(&png);
+  encoded.open(QIODevice::WriteOnly);
+  if (!chart.grab().save(&encoded, "PNG")) FailToWrite(fileName, QStringLiteral("the chart could not be drawn as PNG"));
+  SaveWhole(fileName, png);
+}
+
+}  // namespace photonsim
