@@ -1,7 +1,9 @@
 #include "ui/Unit1.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLocale>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "ui/distribution_chart.h"
 #include "ui/error_box.h"
 #include "ui/format_number.h"
+#include "ui/histogram_export.h"
 #include "ui/image_list.h"
 
 namespace {
@@ -60,9 +63,58 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Timer1->setInterval(AutomaticRunInterval);
   ToolButton7->setCheckable(true);
   CreateFastRunControls();
+  CreateStatisticsControls();
   AssignShortcuts();
   ConnectHandlers();
   Form2 = new TForm2(this);
+}
+
+// The exports beside the designed Save items, and the note under the chart.
+void TForm1::CreateStatisticsControls() {
+  SaveHistogram1 = new QAction(tr("Save &Histogram as CSV..."), this);
+  SaveHistogram1->setObjectName("SaveHistogram1");
+  SaveChart1 = new QAction(tr("Save C&hart as PNG..."), this);
+  SaveChart1->setObjectName("SaveChart1");
+  File1->insertActions(N1, {SaveHistogram1, SaveChart1});
+  UnbinnedLabel = new QLabel(TabSheet5);
+  UnbinnedLabel->setObjectName("UnbinnedLabel");
+  UnbinnedLabel->setWordWrap(true);
+  DesignedChart = Chart3->geometry();
+  DesignedUnbinned = {DesignedChart.left(), DesignedChart.bottom() + 1, DesignedChart.width(),
+                      Label24->y() - DesignedChart.bottom() - 1};
+  UnbinnedLabel->setGeometry(DesignedUnbinned);
+  DesignedTitle = Label24->pos();
+  DesignedPlot = Button3->pos();
+  TabSheet5->installEventFilter(this);
+}
+
+// The chart takes what the page gains over its first size; the title, the
+// note and PLOT keep their places below it.
+void TForm1::FitStatisticsPage(const QSize& pageSize) {
+  if (!DesignedStatisticsPage.isValid()) DesignedStatisticsPage = pageSize;
+  const QSize gain = (pageSize - DesignedStatisticsPage).expandedTo({0, 0});
+  Chart3->setGeometry(QRect(DesignedChart.topLeft(), DesignedChart.size() + gain));
+  UnbinnedLabel->setGeometry(DesignedUnbinned.translated(0, gain.height()).adjusted(0, 0, gain.width(), 0));
+  Label24->move(DesignedTitle + QPoint(0, gain.height()));
+  Button3->move(DesignedPlot + QPoint(gain.width(), gain.height()));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TabSheet5 && event->type() == QEvent::Resize)
+    FitStatisticsPage(static_cast<QResizeEvent*>(event)->size());
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::SaveHistogram1Click() {
+  const QString name =
+      QFileDialog::getSaveFileName(this, tr("Save the histogram"), "histogram.csv", tr("CSV files (*.csv)"));
+  if (!name.isEmpty()) photonsim::SaveHistogramCsv(name, State.FlightHistogram, State.CavityL);
+}
+
+void TForm1::SaveChart1Click() {
+  const QString name =
+      QFileDialog::getSaveFileName(this, tr("Save the chart"), "distribution.png", tr("PNG images (*.png)"));
+  if (!name.isEmpty()) photonsim::SaveChartPng(name, *Chart3);
 }
 
 // Keys for the commands a run is made of; menus show them beside their
@@ -104,6 +156,8 @@ void TForm1::ConnectHandlers() {
   Connect(Content1, &TForm1::Content1Click);
   Connect(Exit1, &TForm1::Exit1Click);
   Connect(RunToEnd1, &TForm1::RunToEnd1Click);
+  Connect(SaveHistogram1, &TForm1::SaveHistogram1Click);
+  Connect(SaveChart1, &TForm1::SaveChart1Click);
   connect(FastRunTimer, &QTimer::timeout, this, [this] { Perform(&TForm1::FastRunTimerTimer, &TForm1::EndFastRun); });
 }
 
@@ -178,6 +232,7 @@ void TForm1::ToolButton6Click() {
     photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);
     return;
   }
+  ++EndedPaths;
   ShowPathOutputs();
   photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);
   SetPathIndicator("Stop");
@@ -198,6 +253,7 @@ void TForm1::Run2Click() {
   AutomaticRunClock.start();
   AutomaticRunStartCount = State.TracingCount;
   State.FlightHistogram.fill(0.0);
+  EndedPaths = 0;
 }
 
 // Performs the menu item's click, which does nothing while it is disabled.
@@ -244,6 +300,7 @@ void TForm1::RunToEnd1Click() {
     StopAutomaticRun();
   } else {
     State.FlightHistogram.fill(0.0);
+    EndedPaths = 0;
   }
   while (!State.PathDone) ToolButton6Click();
   const photonsim::RandomSource origin(State.RandomSeed);
@@ -288,11 +345,12 @@ void TForm1::CountFastRunPaths() {
     photonsim::DrawWallMarks(Patterns(), record.end, cavity, record.marks);
   }
   FastProgress.counted += static_cast<std::int64_t>(records.size());
+  EndedPaths += static_cast<std::int64_t>(records.size());
   const photonsim::PathRecord& last = records.back();
   // The count the automatic run shows with that path.
   ShowPathOutputs(last.length, last.scatterings,
                   FastProgress.firstCount + static_cast<std::int32_t>(FastProgress.counted) - 1);
-  photonsim::PlotHistogram(*Series3, State.FlightHistogram);
+  Button3Click();
   ShowRunProgress(FastProgress.counted, FastProgress.total, FastProgress.clock);
 }
 
@@ -325,7 +383,12 @@ void TForm1::ShowRunProgress(std::int64_t done, std::int64_t total, const QElaps
   statusBar()->showMessage(text);
 }
 
-void TForm1::Button3Click() { photonsim::PlotHistogram(*Series3, State.FlightHistogram); }
+void TForm1::Button3Click() {
+  photonsim::PlotHistogram(*Series3, State.FlightHistogram);
+  double binned = 0;
+  for (const double count : State.FlightHistogram) binned += count;
+  UnbinnedLabel->setText(photonsim::UnbinnedNote(EndedPaths - static_cast<std::int64_t>(binned), EndedPaths));
+}
 
 void TForm1::ToolButton8Click() {
   PageControl1->setCurrentWidget(TabSheet5);

@@ -60,6 +60,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void Content1Click();
   void Exit1Click();
   void RunToEnd1Click();
+  void SaveHistogram1Click();
+  void SaveChart1Click();
   void FastRunTimerTimer();
 
   photonsim::ParameterTexts ParameterFields() const;
@@ -68,6 +70,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void ShowPathOutputs();
   void ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount);
   void CreateFastRunControls();
+  void CreateStatisticsControls();
+  void FitStatisticsPage(const QSize& pageSize);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void AssignShortcuts();
   void StartFastRun();
   void CountFastRunPaths();
@@ -84,6 +89,15 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   photonsim::ScattererGrid Grid;
   photonsim::TraceScales Scales;
   QTimer* Timer1 = nullptr;
+  // Paths counted into the histogram since it was last emptied, in a bin or not.
+  std::int64_t EndedPaths = 0;
+  QAction* SaveHistogram1 = nullptr;
+  QAction* SaveChart1 = nullptr;
+  QLabel* UnbinnedLabel = nullptr;
+  // The statistics page as designed, which its controls grow from.
+  QSize DesignedStatisticsPage;
+  QRect DesignedChart, DesignedUnbinned;
+  QPoint DesignedTitle, DesignedPlot;
   QElapsedTimer AutomaticRunClock;
   std::int32_t AutomaticRunStartCount = 0;
   // "Run to end": the rest of the run traced on every core, counted into

@@ -77,7 +77,7 @@ QLineSeries* SetUpDistributionChart(QChartView& chart) {
   distribution->addSeries(series);
   distribution->createDefaultAxes();
   QValueAxis* bins = AxisOf(*series, Qt::Horizontal);
-  bins->setTitleText(QStringLiteral(u"bin i: path length from i\u00B7L/20 to (i+1)\u00B7L/20"));
+  bins->setTitleText(QStringLiteral(u"bin i: length i\u00B7L/20 to (i+1)\u00B7L/20"));
   bins->setRange(0, BinAxisTop);
   bins->setTickType(QValueAxis::TicksFixed);
   bins->setTickCount(BinAxisTicks);

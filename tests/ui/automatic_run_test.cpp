@@ -303,8 +303,12 @@ class AutomaticRunTest : public MainWindowFixture {
     ClickButton(*form_, "ToolButton4");
     RunToEnd(*form_).trigger();
     WaitForRunToEnd(*form_);
-    QCOMPARE(form_->Simulation().FlightHistogram, BatchHistogram(Limit + 1));
+    const auto expected = BatchHistogram(Limit + 1);
+    QCOMPARE(form_->Simulation().FlightHistogram, expected);
     QCOMPARE(form_->Simulation().TracingCount, 0);
+    const auto unbinned = static_cast<long long>(Limit + 1 - Total(expected));
+    QVERIFY(unbinned > 0);
+    QVERIFY(TextOf(*form_, "UnbinnedLabel").startsWith(QString("%1 of %2 paths").arg(unbinned).arg(Limit + 1)));
     QVERIFY(form_->statusBar()->currentMessage().startsWith(QString("%1 of %1 paths").arg(Limit)));
   }
 

@@ -1,5 +1,6 @@
 #include <QChart>
 #include <QChartView>
+#include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QLocale>
@@ -92,7 +93,7 @@ class StatisticsPageTest : public MainWindowFixture {
 
   void chartNamesItsAxesAndGrowsWithItsPage() {
     QCOMPARE(AxisOf(*form_, Qt::Horizontal).titleText(),
-             QString::fromUtf8("bin i: path length from i\u00B7L/20 to (i+1)\u00B7L/20"));
+             QString::fromUtf8("bin i: length i\u00B7L/20 to (i+1)\u00B7L/20"));
     QCOMPARE(AxisOf(*form_, Qt::Vertical).titleText(), QString("paths"));
     const QSizePolicy policy = Find<QChartView>(*form_, "Chart3")->sizePolicy();
     QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Expanding);
@@ -176,6 +177,19 @@ class StatisticsPageTest : public MainWindowFixture {
     QCOMPARE(PlottedSeries(*form_).count(), photonsim::HistogramBins);
   }
 
+
+  // At the designed size the chart is as designed; a larger window gives it
+  // the room, with the title and PLOT below it.
+  void chartTakesTheRoomTheWindowGains() {
+    ClickButton(*form_, "ToolButton8");
+    auto* chart = Find<QChartView>(*form_, "Chart3");
+    QCOMPARE(chart->geometry(), QRect(80, 16, 313, 193));
+    const QPoint plotAt = Find<QPushButton>(*form_, "Button3")->pos();
+    form_->resize(form_->size() + QSize(200, 150));
+    QTRY_COMPARE(chart->geometry(), QRect(80, 16, 513, 343));
+    QCOMPARE(Find<QPushButton>(*form_, "Button3")->pos(), plotAt + QPoint(200, 150));
+    QVERIFY(!chart->geometry().intersects(Find<QLabel>(*form_, "Label24")->geometry()));
+  }
 };
 
 QTEST_MAIN(StatisticsPageTest)
