@@ -174,7 +174,9 @@ void TForm1::CreateFastRunControls() {
   ToolButtonRunToEnd->setDefaultAction(RunToEnd1);
   ToolButtonRunToEnd->setAutoRaise(true);
   ToolButtonRunToEnd->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ToolButtonRunToEnd->move(Label26->geometry().right() + 8, ToolButton4->y());
+  // Beyond the indicator at its widest, "Stop".
+  const int indicatorWidth = QFontMetrics(Label26->font()).horizontalAdvance("Stop");
+  ToolButtonRunToEnd->move(Label26->x() + indicatorWidth + 12, ToolButton4->y());
   ToolButtonRunToEnd->adjustSize();
   FastRunTimer = new QTimer(this);
   FastRunTimer->setObjectName("FastRunTimer");
