@@ -64,6 +64,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ToolButton7->setCheckable(true);
   CreateFastRunControls();
   CreateStatisticsControls();
+  KeepPictureSizes();
   AssignShortcuts();
   ConnectHandlers();
   Form2 = new TForm2(this);
@@ -91,17 +92,62 @@ void TForm1::CreateStatisticsControls() {
 // The chart takes what the page gains over its first size; the title, the
 // note and PLOT keep their places below it.
 void TForm1::FitStatisticsPage(const QSize& pageSize) {
-  if (!DesignedStatisticsPage.isValid()) DesignedStatisticsPage = pageSize;
-  const QSize gain = (pageSize - DesignedStatisticsPage).expandedTo({0, 0});
+  if (DesignedPageSize.isEmpty()) return;
+  const QSize gain = (pageSize - DesignedPageSize).expandedTo({0, 0});
   Chart3->setGeometry(QRect(DesignedChart.topLeft(), DesignedChart.size() + gain));
   UnbinnedLabel->setGeometry(DesignedUnbinned.translated(0, gain.height()).adjusted(0, 0, gain.width(), 0));
   Label24->move(DesignedTitle + QPoint(0, gain.height()));
   Button3->move(DesignedPlot + QPoint(gain.width(), gain.height()));
 }
 
+// The pictures keep their designed size in pixels, so the drawing is the
+// same in any window; a larger page shows them stretched over the room it
+// gains, and their captions and buttons keep their places relative to them.
+void TForm1::KeepPictureSizes() {
+  for (PictureView* picture : {Image1, Image2, Image3, Image4}) picture->FixPictureSize(picture->size());
+  for (QWidget* page : {TabSheet1, TabSheet4}) {
+    auto& controls = PicturePages[page];
+    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      controls.emplace_back(control, control->geometry());
+      for (PictureView* picture : control->findChildren<PictureView*>(Qt::FindDirectChildrenOnly))
+        controls.emplace_back(picture, picture->geometry());
+    }
+    page->installEventFilter(this);
+  }
+}
+
+// Positions and the pictures' panels scale with the page; other controls
+// keep their sizes.
+void TForm1::FitPicturePage(QWidget& page, const QSize& pageSize) {
+  if (DesignedPageSize.isEmpty()) return;
+  const double sx = std::max(1.0, static_cast<double>(pageSize.width()) / DesignedPageSize.width());
+  const double sy = std::max(1.0, static_cast<double>(pageSize.height()) / DesignedPageSize.height());
+  for (const auto& [control, rect] : PicturePages[&page]) {
+    const bool holdsPicture = qobject_cast<PictureView*>(control) != nullptr ||
+                              !control->findChildren<PictureView*>(Qt::FindDirectChildrenOnly).isEmpty();
+    const QSize size = holdsPicture ? QSize(qRound(rect.width() * sx), qRound(rect.height() * sy)) : rect.size();
+    // A picture's own place in its panel keeps the panel's frame.
+    const QPoint at = qobject_cast<PictureView*>(control) != nullptr
+                          ? rect.topLeft()
+                          : QPoint(qRound(rect.x() * sx), qRound(rect.y() * sy));
+    control->setGeometry(QRect(at, size));
+  }
+}
+
+// The page shown in the window as first shown has the designed size, which
+// every page shares; hidden pages keep arbitrary sizes until shown.
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!DesignedPageSize.isEmpty()) return;
+  DesignedPageSize = PageControl1->currentWidget()->size();
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == TabSheet5 && event->type() == QEvent::Resize)
-    FitStatisticsPage(static_cast<QResizeEvent*>(event)->size());
+  if (event->type() == QEvent::Resize) {
+    const QSize size = static_cast<QResizeEvent*>(event)->size();
+    if (watched == TabSheet5) FitStatisticsPage(size);
+    if (watched == TabSheet1 || watched == TabSheet4) FitPicturePage(*static_cast<QWidget*>(watched), size);
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

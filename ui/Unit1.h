@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QToolButton>
+#include <map>
+#include <vector>
 
 #include "simulation/scatterer_grid.h"
 #include "simulation/set_up.h"
@@ -28,6 +30,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
  protected:
   // A closing window takes no more ticks, so no error box can outlive it.
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   using Handler = void (TForm1::*)();
@@ -72,6 +75,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void CreateFastRunControls();
   void CreateStatisticsControls();
   void FitStatisticsPage(const QSize& pageSize);
+  void KeepPictureSizes();
+  void FitPicturePage(QWidget& page, const QSize& pageSize);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void AssignShortcuts();
   void StartFastRun();
@@ -94,10 +99,12 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   QAction* SaveHistogram1 = nullptr;
   QAction* SaveChart1 = nullptr;
   QLabel* UnbinnedLabel = nullptr;
-  // The statistics page as designed, which its controls grow from.
-  QSize DesignedStatisticsPage;
+  // A page's size in the window as designed, which its controls grow from.
+  QSize DesignedPageSize;
   QRect DesignedChart, DesignedUnbinned;
   QPoint DesignedTitle, DesignedPlot;
+  // The pages with pictures and their controls' designed places.
+  std::map<QWidget*, std::vector<std::pair<QWidget*, QRect>>> PicturePages;
   QElapsedTimer AutomaticRunClock;
   std::int32_t AutomaticRunStartCount = 0;
   // "Run to end": the rest of the run traced on every core, counted into

@@ -23,11 +23,14 @@ std::int64_t RoundedShare(std::int64_t d, std::int64_t i, std::int64_t n) {
 
 PictureView::PictureView(QWidget* parent) : QWidget(parent) {}
 
-QSize PictureView::PictureSize() const { return picture_.isNull() ? size() : picture_.size(); }
+QSize PictureView::PictureSize() const {
+  if (!picture_.isNull()) return picture_.size();
+  return fixedSize_.isValid() ? fixedSize_ : size();
+}
 
 QImage& PictureView::Canvas() {
   if (picture_.isNull()) {
-    picture_ = QImage(size(), QImage::Format_RGB32);
+    picture_ = QImage(PictureSize(), QImage::Format_RGB32);
     picture_.fill(Qt::white);
   }
   update();
@@ -125,5 +128,9 @@ void PictureView::Whiten(PixelPoint topLeft, PixelPoint bottomRight) {
 void PictureView::paintEvent(QPaintEvent* event) {
   if (picture_.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(event->rect(), picture_, event->rect());
+  if (picture_.size() == size()) {
+    painter.drawImage(event->rect(), picture_, event->rect());
+  } else {
+    painter.drawImage(rect(), picture_);
+  }
 }

@@ -13,8 +13,9 @@ struct PixelPoint {
 };
 
 // A raster picture with a canvas: a pen (colour and position) and a brush.
-// The picture is created white, at the view's size, when it is first drawn on,
-// and keeps what is drawn until it is whitened; painting only copies it.
+// The picture is created white, at the view's size (or the size fixed with
+// FixPictureSize), when it is first drawn on, and keeps what is drawn until
+// it is whitened; painting only copies it, stretched to the view.
 class PictureView : public QWidget {
   Q_OBJECT
 
@@ -24,6 +25,9 @@ class PictureView : public QWidget {
   // Null until the view is first drawn on.
   const QImage& Picture() const { return picture_; }
   QSize PictureSize() const;
+  // The picture keeps this size whatever the view's, so that what is drawn
+  // does not depend on the window's size.
+  void FixPictureSize(QSize size) { fixedSize_ = size; }
 
   QColor PenColor() const { return penColor_; }
   void SetPenColor(QColor color) { penColor_ = color; }
@@ -48,6 +52,7 @@ class PictureView : public QWidget {
   void Plot(std::int64_t x, std::int64_t y, QColor color);
 
   QImage picture_;
+  QSize fixedSize_;
   QColor penColor_ = Qt::black;
   QColor brushColor_ = Qt::white;
   PixelPoint penPosition_;

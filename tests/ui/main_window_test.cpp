@@ -298,6 +298,25 @@ class MainWindowTest : public MainWindowFixture {
     QVERIFY(IsBlank(PictureOf(*form_, "Image4")));
   }
 
+  // Drawn in the designed pixels in any window; a larger window shows the
+  // pictures over the room it gains.
+  void picturesStretchOverALargerWindowAndKeepTheirPixels() {
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+    auto* trace = Find<PictureView>(*form_, "Image1");
+    auto* walls = Find<PictureView>(*form_, "Image4");
+    const QSize traceSize = trace->size(), wallsSize = walls->size();
+    const QImage before = trace->Picture();
+    form_->resize(form_->size() * 2);
+    QTRY_VERIFY(trace->width() > traceSize.width() * 3 / 2);
+    QVERIFY(trace->height() > traceSize.height() * 3 / 2);
+    ClickButton(*form_, "ToolButton9");
+    QTRY_VERIFY(walls->width() > wallsSize.width() * 3 / 2);
+    QCOMPARE(trace->Picture(), before);
+    ClickButton(*form_, "ToolButton6");
+    QCOMPARE(trace->Picture().size(), traceSize);
+  }
+
  private:
   // A control of a table row: a button, or an item of the menu named.
   void Choose(const QString& menu, const QString& control) {
