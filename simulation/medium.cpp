@@ -58,11 +58,14 @@ PHOTONSIM_TARGET_AVX512 std::int32_t PlaceCentreBlocksAvx512(const CentreArrays&
 constexpr SimdVariants<std::int32_t (*)(const CentreArrays&)> PlaceCentreBlocksFor = {
     &PlaceCentreBlocksBaseline, &PlaceCentreBlocksAvx2, &PlaceCentreBlocksAvx512};
 
-void Grow(std::vector<double>& centres, std::size_t needed) {
-  if (centres.size() < needed) centres.resize(needed, 0.0);
-}
-
 }  // namespace
+
+void GrowCentres(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z, std::int32_t count) {
+  const auto needed = static_cast<std::size_t>(std::max(count, 0));
+  for (std::vector<double>* centres : {&x, &y, &z}) {
+    if (centres->size() < needed) centres->resize(needed, 0.0);
+  }
+}
 
 void PlaceCentres(std::int32_t count, const Cavity& cavity, RandomSource& random, double* x, double* y, double* z,
                   SimdTarget target) {
@@ -79,8 +82,7 @@ void PlaceMedium(Medium& medium, const Parameters& parameters, RandomSource& ran
   medium.scatterers = std::max(parameters.scatterers, 0);
   medium.radius = parameters.radius;
   medium.cavity = parameters.cavity;
-  const auto count = static_cast<std::size_t>(medium.scatterers);
-  for (auto* centres : {&medium.x, &medium.y, &medium.z}) Grow(*centres, count);
+  GrowCentres(medium.x, medium.y, medium.z, medium.scatterers);
   PlaceCentres(medium.scatterers, medium.cavity, random, medium.x.data(), medium.y.data(), medium.z.data(), target);
 }
 

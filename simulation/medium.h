@@ -30,6 +30,10 @@ struct Medium {
   MediumView View() const { return {scatterers, radius, cavity, x.data(), y.data(), z.data()}; }
 };
 
+// Grows the centre arrays to hold at least `count` (0 if negative) centres,
+// keeping those they hold; new entries are 0.
+void GrowCentres(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z, std::int32_t count);
+
 // Draws `count` uniform centres in the cavity from `random`, x, y and z of
 // each in turn; `random` ends after the last draw. Every target gives the
 // same centres.

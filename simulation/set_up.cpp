@@ -1,23 +1,13 @@
 #include "simulation/set_up.h"
 
-#include <algorithm>
-#include <cstddef>
-
 #include "simulation/medium.h"
 #include "simulation/random_source.h"
 
 namespace photonsim {
 namespace {
 
-void Grow(std::vector<double>& centres, std::size_t needed) {
-  if (centres.size() < needed) centres.resize(needed, 0.0);
-}
-
 void EnsureCentreStorage(SimulationState& state, std::int32_t count) {
-  const auto needed = static_cast<std::size_t>(std::max(count, 0));
-  Grow(state.ScatX, needed);
-  Grow(state.ScatY, needed);
-  Grow(state.ScatZ, needed);
+  GrowCentres(state.ScatX, state.ScatY, state.ScatZ, count);
 }
 
 void StoreParameters(const Parameters& parameters, SimulationState& state) {

@@ -1,6 +1,5 @@
 // The batch executable's per-path CSV and summary, read as a user reads them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdint>
@@ -11,28 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/batch_process.h"
+
 namespace photonsim {
 namespace {
-
-struct BatchRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Keeps empty fields, the last one too: a path on no wall ends its row in ','.
 std::vector<std::string> Fields(const std::string& row) {
@@ -45,17 +26,6 @@ std::vector<std::string> Fields(const std::string& row) {
     }
   }
   return fields;
-}
-
-std::string Scratch(const std::string& name) {
-  return testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
-
-BatchRun RunBatch(const std::string& arguments) {
-  const std::string out = Scratch("stdout"), err = Scratch("stderr");
-  const std::string command = std::string(PHOTONSIM_BATCH_EXE) + " " + arguments + " >" + out + " 2>" + err;
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
 
 // Leading columns path,length,scatterings,x,y,z,walls; any after them are not read.

@@ -1,6 +1,5 @@
 // End to end: the photonsim-batch executable as a user runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,41 +11,10 @@
 #include "batch/csv_output.h"
 #include "simulation/photon_step.h"
 #include "simulation/set_up.h"
+#include "tests/batch_process.h"
 
 namespace photonsim {
 namespace {
-
-struct BatchRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Per test, so that tests running in parallel never share a file.
-std::string Scratch(const std::string& name) {
-  return testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
-
-BatchRun RunBatch(const std::string& arguments) {
-  const std::string out = Scratch("stdout"), err = Scratch("stderr");
-  const std::string command = std::string(PHOTONSIM_BATCH_EXE) + " " + arguments + " >" + out + " 2>" + err;
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-}
 
 TEST(PhotonsimBatch, WritesBothCsvFilesTheSameWayTwice) {
   const std::string perPath = Scratch("paths.csv"), histogram = Scratch("histogram.csv");
