@@ -16,12 +16,15 @@ namespace {
 constexpr std::int64_t MaxPaths = std::numeric_limits<std::int64_t>::max();
 constexpr int MaxThreads = 1024;
 
-std::optional<std::int64_t> PathCount(const std::string& text) {
-  std::int64_t count = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc() || end != text.data() + text.size() || count < 1) return std::nullopt;
-  return count;
+std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t least) {
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < least) return std::nullopt;
+  return number;
 }
+
+std::optional<std::int64_t> PathCount(const std::string& text) { return WholeNumber(text, 1); }
+std::optional<std::int64_t> PathNumber(const std::string& text) { return WholeNumber(text, 0); }
 
 void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
   const auto field = [&app](const char* name, std::string& text, const char* what) {
@@ -59,6 +62,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
           [](const std::string& text) {
             return PathCount(text) ? std::string()
                                    : "'" + text + "' is not a number of paths from 1 to " + std::to_string(MaxPaths);
+          },
+          ""));
+  std::string firstPathText = "0";
+  app.add_option("--first-path", firstPathText,
+                 "Number of the first path traced: the run traces paths F to F + K - 1, each exactly as in a "
+                 "run from path 0 (for slices of one long run)")
+      ->default_str(firstPathText)
+      ->type_name("F")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return PathNumber(text) ? std::string()
+                                    : "'" + text + "' is not a path number from 0 to " + std::to_string(MaxPaths);
           },
           ""));
   options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -101,6 +116,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return parsed;
   }
   options.paths = *PathCount(pathsText);
+  options.firstPath = *PathNumber(firstPathText);
+  if (options.firstPath > MaxPaths - options.paths) {
+    std::cerr << "--first-path " << firstPathText << " --paths " << pathsText << ": the last path's number would pass "
+              << MaxPaths << '\n';
+    parsed.exitStatus = ExitBadInput;
+    return parsed;
+  }
   parsed.run = true;
   return parsed;
 }

@@ -11,6 +11,7 @@ namespace photonsim::batch {
 struct BatchOptions {
   ParameterTexts texts;
   std::int64_t paths = 100001;  // a full automatic run with the default limit
+  std::int64_t firstPath = 0;   // the run traces paths firstPath to firstPath + paths - 1
   std::string histogramFile;    // empty: none; "-": standard output
   std::string perPathFile;
   int threads = 1;

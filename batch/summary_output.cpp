@@ -1,21 +1,28 @@
 #include "batch/summary_output.h"
 
+#include <cmath>
+
 #include "batch/csv_output.h"
 
 namespace photonsim::batch {
 namespace {
 
-double Mean(double total, double count) { return count > 0 ? total / count : 0.0; }
+// No paths, or one for an error: the figure is not defined.
+std::string Figure(double value) { return std::isnan(value) ? "undefined" : FormatShortest(value); }
 
 }  // namespace
 
 void WriteSummary(std::ostream& out, const RunSummary& summary) {
-  const auto paths = static_cast<double>(summary.paths);
-  const auto scatterings = static_cast<double>(summary.totalScatterings);
+  const Estimate length = MeanPathLength(summary);
+  const Estimate scatterings = MeanScatterings(summary);
+  const Estimate freePath = MeanFreePath(summary);
   out << "paths: " << summary.paths << '\n'
-      << "mean path length: " << FormatShortest(Mean(summary.totalLength, paths)) << '\n'
-      << "mean scatterings: " << FormatShortest(Mean(scatterings, paths)) << '\n'
-      << "mean free path: " << FormatShortest(Mean(summary.totalLength, scatterings + paths)) << '\n';
+      << "mean path length: " << Figure(length.mean) << '\n'
+      << "mean scatterings: " << Figure(scatterings.mean) << '\n'
+      << "mean free path: " << Figure(freePath.mean) << '\n'
+      << "standard error of mean path length: " << Figure(length.standardError) << '\n'
+      << "standard error of mean scatterings: " << Figure(scatterings.standardError) << '\n'
+      << "standard error of mean free path: " << Figure(freePath.standardError) << '\n';
   const char* names[WallCount] = {
       "output surface (z = L)", "incident surface (z = 0)", "wall x = 0", "wall x = Lx", "wall y = 0", "wall y = Ly"};
   for (int wall = 0; wall < WallCount; ++wall) {

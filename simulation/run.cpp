@@ -40,27 +40,6 @@ void TraceBatch(std::vector<PathTracer>& tracers, std::int64_t first, std::vecto
 
 }  // namespace
 
-void RunSummary::Count(const PathRecord& record) {
-  ++paths;
-  totalLength += record.length;
-  totalScatterings += record.scatterings;
-  const WallMarks& m = record.marks;
-  const bool marks[WallCount] = {m.outputSurface, m.incidentSurface, m.wallX0, m.wallXL, m.wallY0, m.wallYL};
-  bool anyWall = false;
-  for (int wall = 0; wall < WallCount; ++wall) {
-    if (!marks[wall]) continue;
-    ++endsOnWall[wall];
-    anyWall = true;
-  }
-  if (!anyWall) ++endsOnNoWall;
-  // Each path adds exactly 1 to its bin, so the sums do not depend on the order.
-  if (record.histogramBin == NoBin) {
-    ++unbinned;
-  } else {
-    histogram[static_cast<std::size_t>(record.histogramBin)] += 1;
-  }
-}
-
 void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume) {
   const int threads = std::max(paths.threads, 1);
   std::vector<PathTracer> tracers(static_cast<std::size_t>(threads),

@@ -5,27 +5,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "simulation/flight_histogram.h"
 #include "simulation/parameters.h"
 #include "simulation/path_tracer.h"
+#include "simulation/run_summary.h"
 #include "simulation/simulation_error.h"
 
 namespace photonsim {
-
-inline constexpr int WallCount = 6;
-
-// Totals over the paths of a run so far.
-struct RunSummary {
-  std::int64_t paths = 0;
-  double totalLength = 0.0;
-  std::int64_t totalScatterings = 0;
-  std::array<std::int64_t, WallCount> endsOnWall{};  // output, incident, x0, xL, y0, yL
-  std::int64_t endsOnNoWall = 0;
-  std::int64_t unbinned = 0;
-  FlightHistogram histogram{};
-
-  void Count(const PathRecord& record);
-};
 
 struct RunOptions {
   std::int64_t first = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -51,9 +52,20 @@ TEST(BatchOutput, NamesTheWallsOfAPathEndJoinedByPlus) {
   }
 }
 
-// The summary's means and counts, computed here from the per-path rows in
-// path order. Means print as the shortest text that reads back as the same
-// double, so they compare exactly. The first medium ends paths on all six
+// Two passes: the mean, then the squares about it.
+double StandardErrorOfMean(const std::vector<double>& sample) {
+  double sum = 0, squares = 0;
+  for (double x : sample) sum += x;
+  const double count = static_cast<double>(sample.size()), mean = sum / count;
+  for (double x : sample) squares += (x - mean) * (x - mean);
+  return std::sqrt(squares / (count - 1) / count);
+}
+
+// The summary's means and counts, computed here from the per-path rows.
+// Means print as the shortest text that reads back as the same double, so
+// they compare exactly; the lengths are summed in quadruple precision, exact
+// for 40 lengths of a few magnitudes, and rounded once. The standard errors
+// are computed here in two passes, a different order of operations. The first medium ends paths on all six
 // walls in six different counts; with L = 20000 a photon that meets no sphere
 // within 10000 ends on no wall.
 TEST(BatchOutput, SummaryAgreesWithTotalsOfThePerPathRows) {
@@ -77,15 +89,18 @@ TEST(BatchOutput, SummaryAgreesWithTotalsOfThePerPathRows) {
 
     const std::vector<std::string> rows = Lines(Slurp(perPath));
     ASSERT_EQ(rows.size(), 41u);
-    double totalLength = 0;
+    __extension__ __float128 totalLength = 0;
+    std::vector<double> lengths, flights;
     std::int64_t totalScatterings = 0, onNoWall = 0;
     std::map<std::string, std::int64_t> onWall;
     for (std::size_t row = 1; row < rows.size(); ++row) {
       const std::vector<std::string> fields = Fields(rows[row]);
       ASSERT_GT(fields.size(), WallsColumn) << rows[row];
       EXPECT_EQ(std::stoll(fields[0]), static_cast<long long>(row - 1));
-      totalLength += std::strtod(fields[1].c_str(), nullptr);
+      lengths.push_back(std::strtod(fields[1].c_str(), nullptr));
+      totalLength += lengths.back();
       totalScatterings += std::stoll(fields[2]);
+      flights.push_back(static_cast<double>(std::stoll(fields[2]) + 1));
       if (fields[WallsColumn].empty()) ++onNoWall;
       std::istringstream names(fields[WallsColumn]);
       for (std::string name; std::getline(names, name, '+');) ++onWall[name];
@@ -97,10 +112,23 @@ TEST(BatchOutput, SummaryAgreesWithTotalsOfThePerPathRows) {
       if (colon != std::string::npos) summary[line.substr(0, colon)] = line.substr(colon + 2);
     }
     const double paths = 40, scatterings = static_cast<double>(totalScatterings);
+    const auto length = static_cast<double>(totalLength);
     EXPECT_EQ(summary["paths"], "40");
-    EXPECT_EQ(std::strtod(summary["mean path length"].c_str(), nullptr), totalLength / paths);
+    EXPECT_EQ(std::strtod(summary["mean path length"].c_str(), nullptr), length / paths);
     EXPECT_EQ(std::strtod(summary["mean scatterings"].c_str(), nullptr), scatterings / paths);
-    EXPECT_EQ(std::strtod(summary["mean free path"].c_str(), nullptr), totalLength / (scatterings + paths));
+    EXPECT_EQ(std::strtod(summary["mean free path"].c_str(), nullptr), length / (scatterings + paths));
+    const double freePath = length / (scatterings + paths);
+    std::vector<double> residuals;
+    for (std::size_t i = 0; i < lengths.size(); ++i) residuals.push_back(lengths[i] - freePath * flights[i]);
+    const double meanFlights = (scatterings + paths) / paths;
+    const std::pair<const char*, double> errors[] = {
+        {"standard error of mean path length", StandardErrorOfMean(lengths)},
+        {"standard error of mean scatterings", StandardErrorOfMean(flights)},
+        {"standard error of mean free path", StandardErrorOfMean(residuals) / meanFlights},
+    };
+    for (const auto& [line, expected] : errors) {
+      EXPECT_NEAR(std::strtod(summary[line].c_str(), nullptr), expected, 1e-12 * expected) << line;
+    }
     for (const auto& [name, line] : walls) {
       EXPECT_EQ(summary[line], std::to_string(onWall[name])) << name;
       onWall.erase(name);

@@ -57,6 +57,33 @@ TEST(PhotonsimBatch, GivesTheSameResultsForEveryThreadCountAndSearch) {
   }
 }
 
+long BinCount(const std::string& row) { return std::stol(row.substr(row.rfind(',') + 1)); }
+
+// Slices of one run: each row as in the whole run, and the histograms add up
+// to the whole run's.
+TEST(PhotonsimBatch, ASliceFromFirstPathGivesTheWholeRunsRows) {
+  const std::string perPath = Scratch("paths.csv"), histogram = Scratch("histogram.csv");
+  const std::string common = "--scatterers 700 --radius 3 --per-path " + perPath + " --histogram " + histogram;
+  ASSERT_EQ(RunBatch(common + " --paths 300").status, 0);
+  const std::vector<std::string> wholeRows = Lines(Slurp(perPath)), wholeBins = Lines(Slurp(histogram));
+
+  std::vector<std::string> rows = {wholeRows[0]};
+  std::vector<long> counts(wholeBins.size(), 0);
+  for (const char* slice : {"--first-path 0 --paths 120", "--first-path 120 --paths 180"}) {
+    const BatchRun run = RunBatch(common + " " + slice);
+    ASSERT_EQ(run.status, 0) << slice << run.err;
+    const std::vector<std::string> sliceRows = Lines(Slurp(perPath));
+    rows.insert(rows.end(), sliceRows.begin() + 1, sliceRows.end());
+    const std::vector<std::string> bins = Lines(Slurp(histogram));
+    ASSERT_EQ(bins.size(), wholeBins.size());
+    for (std::size_t bin = 1; bin < bins.size(); ++bin) counts[bin] += BinCount(bins[bin]);
+  }
+  EXPECT_EQ(rows, wholeRows);
+  for (std::size_t bin = 1; bin < wholeBins.size(); ++bin) {
+    EXPECT_EQ(counts[bin], BinCount(wholeBins[bin])) << wholeBins[bin];
+  }
+}
+
 TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
   const BatchRun run = RunBatch("--paths 4 --scatterers 500 --radius 3 --per-path -");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -105,6 +132,8 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--per-path /nonexistent-dir/paths.csv", "cannot write '/nonexistent-dir/paths.csv'"},
       {"--per-path - --histogram -", "same destination"},
       {"--paths 99999999999999999999", "is not a number of paths"},
+      {"--first-path -1", "'-1' is not a path number"},
+      {"--first-path 9223372036854775807 --paths 2", "the last path's number would pass"},
       // Values the window takes but that describe no medium.
       {"--xd 0 --yd 0 --zd 0", "--xd 0 --yd 0 --zd 0: the direction's squared length must be finite and greater than 0"},
       {"--zd 1e200", "--xd 0.00000 --yd 0.00000 --zd 1e200: the direction's squared length must be finite"},

@@ -1,0 +1,100 @@
+#include "batch/run_setup.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <locale>
+#include <optional>
+
+#include "simulation/random_source.h"
+#include "simulation/simulation_error.h"
+
+namespace photonsim::batch {
+namespace {
+
+constexpr const char* StandardOutputName = "-";
+
+}  // namespace
+
+char LocaleDecimalSeparator() {
+  try {
+    return std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+  } catch (const std::runtime_error&) {
+    return '.';  // the environment names a locale this machine lacks
+  }
+}
+
+Parameters CheckedParameters(const ParameterTexts& texts, char separator) {
+  const Parameters parameters = ConvertParameters(texts, separator);
+  if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters)) {
+    throw SimulationError(OptionsOf(fault->field, texts) + ": " + fault->reason);
+  }
+  return parameters;
+}
+
+RunOptions RunOptionsOf(const BatchOptions& options) {
+  RunOptions run;
+  run.first = options.firstPath;
+  run.count = options.paths;
+  run.threads = options.threads;
+  run.search = options.search;
+  return run;
+}
+
+void WarnIfMediaRepeat(const BatchOptions& options, const Parameters& parameters, const std::string& program) {
+  const std::uint64_t drawsPerPath = DrawsPerScatterer * static_cast<std::uint64_t>(parameters.scatterers);
+  const auto pathsDrawn = static_cast<std::uint64_t>(options.firstPath + options.paths);
+  if (drawsPerPath == 0 || pathsDrawn <= RandomPeriod / drawsPerPath) return;
+  std::cerr << program << ": warning: " << pathsDrawn << " paths draw more than 2^32 random numbers, the "
+            << "generator's period; media repeat after " << RandomPeriod / drawsPerPath
+            << " paths, so later paths are not independent\n";
+}
+
+Destination::Destination(const std::string& name) : name_(name) {
+  if (name.empty() || name == StandardOutputName) return;
+  file_ = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::app);
+  if (!*file_) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
+}
+
+void Destination::Truncate() {
+  if (!file_) return;
+  file_->close();
+  file_->open(name_, std::ios::out | std::ios::trunc);
+}
+
+std::ostream* Destination::Stream() const {
+  if (name_.empty()) return nullptr;
+  return file_ ? file_.get() : &std::cout;
+}
+
+bool Destination::IsStandardOutput() const { return name_ == StandardOutputName; }
+
+void Destination::Finish() const {
+  std::ostream* out = Stream();
+  if (out && !out->flush()) throw SimulationError("cannot write '" + name_ + "'");
+}
+
+ProgressLine::ProgressLine(std::int64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+
+ProgressLine::~ProgressLine() {
+  if (open_) std::cerr << '\n';
+}
+
+void ProgressLine::operator()(std::int64_t done) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!shown_ || (done < total_ && now - last_ < Interval)) return;
+  last_ = now;
+  open_ = done < total_;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  std::cerr << '\r' << done << '/' << total_ << " paths";
+  if (seconds > 0) {
+    const double rate = static_cast<double>(done) / seconds;
+    std::cerr << ", " << static_cast<std::int64_t>(rate) << " paths/s, "
+              << static_cast<std::int64_t>(static_cast<double>(total_ - done) / rate) << " s left";
+  }
+  std::cerr << (open_ ? "   " : "\n") << std::flush;
+}
+
+}  // namespace photonsim::batch

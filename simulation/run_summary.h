@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "simulation/exact_sum.h"
+#include "simulation/flight_histogram.h"
+#include "simulation/path_tracer.h"
+
+namespace photonsim {
+
+inline constexpr int WallCount = 6;
+
+// Totals over the paths of a run so far. The sums are exact, so summaries of
+// parts of a run add up to the whole run's, bit for bit, in any order.
+struct RunSummary {
+  std::int64_t paths = 0;
+  ExactSum totalLength;
+  ExactSum totalSquaredLength;
+  ExactSum totalLengthTimesFlights;  // length × (scatterings + 1): each path's length times its free flights
+  std::int64_t totalScatterings = 0;
+  ExactSum totalSquaredScatterings;
+  std::array<std::int64_t, WallCount> endsOnWall{};  // output, incident, x0, xL, y0, yL
+  std::int64_t endsOnNoWall = 0;
+  std::int64_t unbinned = 0;
+  FlightHistogram histogram{};
+
+  void Count(const PathRecord& record);
+  void Add(const RunSummary& other);
+};
+
+// A mean over the paths and its standard error; the error is NaN below two
+// paths, the mean NaN with none.
+struct Estimate {
+  double mean = 0.0;
+  double standardError = 0.0;
+};
+
+Estimate MeanPathLength(const RunSummary& summary);
+Estimate MeanScatterings(const RunSummary& summary);
+// Total length over total free flights, a ratio of two means; its error is
+// the first-order (delta method) one.
+Estimate MeanFreePath(const RunSummary& summary);
+
+}  // namespace photonsim
