@@ -1,0 +1,36 @@
+#include "mpi/block_merge.h"
+
+#include <utility>
+
+#include "batch/csv_output.h"
+
+namespace photonsim::mpi {
+
+BlockMerge::BlockMerge(const BlockPlan& plan, std::ostream* rows, batch::ProgressLine& progress)
+    : plan_(plan), rows_(rows), progress_(progress) {}
+
+void BlockMerge::Take(BlockResult result) {
+  if (Done() || result.block < next_ || result.block >= plan_.Blocks()) return;
+  const std::int64_t block = result.block;
+  waiting_.insert_or_assign(block, std::move(result));
+  for (auto first = waiting_.begin(); !Done() && first != waiting_.end() && first->first == next_;
+       first = waiting_.begin()) {
+    Merge(first->second);
+    waiting_.erase(first);
+    ++next_;
+  }
+  if (Done()) waiting_.clear();
+}
+
+bool BlockMerge::Done() const { return failure_ || next_ == plan_.Blocks(); }
+
+void BlockMerge::Merge(const BlockResult& result) {
+  if (rows_) {
+    for (const PathRecord& record : result.records) batch::WritePerPathRow(*rows_, record);
+  }
+  summary_.Add(result.summary);
+  progress_(plan_.FirstPath(result.block) + result.summary.paths - plan_.first);
+  if (result.failure) failure_ = "path " + std::to_string(result.failure->path) + ": " + result.failure->message;
+}
+
+}  // namespace photonsim::mpi

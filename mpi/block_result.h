@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "simulation/path_tracer.h"
+#include "simulation/run_summary.h"
+
+namespace photonsim::mpi {
+
+struct BlockFailure {
+  std::int64_t path = 0;
+  std::string message;  // the engine's
+};
+
+// What tracing one block gave: its paths up to the first failing one, if any.
+struct BlockResult {
+  std::int64_t block = 0;
+  RunSummary summary;
+  std::vector<PathRecord> records;  // kept only when a per-path CSV is written
+  std::optional<BlockFailure> failure;
+};
+
+// As bytes for a message between ranks, and back.
+std::vector<std::byte> Pack(const BlockResult& result);
+BlockResult Unpack(std::span<const std::byte> bytes);
+
+}  // namespace photonsim::mpi

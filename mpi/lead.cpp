@@ -1,0 +1,100 @@
+#include "mpi/lead.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "mpi/block_trace.h"
+
+namespace photonsim::mpi {
+namespace {
+
+// A worker holds the block it traces and the next one, so that it never
+// waits for rank 0 between blocks.
+constexpr int BlocksHeldByWorker = 2;
+// Blocks that may be out for each rank beyond the next one to merge: room for
+// slow blocks, and a bound on the early ones rank 0 keeps.
+constexpr std::int64_t WindowBlocksPerRank = 4;
+
+}  // namespace
+
+Lead::Lead(const Parameters& parameters, const RunOptions& run, int ranks, std::ostream* rows,
+           batch::ProgressLine& progress)
+    : parameters_(parameters),
+      run_(run),
+      plan_(PlanOf(run)),
+      keepRecords_(rows != nullptr),
+      workers_(ranks - 1),
+      merge_(plan_, rows, progress),
+      lastUsefulBlock_(plan_.Blocks() - 1),
+      window_(WindowBlocksPerRank * ranks),
+      held_(static_cast<std::size_t>(ranks), 0) {}
+
+void Lead::Run() {
+  while (!merge_.Done()) {
+    Serve();
+    if (merge_.Done()) break;
+    if (const std::optional<std::int64_t> block = TakeBlock()) {
+      TraceOwn(*block);
+    } else {
+      PauseBeforeNextPoll();
+    }
+  }
+  StopWorkers();
+}
+
+void Lead::Serve() {
+  for (Message& message : receives_.Poll()) {
+    if (message.tag == DoneTag) {
+      ++workersDone_;
+    } else {
+      --held_[static_cast<std::size_t>(message.source)];
+      Accept(Unpack(message.bytes));
+    }
+  }
+  for (int worker = 1; worker <= workers_; ++worker) TopUp(worker);
+  sends_.Progress();
+}
+
+void Lead::TopUp(int worker) {
+  int& held = held_[static_cast<std::size_t>(worker)];
+  while (!stopping_ && held < BlocksHeldByWorker) {
+    const std::optional<std::int64_t> block = TakeBlock();
+    if (!block) return;
+    sends_.Start(BytesOf(*block), worker, AssignTag);
+    ++held;
+  }
+}
+
+std::optional<std::int64_t> Lead::TakeBlock() {
+  if (nextBlock_ > lastUsefulBlock_ || nextBlock_ >= merge_.NextBlock() + window_) return std::nullopt;
+  return nextBlock_++;
+}
+
+void Lead::TraceOwn(std::int64_t block) {
+  // A block after a failing one is of no use: it ends there.
+  const BlockPoll poll = [this, block] {
+    Serve();
+    return block <= lastUsefulBlock_;
+  };
+  BlockResult result = TraceBlock(parameters_, run_, block, keepRecords_, poll);
+  if (block <= lastUsefulBlock_) Accept(std::move(result));
+}
+
+void Lead::Accept(BlockResult result) {
+  if (result.failure) lastUsefulBlock_ = std::min(lastUsefulBlock_, result.block);
+  merge_.Take(std::move(result));
+}
+
+void Lead::StopWorkers() {
+  stopping_ = true;
+  for (int worker = 1; worker <= workers_; ++worker) sends_.Start(BytesOf(StopBlock), worker, AssignTag);
+  // Each worker's results come before its Done; they are of no use now, but
+  // received so that its sends end.
+  while (workersDone_ < workers_ || !receives_.Empty()) {
+    Serve();
+    PauseBeforeNextPoll();
+  }
+  sends_.WaitAll();
+}
+
+}  // namespace photonsim::mpi

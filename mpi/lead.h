@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "batch/run_setup.h"
+#include "mpi/block_merge.h"
+#include "mpi/messages.h"
+#include "simulation/parameters.h"
+#include "simulation/run.h"
+
+namespace photonsim::mpi {
+
+// Rank 0's part: hands the blocks out in order to the ranks as they become
+// free, traces blocks itself in between, and merges the results in block
+// order. With one rank it traces every block.
+class Lead {
+ public:
+  Lead(const Parameters& parameters, const RunOptions& run, int ranks, std::ostream* rows,
+       batch::ProgressLine& progress);
+  // Until every block is merged or the first failing path is; then stops the
+  // workers and waits for their last messages.
+  void Run();
+  const BlockMerge& Merge() const { return merge_; }
+
+ private:
+  void Serve();  // takes what arrived and tops the workers up
+  void TopUp(int worker);
+  std::optional<std::int64_t> TakeBlock();
+  void TraceOwn(std::int64_t block);
+  void Accept(BlockResult result);
+  void StopWorkers();
+
+  Parameters parameters_;
+  RunOptions run_;
+  BlockPlan plan_;
+  bool keepRecords_;
+  int workers_;
+  BlockMerge merge_;
+  std::int64_t nextBlock_ = 0;
+  std::int64_t lastUsefulBlock_;  // none after the first failing one known
+  std::int64_t window_;           // blocks handed out beyond the next to merge, at most
+  std::vector<int> held_;         // per rank: blocks handed out and not yet reported
+  int workersDone_ = 0;
+  bool stopping_ = false;
+  Sends sends_;
+  Receives receives_{MPI_ANY_SOURCE};
+};
+
+}  // namespace photonsim::mpi

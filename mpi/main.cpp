@@ -1,0 +1,96 @@
+// photonsim-mpi: photonsim-batch's run spread over MPI ranks, with the same
+// options and the same output, bit for bit.
+#include <iostream>
+#include <optional>
+
+#include "batch/batch_options.h"
+#include "batch/csv_output.h"
+#include "batch/run_setup.h"
+#include "batch/summary_output.h"
+#include "mpi/lead.h"
+#include "mpi/mpi_session.h"
+#include "mpi/silenced_output.h"
+#include "mpi/worker.h"
+#include "simulation/simulation_error.h"
+
+namespace {
+
+using namespace photonsim;
+using namespace photonsim::batch;
+using namespace photonsim::mpi;
+
+constexpr const char* Program = "photonsim-mpi";
+
+ParsedCommandLine ParseOnRank(const MpiSession& session, int argc, char** argv) {
+  if (session.IsLead()) return ParseCommandLine(argc, argv);
+  const SilencedOutput silenced;
+  return ParseCommandLine(argc, argv);
+}
+
+// Rank 0's run, as photonsim-batch's: the files, the summary and the exit status.
+int LeadRun(const BatchOptions& options, const Parameters& parameters, Destination& perPath, Destination& histogram,
+            int ranks) {
+  perPath.Truncate();
+  histogram.Truncate();
+  WarnIfMediaRepeat(options, parameters, Program);
+  std::optional<std::string> failure;
+  RunSummary summary;
+  {
+    ProgressLine progress(options.paths);
+    std::ostream* rows = perPath.Stream();
+    if (rows) WritePerPathHeader(*rows);
+    Lead lead(parameters, RunOptionsOf(options), ranks, rows, progress);
+    lead.Run();
+    summary = lead.Merge().Summary();
+    failure = lead.Merge().Failure();
+  }
+  try {
+    if (std::ostream* out = histogram.Stream()) WriteHistogram(*out, summary.histogram, parameters.cavity.l);
+    perPath.Finish();
+    histogram.Finish();
+  } catch (const SimulationError& error) {
+    if (!failure) failure = error.what();
+  }
+  const bool csvOnStandardOutput = perPath.IsStandardOutput() || histogram.IsStandardOutput();
+  WriteSummary(csvOnStandardOutput ? std::cerr : std::cout, summary);
+  if (failure) {
+    std::cerr << Program << ": " << *failure << '\n';
+    return ExitRunFailed;
+  }
+  return 0;
+}
+
+int Run(const MpiSession& session, const BatchOptions& options) {
+  Parameters parameters;
+  std::optional<Destination> perPath, histogram;
+  int status = 0;
+  try {
+    parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
+    if (session.IsLead()) {
+      perPath.emplace(options.perPathFile);
+      histogram.emplace(options.histogramFile);
+    }
+  } catch (const SimulationError& error) {
+    if (session.IsLead()) std::cerr << Program << ": " << error.what() << '\n';
+    status = ExitBadInput;
+  }
+  // Only rank 0 opens the files, so only it knows whether they can be written.
+  status = session.FromLead(status);
+  if (status != 0) return status;
+  if (session.IsLead()) {
+    status = LeadRun(options, parameters, *perPath, *histogram, session.Ranks());
+  } else {
+    Worker(parameters, RunOptionsOf(options), !options.perPathFile.empty()).Run();
+  }
+  // Every rank ends with rank 0's status, so that mpirun reports it.
+  return session.FromLead(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const MpiSession session(argc, argv);
+  const ParsedCommandLine parsed = ParseOnRank(session, argc, argv);
+  if (!parsed.run) return parsed.exitStatus;
+  return Run(session, parsed.options);
+}
