@@ -82,8 +82,7 @@ int Run(const MpiSession& session, const BatchOptions& options) {
   } else {
     Worker(parameters, RunOptionsOf(options), !options.perPathFile.empty()).Run();
   }
-  // Every rank ends with rank 0's status, so that mpirun reports it.
-  return session.FromLead(status);
+  return status;
 }
 
 }  // namespace
@@ -91,6 +90,10 @@ int Run(const MpiSession& session, const BatchOptions& options) {
 int main(int argc, char** argv) {
   const MpiSession session(argc, argv);
   const ParsedCommandLine parsed = ParseOnRank(session, argc, argv);
-  if (!parsed.run) return parsed.exitStatus;
-  return Run(session, parsed.options);
+  const int status = parsed.run ? Run(session, parsed.options) : parsed.exitStatus;
+  // mpirun ends every rank once one exits with a failure status: rank 0's
+  // output is out before any rank can leave the broadcast.
+  std::cout.flush();
+  // Every rank ends with rank 0's status, so that mpirun reports it.
+  return session.FromLead(status);
 }

@@ -1,0 +1,101 @@
+// Blocks that arrive out of order, merged as one run of the same paths.
+#include "mpi/block_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "batch/csv_output.h"
+#include "batch/summary_output.h"
+#include "mpi/block_trace.h"
+#include "simulation/parameters.h"
+
+namespace photonsim::mpi {
+namespace {
+
+struct Merged {
+  std::string rows;
+  std::string summary;
+  std::optional<std::string> failure;
+};
+
+RunOptions OneThread(std::int64_t first, std::int64_t count) {
+  RunOptions run;
+  run.first = first;
+  run.count = count;
+  run.threads = 1;
+  return run;
+}
+
+// The reference: one RunPaths over the whole run, as photonsim-batch does it.
+Merged WholeRun(const Parameters& parameters, const RunOptions& run) {
+  std::ostringstream rows;
+  RunSummary summary;
+  Merged merged;
+  try {
+    RunPaths(parameters, run, summary, [&rows](const PathRecord& record) {
+      batch::WritePerPathRow(rows, record);
+      return true;
+    });
+  } catch (const PathError& error) {
+    merged.failure = "path " + std::to_string(error.path()) + ": " + error.what();
+  }
+  std::ostringstream text;
+  batch::WriteSummary(text, summary);
+  merged.rows = rows.str();
+  merged.summary = text.str();
+  return merged;
+}
+
+// Each block traced alone and sent through Pack and Unpack, taken in `order`.
+Merged MergedBlocks(const Parameters& parameters, const RunOptions& run, const std::vector<std::int64_t>& order,
+                    std::vector<std::size_t>* waiting = nullptr) {
+  std::ostringstream rows;
+  batch::ProgressLine progress(run.count);
+  BlockMerge merge(PlanOf(run), &rows, progress);
+  for (const std::int64_t block : order) {
+    merge.Take(Unpack(Pack(TraceBlock(parameters, run, block, true, [] { return true; }))));
+    if (waiting) waiting->push_back(merge.Waiting());
+  }
+  EXPECT_TRUE(merge.Done());
+  std::ostringstream text;
+  batch::WriteSummary(text, merge.Summary());
+  return {rows.str(), text.str(), merge.Failure()};
+}
+
+TEST(BlockMerge, BlocksTakenInAnyOrderGiveTheWholeRunsRowsAndSummary) {
+  const Parameters parameters =
+      ConvertParameters({.scatterers = "600", .radius = "3", .lx = "60", .ly = "90", .l = "50"}, '.');
+  // Four blocks and a short last one, from a first path inside a block's length.
+  const RunOptions run = OneThread(700, 4 * PathsPerThreadAndBlock + 300);
+  ASSERT_EQ(PlanOf(run).Blocks(), 5);
+  const Merged whole = WholeRun(parameters, run);
+  std::vector<std::size_t> waiting;
+  const Merged merged = MergedBlocks(parameters, run, {3, 1, 4, 0, 2}, &waiting);
+  EXPECT_EQ(merged.rows, whole.rows);
+  EXPECT_EQ(merged.summary, whole.summary);
+  EXPECT_FALSE(merged.failure);
+  // Only the blocks that came before their turn are held.
+  EXPECT_EQ(waiting, (std::vector<std::size_t>{1, 2, 3, 2, 0}));
+}
+
+// Three point scatterers and a direction a little longer than 1: path 2963
+// fails, in block 2; the blocks after it must leave no trace.
+TEST(BlockMerge, EndsAtTheFirstFailingPathWhicheverBlocksCameFirst) {
+  const Parameters parameters = ConvertParameters({.scatterers = "3", .radius = "0", .zd = "1.0001"}, '.');
+  const RunOptions run = OneThread(0, 5 * PathsPerThreadAndBlock);
+  const Merged whole = WholeRun(parameters, run);
+  ASSERT_TRUE(whole.failure);
+  for (const std::vector<std::int64_t>& order :
+       {std::vector<std::int64_t>{0, 1, 2}, {4, 3, 2, 1, 0}, {2, 4, 0, 3, 1}}) {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    const Merged merged = MergedBlocks(parameters, run, order);
+    EXPECT_EQ(merged.rows, whole.rows);
+    EXPECT_EQ(merged.summary, whole.summary);
+    EXPECT_EQ(merged.failure, whole.failure);
+  }
+}
+
+}  // namespace
+}  // namespace photonsim::mpi

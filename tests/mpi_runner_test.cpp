@@ -1,0 +1,155 @@
+// End to end: photonsim-mpi under mpirun against photonsim-batch, the
+// reference, run with the same options.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "mpi/block_plan.h"
+#include "tests/batch_process.h"
+
+namespace photonsim {
+namespace {
+
+// -q: no banner from mpirun when the ranks exit with a failure status, and no
+// second's grace for the ranks, which are done by then, before it ends them.
+// One machine: shared memory only, without probing for network transports (which
+// doubles the start-up time) and without the single-copy transfer, which
+// containers that forbid ptrace refuse.
+constexpr const char* MpiRunOptions =
+    "-q --mca odls_base_sigkill_timeout 0 --oversubscribe --mca pml ob1 --mca btl self,vader --mca "
+    "btl_vader_single_copy_mechanism none";
+
+struct Outputs {
+  BatchRun run;
+  std::string perPath;
+  std::string histogram;
+};
+
+// `options` names the CSV files {paths} and {histogram}; each program gets
+// its own.
+std::string WithFiles(std::string options, const std::string& program) {
+  for (const auto& [placeholder, file] : {std::pair{"{paths}", "paths.csv"}, {"{histogram}", "histogram.csv"}}) {
+    const std::string placeholderText = placeholder;
+    const std::size_t at = options.find(placeholderText);
+    if (at != std::string::npos) options.replace(at, placeholderText.size(), Scratch(program + "_" + file));
+  }
+  return options;
+}
+
+Outputs Files(BatchRun run, const std::string& program) {
+  return {std::move(run), Slurp(Scratch(program + "_paths.csv")), Slurp(Scratch(program + "_histogram.csv"))};
+}
+
+Outputs RunReference(const std::string& options) {
+  const std::string program = "batch";
+  for (const char* file : {"_paths.csv", "_histogram.csv"}) std::remove(Scratch(program + file).c_str());
+  return Files(RunBatch(WithFiles(options, program)), program);
+}
+
+Outputs RunMpi(int ranks, const std::string& options) {
+  const std::string program = "mpi";
+  for (const char* file : {"_paths.csv", "_histogram.csv"}) std::remove(Scratch(program + file).c_str());
+  const std::string out = Scratch("mpi_stdout"), err = Scratch("mpi_stderr");
+  const std::string command = std::string(MPIEXEC) + " " + MpiRunOptions +
+                              (geteuid() == 0 ? " --allow-run-as-root" : "") + " -n " + std::to_string(ranks) + " " +
+                              PHOTONSIM_MPI_EXE + " " + WithFiles(options, program) + " >" + out + " 2>" + err;
+  const int raw = std::system(command.c_str());
+  return Files({WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)}, program);
+}
+
+// photonsim-batch's messages under photonsim-mpi's name.
+std::string Renamed(std::string text) {
+  const std::string from = "photonsim-batch: ", to = "photonsim-mpi: ";
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+void ExpectSameOutputs(const Outputs& mpi, const Outputs& reference) {
+  EXPECT_EQ(mpi.run.status, reference.run.status) << mpi.run.err;
+  EXPECT_EQ(mpi.run.out, reference.run.out);
+  EXPECT_EQ(mpi.run.err, Renamed(reference.run.err));
+  EXPECT_EQ(mpi.perPath, reference.perPath);
+  EXPECT_EQ(mpi.histogram, reference.histogram);
+}
+
+struct RunCase {
+  int ranks;
+  std::string options;
+  int status;  // photonsim-batch's for these options, which the case relies on
+};
+
+// Several blocks for every rank count (a block is 1024 paths a thread), so
+// that the blocks arrive from every rank and out of order.
+TEST(PhotonsimMpi, WritesTheSameFilesAndSummaryAsPhotonsimBatchForAnyRanksAndThreads) {
+  const std::string slanted = "--xd 0.3 --yd -0.2 --zd 0.9 --scatterers 2500 --radius 3.5 --lx 80 --ly 120 --l 90";
+  const RunCase cases[] = {
+      {1, "--threads 1 --paths 5000 --per-path {paths} --histogram {histogram}", 0},
+      {2, "--threads 1 --paths 5000 --per-path {paths} --histogram {histogram}", 0},
+      {3, "--threads 1 --paths 5000 --per-path {paths} --histogram {histogram}", 0},
+      {2, "--threads 2 --paths 9000 --per-path {paths} --histogram {histogram}", 0},
+      {3, "--threads 2 --paths 9000 --per-path - --histogram {histogram}", 0},
+      {2, "--threads 3 --paths 7000 --search brute --scatterers 500 --histogram - --per-path {paths}", 0},
+      {3, "--threads 1 --paths 6000 " + slanted + " --per-path {paths} --histogram {histogram}", 0},
+      {2, "--threads 1 --first-path 123457 --paths 4000 " + slanted + " --per-path {paths}", 0},
+      {3, "--threads 1 --first-path 98765 --paths 6000 --histogram {histogram}", 0},
+      {3, "--threads 1 --paths 6000", 0},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
+    const Outputs reference = RunReference(c.options);
+    ASSERT_EQ(reference.run.status, c.status) << reference.run.err;
+    ExpectSameOutputs(RunMpi(c.ranks, c.options), reference);
+  }
+}
+
+// Three point scatterers and a direction a little longer than 1 fail at path
+// 2963, one point scatterer at path 8890: in a later block than the first for
+// one to three threads, with blocks after it traced by the other ranks.
+TEST(PhotonsimMpi, AFailingPathEndsTheRunAsInPhotonsimBatchWithStatus1) {
+  const std::string threePoints = "--radius 0 --zd 1.0001 --scatterers 3 --paths 9000";
+  const RunCase cases[] = {
+      {1, "--threads 1 " + threePoints + " --per-path {paths} --histogram {histogram}", 1},
+      {3, "--threads 1 " + threePoints + " --per-path {paths} --histogram {histogram}", 1},
+      {2, "--threads 2 " + threePoints + " --per-path - --histogram {histogram}", 1},
+      {3, "--threads 1 " + threePoints + " --histogram {histogram}", 1},
+      {3,
+       "--threads 1 --radius 0 --zd 1.0001 --scatterers 1 --first-path 6000 --paths 6000 --per-path {paths} "
+       "--histogram {histogram}",
+       1},
+      // photonsim-batch's own failing run, in the first block.
+      {3, "--threads 1 --radius 0 --zd 1.0001 --per-path {paths} --histogram {histogram}", 1},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
+    const Outputs reference = RunReference(c.options);
+    ASSERT_EQ(reference.run.status, c.status) << reference.run.err;
+    ASSERT_NE(reference.run.err.find(": path "), std::string::npos) << reference.run.err;
+    ExpectSameOutputs(RunMpi(c.ranks, c.options), reference);
+  }
+}
+
+// Every rank reads the command line, only rank 0 reports: each message once.
+TEST(PhotonsimMpi, EndsBeforeTracingOnHelpOrBadInputAsPhotonsimBatchDoes) {
+  const RunCase cases[] = {
+      {2, "--help", 0},
+      {2, "--bogus", 2},
+      {3, "--paths 0", 2},
+      {2, "--lx -100 --per-path {paths}", 2},
+      {2, "--radius abc", 2},
+      {3, "--per-path /nonexistent-dir/paths.csv", 2},
+      {2, "--histogram {histogram} --per-path /nonexistent-dir/paths.csv", 2},
+      {2, "--per-path - --histogram -", 2},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
+    const Outputs reference = RunReference(c.options);
+    ASSERT_EQ(reference.run.status, c.status) << reference.run.err;
+    ExpectSameOutputs(RunMpi(c.ranks, c.options), reference);
+  }
+}
+
+}  // namespace
+}  // namespace photonsim
