@@ -24,6 +24,13 @@ std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t le
 }
 
 std::optional<std::int64_t> PathCount(const std::string& text) { return WholeNumber(text, 1); }
+
+std::optional<std::uint64_t> Seed(const std::string& text) {
+  std::uint64_t seed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return seed;
+}
 std::optional<std::int64_t> PathNumber(const std::string& text) { return WholeNumber(text, 0); }
 
 void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
@@ -89,6 +96,23 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->default_str("grid")
       ->type_name("grid|brute")
       ->transform(CLI::CheckedTransformer(searches));
+  const std::map<std::string, Generator> generators = {{"lcg", Generator::Lcg}, {"philox", Generator::Philox}};
+  app.add_option("--generator", options.generator,
+                 "Where the media come from: lcg (the window's generator; its period of 2^32 draws repeats the "
+                 "media after 2^32 / (3 N) paths) or philox (Philox4x32-10: path k's medium depends only on the "
+                 "seed and k, and never repeats)")
+      ->default_str("lcg")
+      ->type_name("lcg|philox")
+      ->transform(CLI::CheckedTransformer(generators));
+  std::string seedText = "0";
+  CLI::Option* seed = app.add_option("--seed", seedText, "Philox's key, from 0 to 2^64 - 1")
+                          ->default_str(seedText)
+                          ->type_name("S")
+                          ->check(CLI::Validator(
+                              [](const std::string& text) {
+                                return Seed(text) ? std::string() : "'" + text + "' is not a seed from 0 to 2^64 - 1";
+                              },
+                              ""));
   app.add_option("--histogram", options.histogramFile,
                  "Write the flight-time histogram as CSV (bin,from,to,count) to FILE; - for standard output")
       ->type_name("FILE");
@@ -110,6 +134,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
+  if (seed->count() > 0 && options.generator != Generator::Philox) {
+    std::cerr << "--seed needs --generator philox: the lcg generator always starts afresh\n";
+    parsed.exitStatus = ExitBadInput;
+    return parsed;
+  }
   if (!options.perPathFile.empty() && options.perPathFile == options.histogramFile) {
     std::cerr << "--per-path and --histogram name the same destination: " << options.perPathFile << '\n';
     parsed.exitStatus = ExitBadInput;
@@ -117,6 +146,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   options.paths = *PathCount(pathsText);
   options.firstPath = *PathNumber(firstPathText);
+  options.seed = *Seed(seedText);
   if (options.firstPath > MaxPaths - options.paths) {
     std::cerr << "--first-path " << firstPathText << " --paths " << pathsText << ": the last path's number would pass "
               << MaxPaths << '\n';

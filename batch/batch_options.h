@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "simulation/media_source.h"
 #include "simulation/parameters.h"
 #include "simulation/path_tracer.h"
 
@@ -16,6 +17,8 @@ struct BatchOptions {
   std::string perPathFile;
   int threads = 1;
   SearchMethod search = SearchMethod::Grid;
+  Generator generator = Generator::Lcg;
+  std::uint64_t seed = 0;  // Philox's key
 };
 
 inline constexpr int ExitRunFailed = 1;

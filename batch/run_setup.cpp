@@ -40,10 +40,13 @@ RunOptions RunOptionsOf(const BatchOptions& options) {
   run.count = options.paths;
   run.threads = options.threads;
   run.search = options.search;
+  run.media.generator = options.generator;
+  run.media.seed = options.seed;
   return run;
 }
 
 void WarnIfMediaRepeat(const BatchOptions& options, const Parameters& parameters, const std::string& program) {
+  if (options.generator != Generator::Lcg) return;
   const std::uint64_t drawsPerPath = DrawsPerScatterer * static_cast<std::uint64_t>(parameters.scatterers);
   const auto pathsDrawn = static_cast<std::uint64_t>(options.firstPath + options.paths);
   if (drawsPerPath == 0 || pathsDrawn <= RandomPeriod / drawsPerPath) return;

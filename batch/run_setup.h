@@ -23,7 +23,7 @@ Parameters CheckedParameters(const ParameterTexts& texts, char separator);
 // The engine's run of the options' paths.
 RunOptions RunOptionsOf(const BatchOptions& options);
 
-// Past the generator's period the media, and so the paths, repeat: says so on
+// Past the lcg generator's period the media, and so the paths, repeat: says so on
 // standard error, after `program: `.
 void WarnIfMediaRepeat(const BatchOptions& options, const Parameters& parameters, const std::string& program);
 

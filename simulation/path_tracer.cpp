@@ -3,8 +3,7 @@
 namespace photonsim {
 
 PathRecord PathTracer::Trace(std::int64_t path) {
-  RandomSource random = origin_.AfterPaths(static_cast<std::uint64_t>(path), parameters_.scatterers);
-  PlaceMedium(medium_, parameters_, random);
+  media_.Place(medium_, parameters_, path);
   const ScattererGrid* grid = nullptr;
   if (search_ == SearchMethod::Grid) {
     grid_.Build(medium_.View());

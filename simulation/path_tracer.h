@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "simulation/media_source.h"
 #include "simulation/medium.h"
 #include "simulation/parameters.h"
 #include "simulation/photon.h"
@@ -23,14 +24,13 @@ struct PathRecord {
 
 enum class SearchMethod { Grid, BruteForce };
 
-// Traces single paths of a run: path k is the (k+1)-th Initial after the
-// generator stood at `origin` (a fresh start by default) followed by steps
-// until the wall. Keeps one medium's storage and its grid from path to path;
-// one tracer a thread.
+// Traces single paths of a run: path k's medium from `media` (by default the
+// (k+1)-th Initial after a fresh start), then steps until the wall. Keeps one
+// medium's storage and its grid from path to path; one tracer a thread.
 class PathTracer {
  public:
-  PathTracer(const Parameters& parameters, SearchMethod search, RandomSource origin = RandomSource())
-      : parameters_(parameters), search_(search), origin_(origin) {}
+  PathTracer(const Parameters& parameters, SearchMethod search, MediaSource media = {})
+      : parameters_(parameters), search_(search), media_(media) {}
 
   // Places path `path`'s medium and the entering photon, then steps until the wall.
   PathRecord Trace(std::int64_t path);
@@ -38,7 +38,7 @@ class PathTracer {
  private:
   Parameters parameters_;
   SearchMethod search_;
-  RandomSource origin_;
+  MediaSource media_;
   Medium medium_;
   ScattererGrid grid_;
   Photon photon_;

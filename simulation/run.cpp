@@ -43,7 +43,7 @@ void TraceBatch(std::vector<PathTracer>& tracers, std::int64_t first, std::vecto
 void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume) {
   const int threads = std::max(paths.threads, 1);
   std::vector<PathTracer> tracers(static_cast<std::size_t>(threads),
-                                  PathTracer(parameters, paths.search, paths.origin));
+                                  PathTracer(parameters, paths.search, paths.media));
   const std::int64_t batch = PathsPerThreadAndBatch * threads;
   std::vector<TracedPath> traced(static_cast<std::size_t>(std::clamp<std::int64_t>(paths.count, 0, batch)));
   for (std::int64_t done = 0; done < paths.count;) {

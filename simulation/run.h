@@ -17,7 +17,7 @@ struct RunOptions {
   std::int64_t count = 0;
   int threads = 1;
   SearchMethod search = SearchMethod::Grid;
-  RandomSource origin;  // where path 0's medium starts drawing
+  MediaSource media;
   // Set from any thread, ends the run after the paths already traced; none
   // after them is counted.
   const std::atomic<bool>* stop = nullptr;

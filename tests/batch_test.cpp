@@ -84,6 +84,26 @@ TEST(PhotonsimBatch, ASliceFromFirstPathGivesTheWholeRunsRows) {
   }
 }
 
+// Path 1431 of media of 10^6 centres draws past 2^32 numbers; Philox's media
+// never repeat. Radius 0: the photon runs straight through.
+TEST(PhotonsimBatch, WarnsOfRepeatingMediaForTheLcgOnly) {
+  const std::string lastPath = "--scatterers 1000000 --radius 0 --paths 1 --first-path ";
+  const struct {
+    std::string arguments;
+    bool warned;
+  } cases[] = {
+      {lastPath + "1430", false},
+      {lastPath + "1431", true},
+      {lastPath + "1431 --generator philox", false},
+  };
+  for (const auto& c : cases) {
+    const BatchRun run = RunBatch(c.arguments);
+    EXPECT_EQ(run.status, 0) << c.arguments << run.err;
+    EXPECT_EQ(run.err.find("warning: 1432 paths draw more than 2^32 random numbers") != std::string::npos, c.warned)
+        << c.arguments << run.err;
+  }
+}
+
 TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
   const BatchRun run = RunBatch("--paths 4 --scatterers 500 --radius 3 --per-path -");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -133,6 +153,10 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--per-path - --histogram -", "same destination"},
       {"--paths 99999999999999999999", "is not a number of paths"},
       {"--first-path -1", "'-1' is not a path number"},
+      {"--generator mt", "--generator"},
+      {"--seed 3", "--seed needs --generator philox"},
+      {"--generator philox --seed -1", "'-1' is not a seed from 0 to 2^64 - 1"},
+      {"--generator philox --seed 18446744073709551616", "is not a seed"},
       {"--first-path 9223372036854775807 --paths 2", "the last path's number would pass"},
       // Values the window takes but that describe no medium.
       {"--xd 0 --yd 0 --zd 0", "--xd 0 --yd 0 --zd 0: the direction's squared length must be finite and greater than 0"},

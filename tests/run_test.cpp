@@ -95,7 +95,7 @@ TEST(RunPaths, StartsItsMediaWhereTheGeneratorStands) {
   SimulationState window;
   window.RandomSeed = 987654321u;
   RunOptions run = Slice(0, 3, 2);
-  run.origin = RandomSource(window.RandomSeed);
+  run.media.origin = RandomSource(window.RandomSeed);
   RunSummary summary;
   const std::vector<PathRecord> records = Records(ConvertParameters(texts), run, summary);
   ASSERT_EQ(records.size(), 3u);
@@ -117,6 +117,33 @@ TEST(RunPaths, TracesNothingOnceStopped) {
   RunSummary summary;
   EXPECT_TRUE(Records(ConvertParameters(ParameterTexts{}), run, summary).empty());
   EXPECT_EQ(summary.paths, 0);
+}
+
+// Path k's Philox medium depends on nothing but the seed and k: the same
+// records from a tracer alone, a slice, or a full run on any number of threads.
+TEST(RunPaths, GivesAPhiloxPathTheSameWhereverItIsTraced) {
+  const Parameters parameters{.scatterers = 900, .radius = 3, .cavity = {60, 90, 50}, .direction = {0.2, 0, 1}};
+  const auto philox = [](RunOptions run) {
+    run.media.generator = Generator::Philox;
+    run.media.seed = 0xfeedface12345678;
+    return run;
+  };
+  RunSummary full, slice;
+  const std::vector<PathRecord> all = Records(parameters, philox(Slice(0, 700, 1)), full);
+  const std::vector<PathRecord> threaded = Records(parameters, philox(Slice(0, 700, 3)), full);
+  const std::vector<PathRecord> part = Records(parameters, philox(Slice(555, 40, 2)), slice);
+  ASSERT_EQ(all.size(), 700u);
+  ASSERT_EQ(threaded.size(), 700u);
+  ASSERT_EQ(part.size(), 40u);
+  PathTracer alone(parameters, SearchMethod::BruteForce, philox({}).media);
+  for (std::size_t k = 0; k < all.size(); ++k) EXPECT_TRUE(SameRecord(threaded[k], all[k])) << k;
+  for (const PathRecord& record : part) {
+    EXPECT_TRUE(SameRecord(record, all[static_cast<std::size_t>(record.path)])) << record.path;
+    EXPECT_TRUE(SameRecord(alone.Trace(record.path), record)) << record.path;
+  }
+  RunSummary lcg;
+  const std::vector<PathRecord> fromLcg = Records(parameters, Slice(0, 1, 1), lcg);
+  EXPECT_NE(fromLcg[0].length, all[0].length);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ void FastRun::Start(const Parameters& parameters, RandomSource origin, std::int6
     RunOptions run;
     run.count = count;
     run.threads = threads;
-    run.origin = origin;
+    run.media.origin = origin;
     run.stop = &stop_;
     RunSummary summary;
     try {
