@@ -96,6 +96,9 @@ TEST(PhotonsimMpi, WritesTheSameFilesAndSummaryAsPhotonsimBatchForAnyRanksAndThr
       {2, "--threads 1 --first-path 123457 --paths 4000 " + slanted + " --per-path {paths}", 0},
       {3, "--threads 1 --first-path 98765 --paths 6000 --histogram {histogram}", 0},
       {3, "--threads 1 --paths 6000", 0},
+      {3, "--threads 1 --generator philox --seed 12345 --paths 5000 --per-path {paths} --histogram {histogram}", 0},
+      {2, "--threads 2 --generator philox --first-path 1000000000000 --paths 5000 " + slanted + " --per-path {paths}",
+       0},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
@@ -106,8 +109,9 @@ TEST(PhotonsimMpi, WritesTheSameFilesAndSummaryAsPhotonsimBatchForAnyRanksAndThr
 }
 
 // Three point scatterers and a direction a little longer than 1 fail at path
-// 2963, one point scatterer at path 8890: in a later block than the first for
-// one to three threads, with blocks after it traced by the other ranks.
+// 2963, one point scatterer at path 8890, and three from Philox with seed 1
+// at path 2626: in a later block than the first for one to three threads,
+// with blocks after it traced by the other ranks.
 TEST(PhotonsimMpi, AFailingPathEndsTheRunAsInPhotonsimBatchWithStatus1) {
   const std::string threePoints = "--radius 0 --zd 1.0001 --scatterers 3 --paths 9000";
   const RunCase cases[] = {
@@ -119,6 +123,7 @@ TEST(PhotonsimMpi, AFailingPathEndsTheRunAsInPhotonsimBatchWithStatus1) {
        "--threads 1 --radius 0 --zd 1.0001 --scatterers 1 --first-path 6000 --paths 6000 --per-path {paths} "
        "--histogram {histogram}",
        1},
+      {3, "--threads 1 --generator philox --seed 1 " + threePoints + " --per-path {paths} --histogram {histogram}", 1},
       // photonsim-batch's own failing run, in the first block.
       {3, "--threads 1 --radius 0 --zd 1.0001 --per-path {paths} --histogram {histogram}", 1},
   };
@@ -142,6 +147,8 @@ TEST(PhotonsimMpi, EndsBeforeTracingOnHelpOrBadInputAsPhotonsimBatchDoes) {
       {3, "--per-path /nonexistent-dir/paths.csv", 2},
       {2, "--histogram {histogram} --per-path /nonexistent-dir/paths.csv", 2},
       {2, "--per-path - --histogram -", 2},
+      {2, "--seed 5", 2},
+      {3, "--generator philox --seed -1", 2},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
