@@ -10,6 +10,7 @@
 #include "batch/summary_output.h"
 #include "mpi/block_trace.h"
 #include "simulation/parameters.h"
+#include "tests/first_difference.h"
 
 namespace photonsim::mpi {
 namespace {
@@ -73,8 +74,8 @@ TEST(BlockMerge, BlocksTakenInAnyOrderGiveTheWholeRunsRowsAndSummary) {
   const Merged whole = WholeRun(parameters, run);
   std::vector<std::size_t> waiting;
   const Merged merged = MergedBlocks(parameters, run, {3, 1, 4, 0, 2}, &waiting);
-  EXPECT_EQ(merged.rows, whole.rows);
-  EXPECT_EQ(merged.summary, whole.summary);
+  EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
+  EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
   EXPECT_FALSE(merged.failure);
   // Only the blocks that came before their turn are held.
   EXPECT_EQ(waiting, (std::vector<std::size_t>{1, 2, 3, 2, 0}));
@@ -91,8 +92,8 @@ TEST(BlockMerge, EndsAtTheFirstFailingPathWhicheverBlocksCameFirst) {
        {std::vector<std::int64_t>{0, 1, 2}, {4, 3, 2, 1, 0}, {2, 4, 0, 3, 1}}) {
     SCOPED_TRACE(::testing::PrintToString(order));
     const Merged merged = MergedBlocks(parameters, run, order);
-    EXPECT_EQ(merged.rows, whole.rows);
-    EXPECT_EQ(merged.summary, whole.summary);
+    EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
+    EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
     EXPECT_EQ(merged.failure, whole.failure);
   }
 }

@@ -4,20 +4,23 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "mpi/block_plan.h"
 #include "tests/batch_process.h"
+#include "tests/first_difference.h"
 
 namespace photonsim {
 namespace {
 
 // -q: no banner from mpirun when the ranks exit with a failure status, and no
-// second's grace for the ranks, which are done by then, before it ends them.
+// second's grace for the ranks, which are done by then, before it ends them;
+// a run that hangs is ended and fails.
 // One machine: shared memory only, without probing for network transports (which
 // doubles the start-up time) and without the single-copy transfer, which
 // containers that forbid ptrace refuse.
 constexpr const char* MpiRunOptions =
-    "-q --mca odls_base_sigkill_timeout 0 --oversubscribe --mca pml ob1 --mca btl self,vader --mca "
+    "-q --timeout 120 --mca odls_base_sigkill_timeout 0 --oversubscribe --mca pml ob1 --mca btl self,vader --mca "
     "btl_vader_single_copy_mechanism none";
 
 struct Outputs {
@@ -69,10 +72,10 @@ std::string Renamed(std::string text) {
 
 void ExpectSameOutputs(const Outputs& mpi, const Outputs& reference) {
   EXPECT_EQ(mpi.run.status, reference.run.status) << mpi.run.err;
-  EXPECT_EQ(mpi.run.out, reference.run.out);
-  EXPECT_EQ(mpi.run.err, Renamed(reference.run.err));
-  EXPECT_EQ(mpi.perPath, reference.perPath);
-  EXPECT_EQ(mpi.histogram, reference.histogram);
+  EXPECT_EQ(FirstDifference(mpi.run.out, reference.run.out), "") << "standard output";
+  EXPECT_EQ(FirstDifference(mpi.run.err, Renamed(reference.run.err)), "") << "standard error";
+  EXPECT_EQ(FirstDifference(mpi.perPath, reference.perPath), "") << "per-path CSV";
+  EXPECT_EQ(FirstDifference(mpi.histogram, reference.histogram), "") << "histogram CSV";
 }
 
 struct RunCase {
