@@ -15,13 +15,18 @@ namespace {
 
 // -q: no banner from mpirun when the ranks exit with a failure status, and no
 // second's grace for the ranks, which are done by then, before it ends them;
-// a run that hangs is ended and fails.
-// One machine: shared memory only, without probing for network transports (which
-// doubles the start-up time) and without the single-copy transfer, which
-// containers that forbid ptrace refuse.
+// a run that hangs is ended and fails. One machine: shared memory only,
+// without probing for network transports (which doubles the start-up time)
+// and without the single-copy transfer, which containers that forbid ptrace
+// refuse. In the sanitizer build OpenMPI's own allocations, left at exit,
+// would fail every rank's leak check; its libraries lack frame pointers, so
+// suppressing them by name needs a full unwind of every allocation, which
+// makes each start-up some four times slower. So the ranks skip the leak check
+// (AddressSanitizer's other checks stay); the in-process tests of the same
+// merge, packing and tracing code keep it.
 constexpr const char* MpiRunOptions =
     "-q --timeout 120 --mca odls_base_sigkill_timeout 0 --oversubscribe --mca pml ob1 --mca btl self,vader --mca "
-    "btl_vader_single_copy_mechanism none";
+    "btl_vader_single_copy_mechanism none -x ASAN_OPTIONS=detect_leaks=0";
 
 struct Outputs {
   BatchRun run;
@@ -85,21 +90,27 @@ struct RunCase {
 };
 
 // Several blocks for every rank count (a block is 1024 paths a thread), so
-// that the blocks arrive from every rank and out of order.
+// that the blocks arrive from every rank and out of order. Most cases take a
+// sparse medium, whose paths cost less, so that the sanitizer build's runs
+// stay short.
 TEST(PhotonsimMpi, WritesTheSameFilesAndSummaryAsPhotonsimBatchForAnyRanksAndThreads) {
-  const std::string slanted = "--xd 0.3 --yd -0.2 --zd 0.9 --scatterers 2500 --radius 3.5 --lx 80 --ly 120 --l 90";
+  const std::string sparse = "--scatterers 500 --radius 4";
+  const std::string slanted = "--xd 0.3 --yd -0.2 --zd 0.9 --scatterers 1200 --radius 3.5 --lx 80 --ly 120 --l 90";
   const RunCase cases[] = {
-      {1, "--threads 1 --paths 5000 --per-path {paths} --histogram {histogram}", 0},
-      {2, "--threads 1 --paths 5000 --per-path {paths} --histogram {histogram}", 0},
-      {3, "--threads 1 --paths 5000 --per-path {paths} --histogram {histogram}", 0},
-      {2, "--threads 2 --paths 9000 --per-path {paths} --histogram {histogram}", 0},
-      {3, "--threads 2 --paths 9000 --per-path - --histogram {histogram}", 0},
-      {2, "--threads 3 --paths 7000 --search brute --scatterers 500 --histogram - --per-path {paths}", 0},
-      {3, "--threads 1 --paths 6000 " + slanted + " --per-path {paths} --histogram {histogram}", 0},
+      {2, "--threads 1 --paths 4000 --per-path {paths} --histogram {histogram}", 0},  // the default medium
+      {1, "--threads 1 --paths 5000 " + sparse + " --per-path {paths} --histogram {histogram}", 0},
+      {3, "--threads 1 --paths 5000 " + sparse + " --per-path {paths} --histogram {histogram}", 0},
+      {2, "--threads 2 --paths 9000 " + sparse + " --per-path {paths} --histogram {histogram}", 0},
+      {3, "--threads 2 --paths 9000 " + sparse + " --per-path - --histogram {histogram}", 0},
+      {2, "--threads 3 --paths 7000 --search brute --scatterers 300 --histogram - --per-path {paths}", 0},
+      {3, "--threads 1 --paths 5000 " + slanted + " --per-path {paths} --histogram {histogram}", 0},
       {2, "--threads 1 --first-path 123457 --paths 4000 " + slanted + " --per-path {paths}", 0},
-      {3, "--threads 1 --first-path 98765 --paths 6000 --histogram {histogram}", 0},
-      {3, "--threads 1 --paths 6000", 0},
-      {3, "--threads 1 --generator philox --seed 12345 --paths 5000 --per-path {paths} --histogram {histogram}", 0},
+      {3, "--threads 1 --first-path 98765 --paths 6000 " + sparse + " --histogram {histogram}", 0},
+      {3, "--threads 1 --paths 6000 " + sparse, 0},
+      {3,
+       "--threads 1 --generator philox --seed 12345 --paths 5000 " + sparse +
+           " --per-path {paths} --histogram {histogram}",
+       0},
       {2, "--threads 2 --generator philox --first-path 1000000000000 --paths 5000 " + slanted + " --per-path {paths}",
        0},
   };
