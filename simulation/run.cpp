@@ -38,7 +38,19 @@ void TraceBatch(std::vector<PathTracer>& tracers, std::int64_t first, std::vecto
   work(tracers[0]);
 }
 
+double Mean(double total, double count) { return count > 0 ? total / count : 0.0; }
+
 }  // namespace
+
+double RunSummary::MeanPathLength() const { return Mean(totalLength, static_cast<double>(paths)); }
+
+double RunSummary::MeanScatterings() const {
+  return Mean(static_cast<double>(totalScatterings), static_cast<double>(paths));
+}
+
+double RunSummary::MeanFreePath() const {
+  return Mean(totalLength, static_cast<double>(totalScatterings) + static_cast<double>(paths));
+}
 
 void RunSummary::Count(const PathRecord& record) {
   ++paths;

@@ -13,6 +13,8 @@
 namespace photonsim {
 
 inline constexpr int WallCount = 6;
+// Most threads a run takes.
+inline constexpr int MaxThreads = 1024;
 
 // Totals over the paths of a run so far.
 struct RunSummary {
@@ -25,6 +27,11 @@ struct RunSummary {
   FlightHistogram histogram{};
 
   void Count(const PathRecord& record);
+
+  // The means every front end reports; 0 over no paths.
+  double MeanPathLength() const;
+  double MeanScatterings() const;
+  double MeanFreePath() const;  // total length over straight segments, scatterings + paths
 };
 
 struct RunOptions {
