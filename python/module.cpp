@@ -13,7 +13,9 @@ namespace py = pybind11;
 PYBIND11_MODULE(photonsim, module) {
   module.doc() =
       "Monte Carlo ray tracing of a photon among random spheres in a box, as photonsim's batch runner traces "
-      "it: run() traces many paths, trace() one path step by step, medium() gives one path's spheres.";
+      "it: run() traces many paths, trace() one path step by step, medium() gives one path's spheres. "
+      "WALLS names the walls in the order of the walls columns; NO_BIN (-1) is the bin of a path no "
+      "histogram bin counted.";
   photonsim::python::DefineResult(module);
   photonsim::python::DefinePathError(module);
   photonsim::python::DefineRun(module);

@@ -11,8 +11,8 @@ import pytest
 
 import photonsim
 
-# Far longer than the test may last: some 5000 paths a second on two cores.
-LONG_PATHS = 10**8
+# Far longer than the test may last: some 5000 of these paths a second on two cores.
+LONG_PATHS = 10**6
 LARGE_MEDIUM = {"scatterers": 100000, "cavity": (300.0, 300.0, 300.0)}
 
 
