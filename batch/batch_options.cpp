@@ -10,11 +10,12 @@
 #include <system_error>
 #include <thread>
 
+#include "simulation/run.h"
+
 namespace photonsim::batch {
 namespace {
 
 constexpr std::int64_t MaxPaths = std::numeric_limits<std::int64_t>::max();
-constexpr int MaxThreads = 1024;
 
 std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t least) {
   std::int64_t number = 0;

@@ -60,7 +60,7 @@ StepResult ReflectOffScatterer(const MediumView& medium, Photon& photon, double 
   photon.scatterings = CheckedIncrement(photon.scatterings);
   photon.position = q;
   AddToPathLength(photon, distance);
-  return {StepKind::Scattered, q, {}, NoBin};
+  return {StepKind::Scattered, q, {}, NoBin, index};
 }
 
 WallMarks MarksAt(const Vec3& p, const Cavity& cavity) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "simulation/flight_histogram.h"
 #include "simulation/medium.h"
 #include "simulation/photon.h"
@@ -27,9 +29,10 @@ struct WallMarks {
 
 struct StepResult {
   StepKind kind = StepKind::Nothing;
-  Vec3 point;                // the photon's position after the step
-  WallMarks marks;           // only for WallReached
-  int histogramBin = NoBin;  // only for WallReached: the index of the bin counted
+  Vec3 point;                   // the photon's position after the step
+  WallMarks marks;              // only for WallReached
+  int histogramBin = NoBin;     // only for WallReached: the index of the bin counted
+  std::int32_t scatterer = -1;  // only for Scattered: the index of the sphere hit
 };
 
 // Distance along `direction` from `point` to the plane n·X = d, or -1.0 when

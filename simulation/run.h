@@ -12,6 +12,9 @@
 
 namespace photonsim {
 
+// Most threads a run takes.
+inline constexpr int MaxThreads = 1024;
+
 struct RunOptions {
   std::int64_t first = 0;
   std::int64_t count = 0;

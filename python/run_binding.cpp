@@ -1,0 +1,113 @@
+#include "python/run_binding.h"
+
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "python/arguments.h"
+#include "python/interruptible.h"
+#include "python/path_arrays.h"
+#include "python/progress.h"
+#include "python/result.h"
+#include "python/run_summary.h"
+
+namespace photonsim::python {
+namespace {
+
+Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
+           const std::string& generator, std::optional<std::uint64_t> seed, std::optional<int> threads,
+           const std::string& search, std::int64_t firstPath, bool progress) {
+  const RunSetUp setUp =
+      ReadArguments({scatterers, radius, cavity, direction, generator, seed}, {firstPath, paths, threads, search});
+  PathArrays arrays(firstPath, paths);
+  RunSummary summary;
+  std::atomic<bool> stop{false};
+  std::atomic<std::int64_t> done{0};
+  RunOptions options = setUp.options;
+  options.stop = &stop;
+  const PathConsumer store = [&](const PathRecord& record) {
+    arrays.Write(record);
+    done.store(record.path - firstPath + 1, std::memory_order_relaxed);
+    return true;
+  };
+  Progress bar(progress, paths);
+  const auto start = std::chrono::steady_clock::now();
+  RunOutsideInterpreter([&] { RunPaths(setUp.parameters, options, summary, store); }, stop,
+                        [&] { bar.Show(done.load(std::memory_order_relaxed)); });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bar.Show(done.load());
+  bar.Close();
+
+  Result result;
+  arrays.AddTo(result);
+  AddHistogramTo(result, summary, setUp.parameters.cavity.l);
+  result.Set("summary", py::cast(SummaryOf(summary, seconds)));
+  return result;
+}
+
+std::string RunHelp() {
+  return std::string(R"(Traces paths [first_path, first_path + paths) and returns their results.
+
+Path k is the batch runner's path k (photonsim-batch) with the same
+generator: with "lcg" its medium is the (k+1)-th the generator draws from a
+fresh start, with "philox" the stream (seed, k). Any slice of paths gives the
+rows a longer run gives them, and the results are the same bits for any
+number of threads and either search.
+
+Arguments:
+    paths: the number of paths, 0 or more.
+)") + MediumKeywordsHelp +
+         R"(
+    threads: trace on this many threads, from 1 to 1024; None for all cores.
+    search: "grid" (a uniform grid over each medium) or "brute" (every
+        sphere tested); both give the same results.
+    first_path: the number of the first path, 0 or more.
+    progress: show the paths done while the run goes: a tqdm bar when tqdm
+        is installed, otherwise a line on stderr.
+
+Returns a photonsim.Result; its fields are read as attributes or by name
+(result.length or result["length"]). One row a path, as NumPy arrays:
+    path (int64), length (float64), scatterings (int32),
+    end (K x 3 float64): where the path ended,
+    direction (K x 3 float64): the final direction, after the last reflection,
+    walls (K x 6 bool): the walls within 0.01 of the end, in the order of
+        photonsim.WALLS: output z=L, incident z=0, x=0, x=Lx, y=0, y=Ly,
+    bin (int32): the histogram bin that counted the path, an index into
+        histogram, or -1 when no bin counted it (a length of L/20 or less, of
+        101 L/20 or more, or exactly on a bin edge).
+Over the run:
+    histogram (100 int64 counts): histogram[i] counts the paths longer than
+        bin_edges[i] and shorter than bin_edges[i + 1],
+    bin_edges (101 float64): (j + 1) L / 20 for j = 0 ... 100, computed as
+        the engine computes its bins' bounds,
+    summary: a photonsim.Result with the batch runner's figures: paths,
+        mean_path_length, mean_scatterings, mean_free_path (total length over
+        scatterings + paths), each with its standard error
+        (mean_path_length_standard_error, ...; NaN below 2 paths, and the
+        means NaN with none), ended_on_wall (6 counts in the order of WALLS),
+        ended_on_no_wall, unbinned (paths no bin counted), and
+        elapsed_seconds and paths_per_second of the run.
+
+Raises ValueError for a value that describes no medium, naming the argument
+and its value; TypeError for an argument of the wrong type; photonsim.PathError
+when a path fails in the engine's arithmetic; KeyboardInterrupt on Ctrl-C,
+which stops the run within a fraction of a second.
+The GIL is released while the paths are traced.)";
+}
+
+}  // namespace
+
+void DefineRun(py::module_& module) {
+  static const std::string help = RunHelp();
+  std::apply(
+      [&](auto... mediumKeywords) {
+        module.def("run", &Run, help.c_str(), py::arg("paths"), py::kw_only(), mediumKeywords...,
+                   py::arg("threads") = py::none(), py::arg("search") = "grid", py::arg("first_path") = 0,
+                   py::arg("progress") = false);
+      },
+      MediumKeywords());
+}
+
+}  // namespace photonsim::python

@@ -1,0 +1,47 @@
+#include "python/run_summary.h"
+
+#include <pybind11/numpy.h>
+
+#include "simulation/flight_histogram.h"
+
+namespace photonsim::python {
+
+void AddHistogramTo(Result& result, const RunSummary& summary, double cavityL) {
+  py::array_t<std::int64_t> counts(HistogramBins);
+  py::array_t<double> edges(HistogramBins + 1);
+  auto count = counts.mutable_unchecked<1>();
+  auto edge = edges.mutable_unchecked<1>();
+  // Index i is the engine's bin i + 1, the open interval between edges i and i + 1.
+  for (int i = 0; i < HistogramBins; ++i) {
+    count(i) = static_cast<std::int64_t>(summary.histogram[static_cast<std::size_t>(i)]);
+    edge(i) = BinLowerBound(i + 1, cavityL);
+  }
+  edge(HistogramBins) = BinUpperBound(HistogramBins, cavityL);
+  result.Set("histogram", counts);
+  result.Set("bin_edges", edges);
+}
+
+Result SummaryOf(const RunSummary& summary, double elapsedSeconds) {
+  Result figures;
+  figures.Set("paths", py::int_(summary.paths));
+  const std::pair<const char*, Estimate> means[] = {
+      {"mean_path_length", MeanPathLength(summary)},
+      {"mean_scatterings", MeanScatterings(summary)},
+      {"mean_free_path", MeanFreePath(summary)},
+  };
+  for (const auto& [name, estimate] : means) {
+    figures.Set(name, py::float_(estimate.mean));
+    figures.Set((std::string(name) + "_standard_error").c_str(), py::float_(estimate.standardError));
+  }
+  py::array_t<std::int64_t> onWall(WallCount);
+  for (int wall = 0; wall < WallCount; ++wall) onWall.mutable_at(wall) = summary.endsOnWall[wall];
+  figures.Set("ended_on_wall", onWall);
+  figures.Set("ended_on_no_wall", py::int_(summary.endsOnNoWall));
+  figures.Set("unbinned", py::int_(summary.unbinned));
+  figures.Set("elapsed_seconds", py::float_(elapsedSeconds));
+  const double rate = elapsedSeconds > 0 ? static_cast<double>(summary.paths) / elapsedSeconds : 0.0;
+  figures.Set("paths_per_second", py::float_(rate));
+  return figures;
+}
+
+}  // namespace photonsim::python

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "python/result.h"
+#include "simulation/run.h"
+
+namespace photonsim::python {
+
+// The histogram (100 counts), its bin_edges (101) for a cavity's L, and the
+// summary: the batch runner's figures, with the run's time.
+void AddHistogramTo(Result& result, const RunSummary& summary, double cavityL);
+Result SummaryOf(const RunSummary& summary, double elapsedSeconds);
+
+}  // namespace photonsim::python

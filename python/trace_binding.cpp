@@ -1,0 +1,154 @@
+#include "python/trace_binding.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <string>
+#include <vector>
+
+#include "python/arguments.h"
+#include "python/path_arrays.h"
+#include "python/result.h"
+#include "simulation/medium.h"
+#include "simulation/photon_step.h"
+#include "simulation/scatterer_grid.h"
+
+namespace photonsim::python {
+namespace {
+
+// A path caught among overlapping spheres never ends: Ctrl-C still reaches it.
+constexpr std::size_t StepsBetweenSignalChecks = 4096;
+
+// The steps of one path: every position the photon takes, and the sphere of each step.
+struct Steps {
+  std::vector<Vec3> points;
+  std::vector<std::int32_t> spheres;  // -1 for the final step, to the wall
+  PathRecord record;
+};
+
+Medium PlacedMedium(const RunSetUp& setUp) {
+  const Parameters& parameters = setUp.parameters;
+  Medium medium;
+  setUp.options.media.Place(medium, parameters, setUp.options.first);
+  return medium;
+}
+
+// As PathTracer::Trace, keeping every step.
+Steps TraceSteps(const RunSetUp& setUp) {
+  const Medium medium = PlacedMedium(setUp);
+  ScattererGrid grid;
+  if (setUp.options.search == SearchMethod::Grid) grid.Build(medium.View());
+  const ScattererGrid* search = setUp.options.search == SearchMethod::Grid ? &grid : nullptr;
+  Photon photon = Photon::Entering(setUp.parameters.cavity, setUp.parameters.direction);
+  FlightHistogram histogram{};
+  Steps steps;
+  steps.points.push_back(photon.position);
+  StepResult step;
+  try {
+    do {
+      step = PhotonStep(medium.View(), photon, histogram, search);
+      steps.points.push_back(step.point);
+      steps.spheres.push_back(step.scatterer);
+      if (steps.spheres.size() % StepsBetweenSignalChecks == 0 && PyErr_CheckSignals() != 0) {
+        throw py::error_already_set();
+      }
+    } while (step.kind != StepKind::WallReached);
+  } catch (const SimulationError& error) {
+    throw PathError(setUp.options.first, error);
+  }
+  steps.record = {setUp.options.first, photon.length, photon.scatterings, step.point,
+                  photon.direction,    step.marks,    step.histogramBin};
+  return steps;
+}
+
+py::array_t<double> PointArray(const std::vector<Vec3>& points) {
+  py::array_t<double> array({static_cast<py::ssize_t>(points.size()), py::ssize_t{3}});
+  auto at = array.mutable_unchecked<2>();
+  for (py::ssize_t i = 0; i < at.shape(0); ++i) {
+    const Vec3& p = points[static_cast<std::size_t>(i)];
+    at(i, 0) = p.x;
+    at(i, 1) = p.y;
+    at(i, 2) = p.z;
+  }
+  return array;
+}
+
+Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
+             const std::string& generator, std::optional<std::uint64_t> seed, const std::string& search) {
+  const RunSetUp setUp =
+      ReadArguments({scatterers, radius, cavity, direction, generator, seed}, {path, 1, 1, search, "path"});
+  const Steps steps = TraceSteps(setUp);
+  PathArrays row(path, 1);
+  row.Write(steps.record);
+  Result record;
+  row.AddRowTo(record, 0);
+  Result result;
+  result.Set("points", PointArray(steps.points));
+  result.Set("spheres",
+             py::array_t<std::int32_t>(static_cast<py::ssize_t>(steps.spheres.size()), steps.spheres.data()));
+  result.Set("record", py::cast(std::move(record)));
+  return result;
+}
+
+py::array_t<double> MediumCentres(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity,
+                                  const Triple& direction, const std::string& generator,
+                                  std::optional<std::uint64_t> seed) {
+  const RunSetUp setUp =
+      ReadArguments({scatterers, radius, cavity, direction, generator, seed}, {path, 1, 1, "grid", "path"});
+  const Medium medium = PlacedMedium(setUp);
+  std::vector<Vec3> centres;
+  centres.reserve(static_cast<std::size_t>(medium.scatterers));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(medium.scatterers); ++i) {
+    centres.push_back({medium.x[i], medium.y[i], medium.z[i]});
+  }
+  return PointArray(centres);
+}
+
+constexpr const char* TraceIntro = R"(Traces path `path` step by step and returns every step.
+
+The path is run()'s path of the same number with the same medium, bit for
+bit. Arguments:
+    path: the path's number, 0 or more.
+)";
+
+constexpr const char* TraceReturns = R"(
+    search: "grid" or "brute"; both give the same path.
+
+Returns a photonsim.Result with fields
+    points ((S + 1) x 3 float64): the entry point at the centre of z = 0,
+        then the end point of each of the S steps; the last is the path's end.
+    spheres (S int32): the index into medium()'s centres of the sphere each
+        step reflected off; -1 for the last step, which reaches the wall. A
+        path has S = scatterings + 1 steps.
+    record: the path's row of run(), as a photonsim.Result: path, length,
+        scatterings, end, direction, walls (6, in the order of WALLS) and bin.
+
+Raises ValueError, TypeError and photonsim.PathError as run() does.)";
+
+constexpr const char* MediumIntro = R"(The centres of the spheres of path `path`'s medium (N x 3 float64).
+
+Every sphere has the radius given. Arguments:
+    path: the path's number, 0 or more.
+)";
+
+constexpr const char* MediumReturns = R"(
+
+The direction is not used but checked, so that the arguments of trace()
+and run() can be passed on as they are. Raises ValueError and TypeError as
+run() does.)";
+
+}  // namespace
+
+void DefineTrace(py::module_& module) {
+  static const std::string traceHelp = std::string(TraceIntro) + MediumKeywordsHelp + TraceReturns;
+  static const std::string mediumHelp = std::string(MediumIntro) + MediumKeywordsHelp + MediumReturns;
+  std::apply(
+      [&](auto... mediumKeywords) {
+        module.def("trace", &Trace, traceHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...,
+                   py::arg("search") = "grid");
+        module.def("medium", &MediumCentres, mediumHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...);
+      },
+      MediumKeywords());
+}
+
+}  // namespace photonsim::python

@@ -1,0 +1,114 @@
+"""The batch runner as the reference: photonsim-batch is a separate program
+over the same engine, and its CSV holds every double in a form that reads
+back exactly with float()."""
+import csv
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+BATCH = os.environ.get("PHOTONSIM_BATCH", "")
+WALL_NAMES = ("output", "incident", "x0", "xL", "y0", "yL")
+SUMMARY_LINES = {
+    "paths": "paths",
+    "mean path length": "mean_path_length",
+    "mean scatterings": "mean_scatterings",
+    "mean free path": "mean_free_path",
+    "standard error of mean path length": "mean_path_length_standard_error",
+    "standard error of mean scatterings": "mean_scatterings_standard_error",
+    "standard error of mean free path": "mean_free_path_standard_error",
+    "ended on no wall": "ended_on_no_wall",
+    "not counted in any bin": "unbinned",
+}
+WALL_LINES = ("output surface (z = L)", "incident surface (z = 0)", "wall x = 0", "wall x = Lx", "wall y = 0",
+              "wall y = Ly")
+
+# Media of the comparisons, as keyword arguments of photonsim.
+MEDIA = {
+    "defaults": {},
+    "slanted non-cubic": {"scatterers": 1500, "radius": 1.75, "cavity": (60.0, 80.0, 120.0),
+                          "direction": (0.3, -0.2, 0.9)},
+    "empty": {"scatterers": 0, "cavity": (50.0, 70.0, 100.0), "direction": (0.25, 0.1, 1.0)},
+    "philox": {"scatterers": 2500, "radius": 2.0, "cavity": (80.0, 80.0, 90.0), "direction": (0.6, 0.0, 0.8),
+               "generator": "philox", "seed": 2**64 - 1},
+}
+
+
+def batch_options(scatterers=4000, radius=2.5, cavity=(100.0, 100.0, 100.0), direction=(0.0, 0.0, 1.0),
+                  generator="lcg", seed=None):
+    """The batch runner's options for photonsim's medium keywords; repr()
+    gives the shortest text of a double, which converts back to it."""
+    values = {"--scatterers": scatterers, "--radius": radius, "--lx": cavity[0], "--ly": cavity[1],
+              "--l": cavity[2], "--xd": direction[0], "--yd": direction[1], "--zd": direction[2],
+              "--generator": generator}
+    if seed is not None:
+        values["--seed"] = seed
+    options = []
+    for option, value in values.items():
+        options += [option, value if isinstance(value, str) else repr(value)]
+    return options
+
+
+def run_batch(*arguments):
+    if not BATCH:
+        pytest.fail("PHOTONSIM_BATCH must name the photonsim-batch executable")
+    return subprocess.run([BATCH, *arguments], capture_output=True, text=True, check=False)
+
+
+def batch_reason(*arguments):
+    """The text after the option and value names in the batch runner's
+    message for bad input: its reason."""
+    finished = run_batch("--paths", "1", *arguments)
+    assert finished.returncode == 2, finished.stderr
+    return finished.stderr.strip().rsplit(": ", 1)[1]
+
+
+def read_per_path(path):
+    with open(path, newline="") as rows:
+        records = list(csv.DictReader(rows))
+    return {
+        "path": np.array([int(r["path"]) for r in records], dtype=np.int64),
+        "length": np.array([float(r["length"]) for r in records]),
+        "scatterings": np.array([int(r["scatterings"]) for r in records]),
+        "end": np.array([[float(r["x"]), float(r["y"]), float(r["z"])] for r in records]).reshape(-1, 3),
+        "direction": np.array([[float(r["dx"]), float(r["dy"]), float(r["dz"])] for r in records]).reshape(-1, 3),
+        "walls": np.array([[name in r["walls"].split("+") for name in WALL_NAMES] for r in records],
+                          dtype=bool).reshape(-1, 6),
+    }
+
+
+def read_histogram(path):
+    with open(path, newline="") as rows:
+        records = list(csv.DictReader(rows))
+    edges = [float(r["from"]) for r in records] + [float(records[-1]["to"])]
+    return {"histogram": np.array([float(r["count"]) for r in records]), "bin_edges": np.array(edges),
+            "upper_bounds": np.array([float(r["to"]) for r in records])}
+
+
+def read_summary(text):
+    lines = dict(line.split(": ", 1) for line in text.splitlines())
+    summary = {key: float(lines[line]) for line, key in SUMMARY_LINES.items()}
+    summary["ended_on_wall"] = [int(lines["ended on " + wall]) for wall in WALL_LINES]
+    return summary
+
+
+@pytest.fixture(scope="session")
+def batch_reference(tmp_path_factory):
+    """batch_reference(medium_name, paths): the batch runner's per-path rows,
+    histogram and summary, each run once a session."""
+    made = {}
+
+    def reference(medium_name, paths):
+        key = (medium_name, paths)
+        if key not in made:
+            folder = tmp_path_factory.mktemp("batch")
+            per_path, histogram = folder / "paths.csv", folder / "histogram.csv"
+            finished = run_batch("--paths", str(paths), "--per-path", str(per_path), "--histogram", str(histogram),
+                                 *batch_options(**MEDIA[medium_name]))
+            assert finished.returncode == 0, finished.stderr
+            made[key] = {**read_per_path(per_path), **read_histogram(histogram),
+                         "summary": read_summary(finished.stdout)}
+        return made[key]
+
+    return reference

@@ -1,0 +1,101 @@
+"""Bad arguments: ValueError with the engine's reason, as the batch runner
+gives it; TypeError for a wrong type; PathError for a failing path."""
+import math
+
+import pytest
+
+import photonsim
+from conftest import batch_reason, run_batch
+
+# (keywords, the message's start, batch options whose fault has the same reason)
+MEANINGLESS = [
+    ({"scatterers": 1000001}, "scatterers=1000001", ["--scatterers", "-1"]),
+    ({"scatterers": -1}, "scatterers=-1", ["--scatterers", "-1"]),
+    ({"scatterers": 2**40}, "scatterers=1099511627776", ["--scatterers", "-1"]),
+    ({"radius": -1.0}, "radius=-1", ["--radius", "-1"]),
+    ({"radius": math.nan}, "radius=nan", ["--radius", "-1"]),
+    ({"radius": math.inf}, "radius=inf", ["--radius", "-1"]),
+    ({"cavity": (-100, 100, 100)}, "cavity=(-100, 100, 100)", ["--lx", "-100"]),
+    ({"cavity": (100, 0, 100)}, "cavity=(100, 0, 100)", ["--ly", "0"]),
+    ({"cavity": (100, 100, math.inf)}, "cavity=(100, 100, inf)", ["--l", "0"]),
+    ({"cavity": (100, 100, 5e-324)}, None, None),  # a subnormal size is a size above 0
+    ({"direction": (0, 0, 0)}, "direction=(0, 0, 0)", ["--xd", "0", "--yd", "0", "--zd", "0"]),
+    ({"direction": (1e200, 0, 0)}, "direction=(1e+200, 0, 0)", ["--xd", "1e200"]),
+    ({"direction": (math.nan, 0, 1)}, "direction=(nan, 0, 1)", ["--zd", "0"]),
+]
+
+
+@pytest.mark.parametrize("keywords,start,batch_options", [c for c in MEANINGLESS if c[1]])
+@pytest.mark.parametrize("function", ["run", "trace", "medium"])
+def test_meaningless_medium_raises_value_error_naming_value_and_reason(function, keywords, start, batch_options):
+    with pytest.raises(ValueError) as raised:
+        getattr(photonsim, function)(1, **keywords)
+    assert str(raised.value) == start + ": " + batch_reason(*batch_options)
+
+
+def test_a_tiny_but_positive_size_is_accepted():
+    assert photonsim.run(1, scatterers=0, cavity=(100, 100, 5e-324)).summary.paths == 1
+
+
+@pytest.mark.parametrize("call,name", [
+    (lambda: photonsim.run(-1), "paths=-1"),
+    (lambda: photonsim.run(1, first_path=-1), "first_path=-1"),
+    (lambda: photonsim.run(2, first_path=2**63 - 1), "first_path=9223372036854775807"),
+    (lambda: photonsim.trace(-3), "path=-3"),
+    (lambda: photonsim.medium(-3), "path=-3"),
+    (lambda: photonsim.run(1, threads=0), "threads=0"),
+    (lambda: photonsim.run(1, threads=1025), "threads=1025"),
+    (lambda: photonsim.run(1, search="octree"), "search='octree'"),
+    (lambda: photonsim.trace(1, search="Grid"), "search='Grid'"),
+    (lambda: photonsim.run(1, generator="mt19937"), "generator='mt19937'"),
+    (lambda: photonsim.medium(1, seed=5), "seed=5"),
+])
+def test_out_of_range_run_options_raise_value_error_naming_them(call, name):
+    with pytest.raises(ValueError, match="^" + name.replace("(", r"\(").replace(")", r"\)") + ": "):
+        call()
+
+
+@pytest.mark.parametrize("keywords", [
+    {"scatterers": "4000"},
+    {"scatterers": 4000.0},
+    {"radius": "2.5"},
+    {"cavity": 5},
+    {"cavity": (100, 100)},
+    {"cavity": "abc"},
+    {"direction": (0, 0, 1, 0)},
+    {"threads": "2"},
+    {"search": 1},
+    {"progress": "yes"},
+    {"generator": None},
+    {"seed": -1},
+    {"seed": 2**64},
+    {"seed": "5"},
+])
+def test_wrong_types_raise_type_error(keywords):
+    with pytest.raises(TypeError):
+        photonsim.run(1, **keywords)
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+@pytest.mark.parametrize("first_path", [0, 7, 1000])
+@pytest.mark.parametrize("medium,batch_options", [
+    # 100 / 1e-320 overflows in the first step.
+    ({"direction": (1e-160, 0.0, 1e-320)}, ["--xd", "1e-160", "--yd", "0", "--zd", "1e-320"]),
+    # A radius of 0 divides by 0 at the first sphere met.
+    ({"radius": 0.0, "direction": (0.0, 0.0, 1.5)}, ["--radius", "0", "--zd", "1.5"]),
+])
+def test_a_failing_path_raises_path_error_with_its_number(medium, batch_options, first_path, threads):
+    failed = run_batch("--paths", "1", *batch_options)
+    assert failed.returncode == 1
+    reason = failed.stderr.strip().split("path 0: ", 1)[1]
+    with pytest.raises(photonsim.PathError) as raised:
+        photonsim.run(5, first_path=first_path, threads=threads, **medium)
+    assert str(raised.value) == f"path {first_path}: {reason}"
+    assert raised.value.path == first_path
+    with pytest.raises(photonsim.PathError) as traced:
+        photonsim.trace(first_path, **medium)
+    assert (str(traced.value), traced.value.path) == (str(raised.value), first_path)
+
+
+def test_path_error_is_an_arithmetic_error():
+    assert issubclass(photonsim.PathError, ArithmeticError)

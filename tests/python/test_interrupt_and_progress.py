@@ -1,0 +1,53 @@
+"""Ctrl-C ends a long run soon and leaves the module usable; progress=True
+shows the paths done."""
+import os
+import signal
+import sys
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import photonsim
+
+# Far longer than the test may last: some 5000 of these paths a second on two cores.
+LONG_PATHS = 10**6
+LARGE_MEDIUM = {"scatterers": 100000, "cavity": (300.0, 300.0, 300.0)}
+
+
+def test_ctrl_c_interrupts_a_long_run_and_the_next_run_works():
+    signalled = []
+
+    def interrupt():
+        signalled.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    # The timer's thread runs Python, so it fires only if run() released the GIL.
+    timer = threading.Timer(0.3, interrupt)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            photonsim.run(LONG_PATHS, threads=2, **LARGE_MEDIUM)
+        interrupted = time.monotonic()
+    finally:
+        timer.cancel()
+    assert signalled, "the run ended before the signal"
+    assert interrupted - signalled[0] < 5.0  # a guard against a hang, not a speed test
+    assert np.array_equal(photonsim.run(20).path, np.arange(20))
+
+
+@pytest.mark.parametrize("tqdm_importable", [True, False])
+def test_progress_shows_all_paths_done_on_stderr(capsys, monkeypatch, tqdm_importable):
+    if not tqdm_importable:
+        monkeypatch.setitem(sys.modules, "tqdm", None)  # `import tqdm` then raises ImportError
+    photonsim.run(3000, progress=True)
+    shown = capsys.readouterr()
+    assert "3000/3000" in shown.err
+    assert ("it/s" in shown.err or "path/s" in shown.err) == tqdm_importable
+    assert shown.out == ""
+
+
+def test_no_progress_is_shown_by_default(capfd):
+    photonsim.run(3000)
+    assert capfd.readouterr() == ("", "")
