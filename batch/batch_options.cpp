@@ -51,14 +51,14 @@ void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std::string& program) {
   ParsedCommandLine parsed;
   BatchOptions& options = parsed.options;
   CLI::App app{
       "Traces photon paths through random media of spheres, as the window's automatic run does, and "
       "reports the statistics. Path k (from 0) is set up as the (k+1)-th Initial after a fresh start: "
       "the same media, paths and histogram, without a window.",
-      "photonsim-batch"};
+      program};
   AddParameterOptions(app, options.texts);
   std::string pathsText = std::to_string(options.paths);
   app.add_option("--paths", pathsText,

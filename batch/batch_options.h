@@ -32,7 +32,8 @@ struct ParsedCommandLine {
   int exitStatus = 0;
 };
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+// `program` names the executable in the help text.
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std::string& program = "photonsim-batch");
 
 // The options and values of a parameter that describes no medium, as the
 // user gave them: "--lx -100", or "--xd 0 --yd 0 --zd 0".

@@ -22,9 +22,9 @@ using namespace photonsim::mpi;
 constexpr const char* Program = "photonsim-mpi";
 
 ParsedCommandLine ParseOnRank(const MpiSession& session, int argc, char** argv) {
-  if (session.IsLead()) return ParseCommandLine(argc, argv);
+  if (session.IsLead()) return ParseCommandLine(argc, argv, Program);
   const SilencedOutput silenced;
-  return ParseCommandLine(argc, argv);
+  return ParseCommandLine(argc, argv, Program);
 }
 
 // Rank 0's run, as photonsim-batch's: the files, the summary and the exit status.

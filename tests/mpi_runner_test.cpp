@@ -66,9 +66,9 @@ Outputs RunMpi(int ranks, const std::string& options) {
   return Files({WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)}, program);
 }
 
-// photonsim-batch's messages under photonsim-mpi's name.
+// photonsim-batch's messages and help under photonsim-mpi's name.
 std::string Renamed(std::string text) {
-  const std::string from = "photonsim-batch: ", to = "photonsim-mpi: ";
+  const std::string from = "photonsim-batch", to = "photonsim-mpi";
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
     text.replace(at, from.size(), to);
   }
@@ -77,7 +77,7 @@ std::string Renamed(std::string text) {
 
 void ExpectSameOutputs(const Outputs& mpi, const Outputs& reference) {
   EXPECT_EQ(mpi.run.status, reference.run.status) << mpi.run.err;
-  EXPECT_EQ(FirstDifference(mpi.run.out, reference.run.out), "") << "standard output";
+  EXPECT_EQ(FirstDifference(mpi.run.out, Renamed(reference.run.out)), "") << "standard output";
   EXPECT_EQ(FirstDifference(mpi.run.err, Renamed(reference.run.err)), "") << "standard error";
   EXPECT_EQ(FirstDifference(mpi.perPath, reference.perPath), "") << "per-path CSV";
   EXPECT_EQ(FirstDifference(mpi.histogram, reference.histogram), "") << "histogram CSV";
