@@ -8,7 +8,6 @@
 #include <locale>
 #include <optional>
 
-#include "simulation/random_source.h"
 #include "simulation/simulation_error.h"
 
 namespace photonsim::batch {
@@ -46,13 +45,12 @@ RunOptions RunOptionsOf(const BatchOptions& options) {
 }
 
 void WarnIfMediaRepeat(const BatchOptions& options, const Parameters& parameters, const std::string& program) {
-  if (options.generator != Generator::Lcg) return;
-  const std::uint64_t drawsPerPath = DrawsPerScatterer * static_cast<std::uint64_t>(parameters.scatterers);
+  const std::optional<std::uint64_t> distinct =
+      PathsBeforeMediaRepeat(RunOptionsOf(options).media, parameters.scatterers);
   const auto pathsDrawn = static_cast<std::uint64_t>(options.firstPath + options.paths);
-  if (drawsPerPath == 0 || pathsDrawn <= RandomPeriod / drawsPerPath) return;
+  if (!distinct || pathsDrawn <= *distinct) return;
   std::cerr << program << ": warning: " << pathsDrawn << " paths draw more than 2^32 random numbers, the "
-            << "generator's period; media repeat after " << RandomPeriod / drawsPerPath
-            << " paths, so later paths are not independent\n";
+            << "generator's period; media repeat after " << *distinct << " paths, so later paths are not independent\n";
 }
 
 Destination::Destination(const std::string& name) : name_(name) {

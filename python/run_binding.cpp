@@ -16,11 +16,25 @@
 namespace photonsim::python {
 namespace {
 
+// As the batch runner warns: past the lcg's period the media repeat.
+void WarnIfMediaRepeat(const RunSetUp& setUp) {
+  const std::optional<std::uint64_t> distinct =
+      PathsBeforeMediaRepeat(setUp.options.media, setUp.parameters.scatterers);
+  const auto pathsDrawn = static_cast<std::uint64_t>(setUp.options.first + setUp.options.count);
+  if (!distinct || pathsDrawn <= *distinct) return;
+  const std::string message = std::to_string(pathsDrawn) +
+                              " paths draw more than 2^32 random numbers, the generator's period; media repeat "
+                              "after " +
+                              std::to_string(*distinct) + " paths, so later paths are not independent";
+  if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+}
+
 Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
            const std::string& generator, std::optional<std::uint64_t> seed, std::optional<int> threads,
            const std::string& search, std::int64_t firstPath, bool progress) {
   const RunSetUp setUp =
       ReadArguments({scatterers, radius, cavity, direction, generator, seed}, {firstPath, paths, threads, search});
+  WarnIfMediaRepeat(setUp);
   PathArrays arrays(firstPath, paths);
   RunSummary summary;
   std::atomic<bool> stop{false};
@@ -90,7 +104,8 @@ Over the run:
         ended_on_no_wall, unbinned (paths no bin counted), and
         elapsed_seconds and paths_per_second of the run.
 
-Raises ValueError for a value that describes no medium, naming the argument
+Warns (RuntimeWarning) when the lcg's media would repeat: past 2^32 draws,
+path 2^32 / (3 N) on. Raises ValueError for a value that describes no medium, naming the argument
 and its value; TypeError for an argument of the wrong type; photonsim.PathError
 when a path fails in the engine's arithmetic; KeyboardInterrupt on Ctrl-C,
 which stops the run within a fraction of a second.

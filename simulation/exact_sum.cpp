@@ -15,6 +15,7 @@ constexpr std::uint64_t MantissaMask = (std::uint64_t{1} << MantissaBits) - 1;
 
 void ExactSum::Add(double value) {
   if (!(value >= 0.0)) throw std::domain_error("an exact sum takes values >= 0");
+  if (value == 0.0) return;  // -0.0 too, whose sign bit would read as an exponent
   if (std::isinf(value)) {
     infinite_ = true;
     return;

@@ -20,4 +20,10 @@ void MediaSource::Place(Medium& medium, const Parameters& parameters, std::int64
   PlacePhiloxCentres(medium.scatterers, medium.cavity, seed, number, medium.x.data(), medium.y.data(), medium.z.data());
 }
 
+std::optional<std::uint64_t> PathsBeforeMediaRepeat(const MediaSource& media, std::int32_t scatterers) {
+  const std::uint64_t drawsPerPath = DrawsPerScatterer * static_cast<std::uint64_t>(std::max(scatterers, 0));
+  if (media.generator != Generator::Lcg || drawsPerPath == 0) return std::nullopt;
+  return RandomPeriod / drawsPerPath;
+}
+
 }  // namespace photonsim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "simulation/medium.h"
 #include "simulation/parameters.h"
@@ -23,5 +24,9 @@ struct MediaSource {
   // Path `path`'s medium, in O(1) draws for Philox and O(log path) steps for Lcg.
   void Place(Medium& medium, const Parameters& parameters, std::int64_t path) const;
 };
+
+// How many paths from path 0 have media of their own: the lcg's draws repeat
+// after 2^32 / (3N) paths. None when they never repeat (Philox, or no spheres).
+std::optional<std::uint64_t> PathsBeforeMediaRepeat(const MediaSource& media, std::int32_t scatterers);
 
 }  // namespace photonsim

@@ -31,6 +31,7 @@ TEST(ExactSum, RoundsTheExactSumOnce) {
     double expected;
   } cases[] = {
       {"nothing", {}, 0.0},
+      {"zeros of either sign", {-0.0, 0.0, 1.5}, 1.5},
       {"two ones a sequential sum loses", {Two53, 1, 1}, Two53 + 2},
       {"a tie rounds to the even 2^53", {Two53, 1}, Two53},
       {"a tie to the odd neighbour rounds up", {Two53 + 2, 1}, Two53 + 4},

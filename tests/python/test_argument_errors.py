@@ -1,6 +1,7 @@
 """Bad arguments: ValueError with the engine's reason, as the batch runner
 gives it; TypeError for a wrong type; PathError for a failing path."""
 import math
+import warnings
 
 import pytest
 
@@ -99,3 +100,16 @@ def test_a_failing_path_raises_path_error_with_its_number(medium, batch_options,
 
 def test_path_error_is_an_arithmetic_error():
     assert issubclass(photonsim.PathError, ArithmeticError)
+
+
+# Path 1431 of media of 10^6 spheres draws past 2^32 numbers; Philox's media
+# never repeat. Radius 0: the photon runs straight through.
+@pytest.mark.parametrize("first_path,generator,warned", [(1430, "lcg", False), (1431, "lcg", True),
+                                                         (1431, "philox", False)])
+def test_repeating_media_are_warned_of_for_the_lcg_only(first_path, generator, warned):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        photonsim.run(1, first_path=first_path, scatterers=1000000, radius=0.0, generator=generator)
+    messages = [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)]
+    assert messages == (["1432 paths draw more than 2^32 random numbers, the generator's period; media repeat "
+                         "after 1431 paths, so later paths are not independent"] if warned else [])
