@@ -17,22 +17,25 @@ namespace {
 
 constexpr std::int64_t MaxPaths = std::numeric_limits<std::int64_t>::max();
 
-std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t least) {
-  std::int64_t number = 0;
+template <typename Number>
+std::optional<Number> WholeNumber(const std::string& text, Number least) {
+  Number number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size() || number < least) return std::nullopt;
   return number;
 }
 
-std::optional<std::int64_t> PathCount(const std::string& text) { return WholeNumber(text, 1); }
+std::optional<std::int64_t> PathCount(const std::string& text) { return WholeNumber<std::int64_t>(text, 1); }
+std::optional<std::int64_t> PathNumber(const std::string& text) { return WholeNumber<std::int64_t>(text, 0); }
+std::optional<std::uint64_t> Seed(const std::string& text) { return WholeNumber<std::uint64_t>(text, 0); }
 
-std::optional<std::uint64_t> Seed(const std::string& text) {
-  std::uint64_t seed = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return seed;
+// Refuses a text `read` gives nothing for: "'TEXT' is not `what`".
+template <typename Read>
+CLI::Validator Readable(Read read, const std::string& what) {
+  return CLI::Validator(
+      [read, what](const std::string& text) { return read(text) ? std::string() : "'" + text + "' is not " + what; },
+      "");
 }
-std::optional<std::int64_t> PathNumber(const std::string& text) { return WholeNumber(text, 0); }
 
 void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
   const auto field = [&app](const char* name, std::string& text, const char* what) {
@@ -66,24 +69,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                  "automatic run with \"Number of Monto Carlo Step\" K - 1")
       ->default_str(pathsText)
       ->type_name("K")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return PathCount(text) ? std::string()
-                                   : "'" + text + "' is not a number of paths from 1 to " + std::to_string(MaxPaths);
-          },
-          ""));
+      ->check(Readable(PathCount, "a number of paths from 1 to " + std::to_string(MaxPaths)));
   std::string firstPathText = "0";
   app.add_option("--first-path", firstPathText,
                  "Number of the first path traced: the run traces paths F to F + K - 1, each exactly as in a "
                  "run from path 0 (for slices of one long run)")
       ->default_str(firstPathText)
       ->type_name("F")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return PathNumber(text) ? std::string()
-                                    : "'" + text + "' is not a path number from 0 to " + std::to_string(MaxPaths);
-          },
-          ""));
+      ->check(Readable(PathNumber, "a path number from 0 to " + std::to_string(MaxPaths)));
   options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   app.add_option("--threads", options.threads, "Trace paths on T threads; the results are the same for any T")
       ->default_str("all cores")
@@ -109,11 +102,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   CLI::Option* seed = app.add_option("--seed", seedText, "Philox's key, from 0 to 2^64 - 1")
                           ->default_str(seedText)
                           ->type_name("S")
-                          ->check(CLI::Validator(
-                              [](const std::string& text) {
-                                return Seed(text) ? std::string() : "'" + text + "' is not a seed from 0 to 2^64 - 1";
-                              },
-                              ""));
+                          ->check(Readable(Seed, "a seed from 0 to 2^64 - 1"));
   app.add_option("--histogram", options.histogramFile,
                  "Write the flight-time histogram as CSV (bin,from,to,count) to FILE; - for standard output")
       ->type_name("FILE");

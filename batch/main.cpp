@@ -5,7 +5,6 @@
 #include "batch/batch_options.h"
 #include "batch/csv_output.h"
 #include "batch/run_setup.h"
-#include "batch/summary_output.h"
 #include "simulation/run.h"
 #include "simulation/simulation_error.h"
 
@@ -48,20 +47,7 @@ int Run(const BatchOptions& options) {
       failure = "path " + std::to_string(error.path()) + ": " + error.what();
     }
   }
-  try {
-    if (std::ostream* out = histogram->Stream()) WriteHistogram(*out, summary.histogram, parameters.cavity.l);
-    perPath->Finish();
-    histogram->Finish();
-  } catch (const SimulationError& error) {
-    if (!failure) failure = error.what();
-  }
-  const bool csvOnStandardOutput = perPath->IsStandardOutput() || histogram->IsStandardOutput();
-  WriteSummary(csvOnStandardOutput ? std::cerr : std::cout, summary);
-  if (failure) {
-    std::cerr << Program << ": " << *failure << '\n';
-    return ExitRunFailed;
-  }
-  return 0;
+  return FinishRun(Program, summary, parameters.cavity.l, *perPath, *histogram, failure);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <locale>
 #include <optional>
 
+#include "batch/csv_output.h"
+#include "batch/summary_output.h"
 #include "simulation/simulation_error.h"
 
 namespace photonsim::batch {
@@ -45,12 +47,10 @@ RunOptions RunOptionsOf(const BatchOptions& options) {
 }
 
 void WarnIfMediaRepeat(const BatchOptions& options, const Parameters& parameters, const std::string& program) {
-  const std::optional<std::uint64_t> distinct =
-      PathsBeforeMediaRepeat(RunOptionsOf(options).media, parameters.scatterers);
   const auto pathsDrawn = static_cast<std::uint64_t>(options.firstPath + options.paths);
-  if (!distinct || pathsDrawn <= *distinct) return;
-  std::cerr << program << ": warning: " << pathsDrawn << " paths draw more than 2^32 random numbers, the "
-            << "generator's period; media repeat after " << *distinct << " paths, so later paths are not independent\n";
+  if (const auto warning = MediaRepeatWarning(RunOptionsOf(options).media, parameters.scatterers, pathsDrawn)) {
+    std::cerr << program << ": warning: " << *warning << '\n';
+  }
 }
 
 Destination::Destination(const std::string& name) : name_(name) {
@@ -75,6 +75,22 @@ bool Destination::IsStandardOutput() const { return name_ == StandardOutputName;
 void Destination::Finish() const {
   std::ostream* out = Stream();
   if (out && !out->flush()) throw SimulationError("cannot write '" + name_ + "'");
+}
+
+int FinishRun(const std::string& program, const RunSummary& summary, double cavityL, const Destination& perPath,
+              const Destination& histogram, std::optional<std::string> failure) {
+  try {
+    if (std::ostream* out = histogram.Stream()) WriteHistogram(*out, summary.histogram, cavityL);
+    perPath.Finish();
+    histogram.Finish();
+  } catch (const SimulationError& error) {
+    if (!failure) failure = error.what();
+  }
+  const bool csvOnStandardOutput = perPath.IsStandardOutput() || histogram.IsStandardOutput();
+  WriteSummary(csvOnStandardOutput ? std::cerr : std::cout, summary);
+  if (!failure) return 0;
+  std::cerr << program << ": " << *failure << '\n';
+  return ExitRunFailed;
 }
 
 ProgressLine::ProgressLine(std::int64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}

@@ -6,7 +6,6 @@
 #include "batch/batch_options.h"
 #include "batch/csv_output.h"
 #include "batch/run_setup.h"
-#include "batch/summary_output.h"
 #include "mpi/lead.h"
 #include "mpi/mpi_session.h"
 #include "mpi/silenced_output.h"
@@ -44,20 +43,7 @@ int LeadRun(const BatchOptions& options, const Parameters& parameters, Destinati
     summary = lead.Merge().Summary();
     failure = lead.Merge().Failure();
   }
-  try {
-    if (std::ostream* out = histogram.Stream()) WriteHistogram(*out, summary.histogram, parameters.cavity.l);
-    perPath.Finish();
-    histogram.Finish();
-  } catch (const SimulationError& error) {
-    if (!failure) failure = error.what();
-  }
-  const bool csvOnStandardOutput = perPath.IsStandardOutput() || histogram.IsStandardOutput();
-  WriteSummary(csvOnStandardOutput ? std::cerr : std::cout, summary);
-  if (failure) {
-    std::cerr << Program << ": " << *failure << '\n';
-    return ExitRunFailed;
-  }
-  return 0;
+  return FinishRun(Program, summary, parameters.cavity.l, perPath, histogram, failure);
 }
 
 int Run(const MpiSession& session, const BatchOptions& options) {

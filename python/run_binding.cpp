@@ -18,15 +18,10 @@ namespace {
 
 // As the batch runner warns: past the lcg's period the media repeat.
 void WarnIfMediaRepeat(const RunSetUp& setUp) {
-  const std::optional<std::uint64_t> distinct =
-      PathsBeforeMediaRepeat(setUp.options.media, setUp.parameters.scatterers);
   const auto pathsDrawn = static_cast<std::uint64_t>(setUp.options.first + setUp.options.count);
-  if (!distinct || pathsDrawn <= *distinct) return;
-  const std::string message = std::to_string(pathsDrawn) +
-                              " paths draw more than 2^32 random numbers, the generator's period; media repeat "
-                              "after " +
-                              std::to_string(*distinct) + " paths, so later paths are not independent";
-  if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+  const std::optional<std::string> warning =
+      MediaRepeatWarning(setUp.options.media, setUp.parameters.scatterers, pathsDrawn);
+  if (warning && PyErr_WarnEx(PyExc_RuntimeWarning, warning->c_str(), 1) != 0) throw py::error_already_set();
 }
 
 Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,

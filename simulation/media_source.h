@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "simulation/medium.h"
 #include "simulation/parameters.h"
@@ -25,8 +26,10 @@ struct MediaSource {
   void Place(Medium& medium, const Parameters& parameters, std::int64_t path) const;
 };
 
-// How many paths from path 0 have media of their own: the lcg's draws repeat
-// after 2^32 / (3N) paths. None when they never repeat (Philox, or no spheres).
-std::optional<std::uint64_t> PathsBeforeMediaRepeat(const MediaSource& media, std::int32_t scatterers);
+// The lcg's draws repeat after 2^32 / (3N) paths: the warning for a run that
+// draws the media of paths 0 to `pathsDrawn` - 1, or none when they are all
+// distinct (always with Philox, or without spheres).
+std::optional<std::string> MediaRepeatWarning(const MediaSource& media, std::int32_t scatterers,
+                                              std::uint64_t pathsDrawn);
 
 }  // namespace photonsim

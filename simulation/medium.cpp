@@ -78,11 +78,15 @@ void PlaceCentres(std::int32_t count, const Cavity& cavity, RandomSource& random
   }
 }
 
-void PlaceMedium(Medium& medium, const Parameters& parameters, RandomSource& random, SimdTarget target) {
+void SizeMedium(Medium& medium, const Parameters& parameters) {
   medium.scatterers = std::max(parameters.scatterers, 0);
   medium.radius = parameters.radius;
   medium.cavity = parameters.cavity;
   GrowCentres(medium.x, medium.y, medium.z, medium.scatterers);
+}
+
+void PlaceMedium(Medium& medium, const Parameters& parameters, RandomSource& random, SimdTarget target) {
+  SizeMedium(medium, parameters);
   PlaceCentres(medium.scatterers, medium.cavity, random, medium.x.data(), medium.y.data(), medium.z.data(), target);
 }
 

@@ -40,6 +40,10 @@ void GrowCentres(std::vector<double>& x, std::vector<double>& y, std::vector<dou
 void PlaceCentres(std::int32_t count, const Cavity& cavity, RandomSource& random, double* x, double* y, double* z,
                   SimdTarget target = BestSimdTarget());
 
+// Takes the parameters' count, radius and cavity, with room for the centres,
+// which are left to be placed.
+void SizeMedium(Medium& medium, const Parameters& parameters);
+
 // The medium the parameters describe, drawn from `random`.
 void PlaceMedium(Medium& medium, const Parameters& parameters, RandomSource& random,
                  SimdTarget target = BestSimdTarget());
