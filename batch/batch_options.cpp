@@ -5,7 +5,8 @@
 #include <charconv>
 #include <iostream>
 #include <limits>
-#include <map>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -28,6 +29,11 @@ std::optional<Number> WholeNumber(const std::string& text, Number least) {
 std::optional<std::int64_t> PathCount(const std::string& text) { return WholeNumber<std::int64_t>(text, 1); }
 std::optional<std::int64_t> PathNumber(const std::string& text) { return WholeNumber<std::int64_t>(text, 0); }
 std::optional<std::uint64_t> Seed(const std::string& text) { return WholeNumber<std::uint64_t>(text, 0); }
+std::optional<std::int32_t> ScatteringLimit(const std::string& text) { return WholeNumber<std::int32_t>(text, 1); }
+std::optional<int> ThreadCount(const std::string& text) {
+  const std::optional<int> threads = WholeNumber<int>(text, 1);
+  return threads && *threads <= MaxThreads ? threads : std::nullopt;
+}
 
 // Refuses a text `read` gives nothing for: "'TEXT' is not `what`".
 template <typename Read>
@@ -37,19 +43,44 @@ CLI::Validator Readable(Read read, const std::string& what) {
       "");
 }
 
+template <typename Value>
+using Choices = std::vector<std::pair<std::string, Value>>;
+
+template <typename Value>
+std::optional<Value> Chosen(const Choices<Value>& choices, const std::string& text) {
+  for (const auto& [name, value] : choices) {
+    if (name == text) return value;
+  }
+  return std::nullopt;
+}
+
+// An option whose value is one of a few names, shown once as "a|b".
+template <typename Value>
+CLI::Option* AddChoice(CLI::App& app, const char* name, std::string& text, const Choices<Value>& choices,
+                       const std::string& help) {
+  std::string names;
+  for (const auto& choice : choices) names += (names.empty() ? "" : "|") + choice.first;
+  std::string listed;
+  for (const auto& choice : choices) listed += (listed.empty() ? "" : ", ") + choice.first;
+  return app.add_option(name, text, help + "; default " + text)
+      ->type_name(names)
+      ->check(Readable([choices](const std::string& t) { return Chosen(choices, t); }, "one of " + listed));
+}
+
 void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
-  const auto field = [&app](const char* name, std::string& text, const char* what) {
-    app.add_option(name, text, what)->default_str(text)->type_name("TEXT");
+  const auto field = [&app](const char* name, std::string& text, const char* type, const std::string& what) {
+    app.add_option(name, text, what + "; default " + text)->type_name(type);
   };
-  field("--scatterers", texts.scatterers, "Number of scatterers (\"# of Scatterer\"), from 0 to 1000000");
-  field("--radius", texts.radius, "Radius shared by all scatterers (\"Radiu of Scatterer\"), 0 or more");
-  field("--lx", texts.lx, "Cavity size along x (\"Lx:\"), above 0");
-  field("--ly", texts.ly, "Cavity size along y (\"Ly :\"), above 0");
-  field("--l", texts.l, "Cavity size along z, the transport axis (\"L :\"), above 0");
-  field("--xd", texts.xd,
-        "Photon direction, x component (\"XD:\"); used as given, not normalised, and not of length 0");
-  field("--yd", texts.yd, "Photon direction, y component (\"YD:\")");
-  field("--zd", texts.zd, "Photon direction, z component (\"ZD:\")");
+  field("--scatterers", texts.scatterers, "N", "Number of spheres (\"# of Scatterer\"), from 0 to 1000000");
+  field("--radius", texts.radius, "R", "Radius of every sphere (\"Radiu of Scatterer\"), 0 or more");
+  field("--lx", texts.lx, "LX", "Box size along x (\"Lx:\"), above 0");
+  field("--ly", texts.ly, "LY", "Box size along y (\"Ly :\"), above 0");
+  field("--l", texts.l, "L", "Box size along z, the transport axis (\"L :\"), above 0");
+  field("--xd", texts.xd, "XD",
+        "Photon direction, x component (\"XD:\"); the direction is used as given, not normalised, and must not "
+        "be of length 0");
+  field("--yd", texts.yd, "YD", "Photon direction, y component (\"YD:\")");
+  field("--zd", texts.zd, "ZD", "Photon direction, z component (\"ZD:\")");
 }
 
 }  // namespace
@@ -62,57 +93,60 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       "reports the statistics. Path k (from 0) is set up as the (k+1)-th Initial after a fresh start: "
       "the same media, paths and histogram, without a window.",
       program};
+  app.get_formatter()->column_width(24);
   AddParameterOptions(app, options.texts);
   std::string pathsText = std::to_string(options.paths);
   app.add_option("--paths", pathsText,
-                 "Number of paths to trace; K paths give the histogram of an "
-                 "automatic run with \"Number of Monto Carlo Step\" K - 1")
-      ->default_str(pathsText)
+                 "Number of paths to trace; K paths give the histogram of an automatic run with \"Number of "
+                 "Monto Carlo Step\" K - 1; default " + pathsText)
       ->type_name("K")
       ->check(Readable(PathCount, "a number of paths from 1 to " + std::to_string(MaxPaths)));
   std::string firstPathText = "0";
   app.add_option("--first-path", firstPathText,
-                 "Number of the first path traced: the run traces paths F to F + K - 1, each exactly as in a "
-                 "run from path 0 (for slices of one long run)")
-      ->default_str(firstPathText)
+                 "Number of the first path: the run traces paths F to F + K - 1, each exactly as in a run from "
+                 "path 0 (for slices of one long run); default 0")
       ->type_name("F")
       ->check(Readable(PathNumber, "a path number from 0 to " + std::to_string(MaxPaths)));
-  options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  app.add_option("--threads", options.threads, "Trace paths on T threads; the results are the same for any T")
-      ->default_str("all cores")
+  std::string maxScatteringsText = std::to_string(options.maxScatterings);
+  app.add_option("--max-scatterings", maxScatteringsText,
+                 "A path that reaches M scatterings ends there as trapped (past the localization transition a "
+                 "photon can be caught for ever); trapped paths are counted apart and left out of the means; "
+                 "default " + maxScatteringsText)
+      ->type_name("M")
+      ->check(Readable(ScatteringLimit, "a number of scatterings from 1 to 2147483647"));
+  std::string threadsText;
+  app.add_option("--threads", threadsText,
+                 "Trace paths on T threads, from 1 to " + std::to_string(MaxThreads) +
+                     "; the results are the same for any T; default all cores")
       ->type_name("T")
-      ->check(CLI::Range(1, MaxThreads));
-  const std::map<std::string, SearchMethod> searches = {{"grid", SearchMethod::Grid},
-                                                        {"brute", SearchMethod::BruteForce}};
-  app.add_option("--search", options.search,
-                 "How the nearest scatterer is found: grid (a uniform grid over each medium) or brute "
-                 "(every scatterer tested); both give the same results")
-      ->default_str("grid")
-      ->type_name("grid|brute")
-      ->transform(CLI::CheckedTransformer(searches));
-  const std::map<std::string, Generator> generators = {{"lcg", Generator::Lcg}, {"philox", Generator::Philox}};
-  app.add_option("--generator", options.generator,
-                 "Where the media come from: lcg (the window's generator; its period of 2^32 draws repeats the "
-                 "media after 2^32 / (3 N) paths) or philox (Philox4x32-10: path k's medium depends only on the "
-                 "seed and k, and never repeats)")
-      ->default_str("lcg")
-      ->type_name("lcg|philox")
-      ->transform(CLI::CheckedTransformer(generators));
+      ->check(Readable(ThreadCount, "a number of threads from 1 to " + std::to_string(MaxThreads)));
+  const Choices<SearchMethod> searches = {{"grid", SearchMethod::Grid}, {"brute", SearchMethod::BruteForce}};
+  std::string searchText = "grid";
+  AddChoice(app, "--search", searchText, searches,
+            "How the nearest sphere is found: grid (a uniform grid over each medium) or brute (every sphere "
+            "tested); both give the same results");
+  const Choices<Generator> generators = {{"lcg", Generator::Lcg}, {"philox", Generator::Philox}};
+  std::string generatorText = "lcg";
+  AddChoice(app, "--generator", generatorText, generators,
+            "Where the media come from: lcg (the window's generator; its period of 2^32 draws repeats the "
+            "media after 2^32 / (3 N) paths) or philox (Philox4x32-10: path k's medium depends only on the "
+            "seed and k, and never repeats)");
   std::string seedText = "0";
-  CLI::Option* seed = app.add_option("--seed", seedText, "Philox's key, from 0 to 2^64 - 1")
-                          ->default_str(seedText)
+  CLI::Option* seed = app.add_option("--seed", seedText, "Philox's key, from 0 to 2^64 - 1; default 0")
                           ->type_name("S")
                           ->check(Readable(Seed, "a seed from 0 to 2^64 - 1"));
   app.add_option("--histogram", options.histogramFile,
                  "Write the flight-time histogram as CSV (bin,from,to,count) to FILE; - for standard output")
       ->type_name("FILE");
   app.add_option("--per-path", options.perPathFile,
-                 "Write one CSV row per path (path,length,scatterings,x,y,z,walls,dx,dy,dz: the end "
-                 "point, the walls it lies on and the final direction) to FILE; - for standard output")
+                 "Write one CSV row per path (path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome: the end "
+                 "point, the walls it lies on, the final direction, and wall or trapped) to FILE; - for "
+                 "standard output")
       ->type_name("FILE");
   app.footer(
       "Parameter texts are converted as the set-up page converts them. When a CSV goes to standard "
-      "output, the summary goes to standard error. Exit status: 0 done, 1 the run failed, 2 bad input "
+      "output, the summary goes to standard error. The means in the summary are over the paths that "
+      "reached a wall. Exit status: 0 done (trapped paths included), 1 the run failed, 2 bad input "
       "(including values that describe no medium).");
   try {
     app.parse(argc, argv);
@@ -120,26 +154,33 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     parsed.exitStatus = app.exit(help);
     return parsed;
   } catch (const CLI::ParseError& error) {
-    app.exit(error);
+    std::cerr << program << ": " << error.what() << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
-  if (seed->count() > 0 && options.generator != Generator::Philox) {
-    std::cerr << "--seed needs --generator philox: the lcg generator always starts afresh\n";
+  if (seed->count() > 0 && generatorText != "philox") {
+    std::cerr << program << ": --seed needs --generator philox: the lcg generator always starts afresh\n";
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
   if (!options.perPathFile.empty() && options.perPathFile == options.histogramFile) {
-    std::cerr << "--per-path and --histogram name the same destination: " << options.perPathFile << '\n';
+    std::cerr << program << ": --per-path and --histogram name the same destination: " << options.perPathFile
+              << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
   options.paths = *PathCount(pathsText);
   options.firstPath = *PathNumber(firstPathText);
   options.seed = *Seed(seedText);
+  options.maxScatterings = *ScatteringLimit(maxScatteringsText);
+  options.threads = threadsText.empty() ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                                      static_cast<unsigned>(MaxThreads)))
+                                        : *ThreadCount(threadsText);
+  options.search = *Chosen(searches, searchText);
+  options.generator = *Chosen(generators, generatorText);
   if (options.firstPath > MaxPaths - options.paths) {
-    std::cerr << "--first-path " << firstPathText << " --paths " << pathsText << ": the last path's number would pass "
-              << MaxPaths << '\n';
+    std::cerr << program << ": --first-path " << firstPathText << " --paths " << pathsText
+              << ": the last path's number would pass " << MaxPaths << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }

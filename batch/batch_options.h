@@ -16,6 +16,7 @@ struct BatchOptions {
   std::string histogramFile;    // empty: none; "-": standard output
   std::string perPathFile;
   int threads = 1;
+  std::int32_t maxScatterings = DefaultMaxScatterings;
   SearchMethod search = SearchMethod::Grid;
   Generator generator = Generator::Lcg;
   std::uint64_t seed = 0;  // Philox's key

@@ -39,13 +39,15 @@ std::string WallNames(const WallMarks& marks) {
   return names;
 }
 
-void WritePerPathHeader(std::ostream& out) { out << "path,length,scatterings,x,y,z,walls,dx,dy,dz\n"; }
+std::string OutcomeName(PathOutcome outcome) { return outcome == PathOutcome::Trapped ? "trapped" : "wall"; }
+
+void WritePerPathHeader(std::ostream& out) { out << "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome\n"; }
 
 void WritePerPathRow(std::ostream& out, const PathRecord& record) {
   out << record.path << ',' << FormatExact(record.length) << ',' << record.scatterings << ','
       << FormatExact(record.end.x) << ',' << FormatExact(record.end.y) << ',' << FormatExact(record.end.z) << ','
       << WallNames(record.marks) << ',' << FormatExact(record.direction.x) << ',' << FormatExact(record.direction.y)
-      << ',' << FormatExact(record.direction.z) << '\n';
+      << ',' << FormatExact(record.direction.z) << ',' << OutcomeName(record.outcome) << '\n';
 }
 
 void WriteHistogram(std::ostream& out, const FlightHistogram& histogram, double cavityL) {

@@ -18,8 +18,11 @@ std::string FormatExact(double value);
 // The set marks joined by '+', in the order output, incident, x0, xL, y0, yL.
 std::string WallNames(const WallMarks& marks);
 
-// One row a path: path,length,scatterings,x,y,z,walls,dx,dy,dz; (x, y, z) is
-// where it ended and (dx, dy, dz) its final direction.
+// "wall" or "trapped".
+std::string OutcomeName(PathOutcome outcome);
+
+// One row a path: path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome;
+// (x, y, z) is where it ended and (dx, dy, dz) its final direction.
 void WritePerPathHeader(std::ostream& out);
 void WritePerPathRow(std::ostream& out, const PathRecord& record);
 

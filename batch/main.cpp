@@ -47,7 +47,7 @@ int Run(const BatchOptions& options) {
       failure = "path " + std::to_string(error.path()) + ": " + error.what();
     }
   }
-  return FinishRun(Program, summary, parameters.cavity.l, *perPath, *histogram, failure);
+  return FinishRun(Program, summary, RunOptionsOf(options), parameters.cavity.l, *perPath, *histogram, failure);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ RunOptions RunOptionsOf(const BatchOptions& options) {
   run.count = options.paths;
   run.threads = options.threads;
   run.search = options.search;
+  run.maxScatterings = options.maxScatterings;
   run.media.generator = options.generator;
   run.media.seed = options.seed;
   return run;
@@ -77,8 +78,8 @@ void Destination::Finish() const {
   if (out && !out->flush()) throw SimulationError("cannot write '" + name_ + "'");
 }
 
-int FinishRun(const std::string& program, const RunSummary& summary, double cavityL, const Destination& perPath,
-              const Destination& histogram, std::optional<std::string> failure) {
+int FinishRun(const std::string& program, const RunSummary& summary, const RunOptions& run, double cavityL,
+              const Destination& perPath, const Destination& histogram, std::optional<std::string> failure) {
   try {
     if (std::ostream* out = histogram.Stream()) WriteHistogram(*out, summary.histogram, cavityL);
     perPath.Finish();
@@ -88,6 +89,10 @@ int FinishRun(const std::string& program, const RunSummary& summary, double cavi
   }
   const bool csvOnStandardOutput = perPath.IsStandardOutput() || histogram.IsStandardOutput();
   WriteSummary(csvOnStandardOutput ? std::cerr : std::cout, summary);
+  if (summary.trapped > 0) {
+    std::cerr << program << ": " << summary.trapped << " of " << summary.paths << " paths trapped: they reached "
+              << run.maxScatterings << " scatterings (--max-scatterings) and count in no mean\n";
+  }
   if (!failure) return 0;
   std::cerr << program << ": " << *failure << '\n';
   return ExitRunFailed;

@@ -45,11 +45,11 @@ class Destination {
 };
 
 // The end of a run: the histogram written and both files completed, the
-// summary (on standard error when a CSV went to standard output), and the
-// failure, of a path or of a write, reported after `program: `. Returns the
-// exit status.
-int FinishRun(const std::string& program, const RunSummary& summary, double cavityL, const Destination& perPath,
-              const Destination& histogram, std::optional<std::string> failure);
+// summary (on standard error when a CSV went to standard output), a line on
+// the trapped paths if any, and the failure, of a path or of a write,
+// reported after `program: `. Returns the exit status.
+int FinishRun(const std::string& program, const RunSummary& summary, const RunOptions& run, double cavityL,
+              const Destination& perPath, const Destination& histogram, std::optional<std::string> failure);
 
 // "done/total paths, rate, time left" on standard error while it is a
 // terminal, at most a few times a second.

@@ -17,6 +17,9 @@ void WriteSummary(std::ostream& out, const RunSummary& summary) {
   const Estimate scatterings = MeanScatterings(summary);
   const Estimate freePath = MeanFreePath(summary);
   out << "paths: " << summary.paths << '\n'
+      << "trapped paths: " << summary.trapped << '\n'
+      << "trapped share: " << Figure(TrappedShare(summary)) << '\n'
+      << "means over paths that reached a wall: " << PathsReachingWall(summary) << '\n'
       << "mean path length: " << Figure(length.mean) << '\n'
       << "mean scatterings: " << Figure(scatterings.mean) << '\n'
       << "mean free path: " << Figure(freePath.mean) << '\n'

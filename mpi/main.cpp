@@ -43,7 +43,7 @@ int LeadRun(const BatchOptions& options, const Parameters& parameters, Destinati
     summary = lead.Merge().Summary();
     failure = lead.Merge().Failure();
   }
-  return FinishRun(Program, summary, parameters.cavity.l, perPath, histogram, failure);
+  return FinishRun(Program, summary, RunOptionsOf(options), parameters.cavity.l, perPath, histogram, failure);
 }
 
 int Run(const MpiSession& session, const BatchOptions& options) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "simulation/media_source.h"
@@ -11,6 +12,13 @@
 
 namespace photonsim {
 
+// Past the localization transition a photon can be caught for ever among
+// overlapping spheres: a path that reaches this many scatterings ends there.
+inline constexpr std::int32_t DefaultMaxScatterings = 1000000;
+
+// How a path ended: at a wall, or caught at the scattering limit, where it stood.
+enum class PathOutcome : std::int32_t { Wall, Trapped };
+
 // What a finished path gives.
 struct PathRecord {
   std::int64_t path = 0;
@@ -20,25 +28,34 @@ struct PathRecord {
   Vec3 direction;  // after the last reflection
   WallMarks marks;
   int histogramBin = NoBin;
+  PathOutcome outcome = PathOutcome::Wall;  // trapped: no marks and no bin
 };
+
+// Thrown by Trace when it sees the stop flag part way through a path.
+struct TraceStopped {};
 
 enum class SearchMethod { Grid, BruteForce };
 
 // Traces single paths of a run: path k's medium from `media` (by default the
-// (k+1)-th Initial after a fresh start), then steps until the wall. Keeps one
-// medium's storage and its grid from path to path; one tracer a thread.
+// (k+1)-th Initial after a fresh start), then steps until the wall or the
+// scattering limit. Keeps one medium's storage and its grid from path to
+// path; one tracer a thread.
 class PathTracer {
  public:
-  PathTracer(const Parameters& parameters, SearchMethod search, MediaSource media = {})
-      : parameters_(parameters), search_(search), media_(media) {}
+  PathTracer(const Parameters& parameters, SearchMethod search, MediaSource media = {},
+             std::int32_t maxScatterings = DefaultMaxScatterings)
+      : parameters_(parameters), search_(search), media_(media), maxScatterings_(maxScatterings) {}
 
-  // Places path `path`'s medium and the entering photon, then steps until the wall.
-  PathRecord Trace(std::int64_t path);
+  // Places path `path`'s medium and the entering photon, then steps until the
+  // wall, or until `maxScatterings` scatterings, which make it trapped. Looks
+  // at `stop` every few thousand steps and throws TraceStopped once it is set.
+  PathRecord Trace(std::int64_t path, const std::atomic<bool>* stop = nullptr);
 
  private:
   Parameters parameters_;
   SearchMethod search_;
   MediaSource media_;
+  std::int32_t maxScatterings_;
   Medium medium_;
   ScattererGrid grid_;
   Photon photon_;

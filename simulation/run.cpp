@@ -27,7 +27,9 @@ void TraceBatch(std::vector<PathTracer>& tracers, std::int64_t first, std::vecto
     for (std::size_t i; (i = next.fetch_add(1)) < count;) {
       if (stop && stop->load()) return;
       try {
-        traced[i] = {tracer.Trace(first + static_cast<std::int64_t>(i)), nullptr, true};
+        traced[i] = {tracer.Trace(first + static_cast<std::int64_t>(i), stop), nullptr, true};
+      } catch (const TraceStopped&) {
+        return;
       } catch (...) {
         traced[i] = {{}, std::current_exception(), true};
       }
@@ -43,7 +45,7 @@ void TraceBatch(std::vector<PathTracer>& tracers, std::int64_t first, std::vecto
 void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume) {
   const int threads = std::max(paths.threads, 1);
   std::vector<PathTracer> tracers(static_cast<std::size_t>(threads),
-                                  PathTracer(parameters, paths.search, paths.media));
+                                  PathTracer(parameters, paths.search, paths.media, paths.maxScatterings));
   const std::int64_t batch = PathsPerThreadAndBatch * threads;
   std::vector<TracedPath> traced(static_cast<std::size_t>(std::clamp<std::int64_t>(paths.count, 0, batch)));
   for (std::int64_t done = 0; done < paths.count;) {

@@ -21,8 +21,9 @@ struct RunOptions {
   int threads = 1;
   SearchMethod search = SearchMethod::Grid;
   MediaSource media;
-  // Set from any thread, ends the run after the paths already traced; none
-  // after them is counted.
+  std::int32_t maxScatterings = DefaultMaxScatterings;  // a path that reaches it is trapped
+  // Set from any thread, ends the run within a few thousand steps: the paths
+  // finished before it are counted, none after them.
   const std::atomic<bool>* stop = nullptr;
 };
 

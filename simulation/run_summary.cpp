@@ -21,6 +21,10 @@ Estimate FromSums(double count, double sum, double sumOfSquares) {
 
 void RunSummary::Count(const PathRecord& record) {
   ++paths;
+  if (record.outcome == PathOutcome::Trapped) {
+    ++trapped;
+    return;
+  }
   totalLength.Add(record.length);
   totalSquaredLength.Add(record.length * record.length);
   totalLengthTimesFlights.Add(record.length * (static_cast<double>(record.scatterings) + 1.0));
@@ -46,6 +50,7 @@ void RunSummary::Count(const PathRecord& record) {
 
 void RunSummary::Add(const RunSummary& other) {
   paths += other.paths;
+  trapped += other.trapped;
   totalLength.Add(other.totalLength);
   totalSquaredLength.Add(other.totalSquaredLength);
   totalLengthTimesFlights.Add(other.totalLengthTimesFlights);
@@ -57,17 +62,24 @@ void RunSummary::Add(const RunSummary& other) {
   for (std::size_t bin = 0; bin < histogram.size(); ++bin) histogram[bin] += other.histogram[bin];
 }
 
+std::int64_t PathsReachingWall(const RunSummary& summary) { return summary.paths - summary.trapped; }
+
+double TrappedShare(const RunSummary& summary) {
+  if (summary.paths == 0) return NotDefined;
+  return static_cast<double>(summary.trapped) / static_cast<double>(summary.paths);
+}
+
 Estimate MeanPathLength(const RunSummary& summary) {
-  return FromSums(static_cast<double>(summary.paths), summary.totalLength.Value(), summary.totalSquaredLength.Value());
+  return FromSums(static_cast<double>(PathsReachingWall(summary)), summary.totalLength.Value(), summary.totalSquaredLength.Value());
 }
 
 Estimate MeanScatterings(const RunSummary& summary) {
-  return FromSums(static_cast<double>(summary.paths), static_cast<double>(summary.totalScatterings),
+  return FromSums(static_cast<double>(PathsReachingWall(summary)), static_cast<double>(summary.totalScatterings),
                   summary.totalSquaredScatterings.Value());
 }
 
 Estimate MeanFreePath(const RunSummary& summary) {
-  const auto count = static_cast<double>(summary.paths);
+  const auto count = static_cast<double>(PathsReachingWall(summary));
   if (count == 0) return {NotDefined, NotDefined};
   const double length = summary.totalLength.Value();
   const double scatterings = static_cast<double>(summary.totalScatterings);

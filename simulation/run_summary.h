@@ -13,8 +13,11 @@ inline constexpr int WallCount = 6;
 
 // Totals over the paths of a run so far. The sums are exact, so summaries of
 // parts of a run add up to the whole run's, bit for bit, in any order.
+// Every figure but the counts of paths and of trapped ones is over the paths
+// that reached a wall.
 struct RunSummary {
   std::int64_t paths = 0;
+  std::int64_t trapped = 0;  // ended at the scattering limit
   ExactSum totalLength;
   ExactSum totalSquaredLength;
   ExactSum totalLengthTimesFlights;  // length × (scatterings + 1): each path's length times its free flights
@@ -29,7 +32,11 @@ struct RunSummary {
   void Add(const RunSummary& other);
 };
 
-// A mean over the paths and its standard error; the error is NaN below two
+std::int64_t PathsReachingWall(const RunSummary& summary);
+// Trapped paths over all paths; NaN with none.
+double TrappedShare(const RunSummary& summary);
+
+// A mean over the paths that reached a wall and its standard error; the error is NaN below two
 // paths, the mean NaN with none.
 struct Estimate {
   double mean = 0.0;

@@ -31,7 +31,7 @@ TEST(PhotonsimBatch, WritesBothCsvFilesTheSameWayTwice) {
 
   const std::vector<std::string> rows = Lines(firstPaths);
   ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(rows[0], "path,length,scatterings,x,y,z,walls,dx,dy,dz");
+  EXPECT_EQ(rows[0], "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome");
   const std::vector<std::string> bins = Lines(firstHistogram);
   ASSERT_EQ(bins.size(), 101u);
   EXPECT_EQ(bins[0], "bin,from,to,count");
@@ -124,7 +124,7 @@ TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
     std::string field;
     std::vector<std::string> fields;
     while (std::getline(row, field, ',')) fields.push_back(field);
-    ASSERT_EQ(fields.size(), 10u) << rows[path + 1];
+    ASSERT_EQ(fields.size(), 11u) << rows[path + 1];
     EXPECT_EQ(std::stoll(fields[0]), static_cast<long long>(path));
     EXPECT_EQ(std::strtod(fields[1].c_str(), nullptr), state.PathLength);
     EXPECT_EQ(std::stoi(fields[2]), state.ScatterCount);
@@ -135,7 +135,55 @@ TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
     EXPECT_EQ(std::strtod(fields[7].c_str(), nullptr), state.DirX);
     EXPECT_EQ(std::strtod(fields[8].c_str(), nullptr), state.DirY);
     EXPECT_EQ(std::strtod(fields[9].c_str(), nullptr), state.DirZ);
+    EXPECT_EQ(fields[10], "wall");
   }
+}
+
+// Above the localization transition (n R^3 = 1.22) some photons never leave:
+// each row against the window's own stepping, stopped by hand at the limit.
+TEST(PhotonsimBatch, EndsPathsAtTheScatteringLimitAsTrappedAndCountsThemApart) {
+  constexpr int Limit = 2000;
+  const BatchRun run = RunBatch("--paths 8 --scatterers 5000 --radius 2.5 --lx 40 --ly 40 --l 40 --max-scatterings " +
+                                std::to_string(Limit) + " --per-path -");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 9u);
+  SimulationState state;
+  const ParameterTexts texts{.scatterers = "5000", .radius = "2.5", .lx = "40", .ly = "40", .l = "40"};
+  int trapped = 0;
+  for (std::size_t path = 0; path < 8; ++path) {
+    SetUpMedium(state, texts);
+    state.PathDone = false;
+    StepResult step;
+    do step = PhotonStep(state);
+    while (step.kind != StepKind::WallReached && state.ScatterCount < Limit);
+    const bool caught = step.kind != StepKind::WallReached;
+    trapped += caught;
+    const std::string row = rows[path + 1];
+    SCOPED_TRACE(row);
+    EXPECT_EQ(row.substr(row.rfind(',') + 1), caught ? "trapped" : "wall");
+    std::istringstream fields(row);
+    std::string length, scatterings, x;
+    std::getline(fields, length, ',');
+    std::getline(fields, length, ',');
+    std::getline(fields, scatterings, ',');
+    std::getline(fields, x, ',');
+    EXPECT_EQ(std::strtod(length.c_str(), nullptr), state.PathLength);
+    EXPECT_EQ(std::stoi(scatterings), state.ScatterCount);
+    EXPECT_EQ(std::strtod(x.c_str(), nullptr), state.PosX);
+    if (caught) {
+      EXPECT_NE(row.find(",,"), std::string::npos) << "a trapped path lies on no wall";
+    }
+  }
+  ASSERT_GT(trapped, 0);
+  EXPECT_NE(run.err.find("trapped paths: " + std::to_string(trapped) + "\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("means over paths that reached a wall: " + std::to_string(8 - trapped) + "\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("photonsim-batch: " + std::to_string(trapped) + " of 8 paths trapped: they reached 2000 "
+                         "scatterings"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
@@ -153,7 +201,12 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--per-path - --histogram -", "same destination"},
       {"--paths 99999999999999999999", "is not a number of paths"},
       {"--first-path -1", "'-1' is not a path number"},
-      {"--generator mt", "--generator"},
+      {"--generator mt", "photonsim-batch: --generator: 'mt' is not one of lcg, philox\n"},
+      {"--search foo", "photonsim-batch: --search: 'foo' is not one of grid, brute\n"},
+      {"--threads 0", "'0' is not a number of threads from 1 to 1024"},
+      {"--threads 1025", "'1025' is not a number of threads"},
+      {"--max-scatterings 0", "'0' is not a number of scatterings from 1 to 2147483647"},
+      {"--max-scatterings 2147483648", "is not a number of scatterings"},
       {"--seed 3", "--seed needs --generator philox"},
       {"--generator philox --seed -1", "'-1' is not a seed from 0 to 2^64 - 1"},
       {"--generator philox --seed 18446744073709551616", "is not a seed"},
@@ -172,6 +225,9 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
     const BatchRun run = RunBatch(c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (c.message.back() == '\n') {
+      EXPECT_EQ(run.err, c.message) << "one plain line";
+    }
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(std::ifstream(untouched).good());
