@@ -22,8 +22,8 @@ inline constexpr std::int32_t DefaultMaxScatterings = 1000000;
 // CutOffWeight.
 enum class PathOutcome : std::int32_t { Wall, Trapped, CutOff };
 
-// What a finished path gives.
-struct PathRecord {
+// What a finished path gives, but its exits: plain values, sent as bytes.
+struct PathFigures {
   std::int64_t path = 0;
   double length = 0.0;
   std::int32_t scatterings = 0;
@@ -38,6 +38,9 @@ struct PathRecord {
   double reflected = 0.0;
   double lost = 0.0;
   double cutOff = 0.0;
+};
+
+struct PathRecord : PathFigures {
   std::vector<PathExit> exits;  // in path order
 };
 
