@@ -1,7 +1,7 @@
 // Where a path's time goes with the grid search: placing the medium, building
-// the grid over it, and the steps to the wall. Prints microseconds a path,
-// after a first path that allocates the storage.
-// Usage: path_breakdown PATHS [SCATTERERS RADIUS SIZE]
+// the grid over it, and the steps to the wall. Prints microseconds a path and
+// nanoseconds a step, after a first path that allocates the storage.
+// Usage: path_breakdown PATHS [SCATTERERS RADIUS SIZE | SCATTERERS RADIUS LX LY L WALL_REFLECTION]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,16 +20,21 @@ double Microseconds(Clock::duration elapsed) { return std::chrono::duration<doub
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 5) {
-    std::fprintf(stderr, "usage: path_breakdown PATHS [SCATTERERS RADIUS SIZE]\n");
+  if (argc != 2 && argc != 5 && argc != 8) {
+    std::fprintf(stderr, "usage: path_breakdown PATHS [SCATTERERS RADIUS SIZE | SCATTERERS RADIUS LX LY L WALL_REFLECTION]\n");
     return 2;
   }
   const long paths = std::atol(argv[1]);
   photonsim::ParameterTexts texts;
-  if (argc == 5) {
+  if (argc >= 5) {
     texts.scatterers = argv[2];
     texts.radius = argv[3];
     texts.lx = texts.ly = texts.l = argv[4];
+  }
+  if (argc == 8) {
+    texts.ly = argv[5];
+    texts.l = argv[6];
+    texts.wallReflection = argv[7];
   }
   using namespace photonsim;
   const Parameters parameters = ConvertParameters(texts);
@@ -57,7 +62,8 @@ int main(int argc, char** argv) {
     search += Clock::now() - built;
   }
   const auto perPath = [&](Clock::duration total) { return Microseconds(total) / static_cast<double>(paths); };
-  std::printf("placing %.2f, building %.2f, searching %.2f (%.1f steps)\n", perPath(place), perPath(build),
-              perPath(search), static_cast<double>(steps) / static_cast<double>(paths));
+  std::printf("placing %.2f, building %.2f, searching %.2f (%.1f steps, %.1f ns a step)\n", perPath(place),
+              perPath(build), perPath(search), static_cast<double>(steps) / static_cast<double>(paths),
+              Microseconds(search) * 1e3 / static_cast<double>(steps));
   return 0;
 }
