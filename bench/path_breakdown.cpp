@@ -21,7 +21,8 @@ double Microseconds(Clock::duration elapsed) { return std::chrono::duration<doub
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 5 && argc != 8) {
-    std::fprintf(stderr, "usage: path_breakdown PATHS [SCATTERERS RADIUS SIZE | SCATTERERS RADIUS LX LY L WALL_REFLECTION]\n");
+    std::fprintf(stderr,
+                 "usage: path_breakdown PATHS [SCATTERERS RADIUS SIZE | SCATTERERS RADIUS LX LY L WALL_REFLECTION]\n");
     return 2;
   }
   const long paths = std::atol(argv[1]);

@@ -1,12 +1,34 @@
 #include "simulation/philox_medium.h"
 
 #include <Random123/philox.h>
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "simulation/random_source.h"
 
 namespace photonsim {
 namespace {
 
 constexpr int FractionBits = 53;
 constexpr double FractionScale = 0x1p-53;
+
+// Random123's Philox4x32 constants: the round multipliers and the key's
+// increments (Weyl sequence).
+constexpr std::uint32_t RoundMultiplier0 = 0xD2511F53u;
+constexpr std::uint32_t RoundMultiplier1 = 0xCD9E8D57u;
+constexpr std::uint32_t KeyIncrement0 = 0x9E3779B9u;
+constexpr std::uint32_t KeyIncrement1 = 0xBB67AE85u;
+constexpr int Rounds = 10;
+
+// Blocks computed side by side: each of the four words in a lane array, so
+// that a round is a few vector instructions over all of them, enough of them
+// independent to hide the multiplies' latency.
+constexpr std::int32_t BlockLanes = 32;
+// Three lane groups give 192 draws, the coordinates of 64 whole centres.
+constexpr std::int32_t GroupsPerBatch = 3;
+constexpr std::int32_t CentresPerBatch = GroupsPerBatch * BlockLanes * 2 / 3;
 
 std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
 std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
@@ -17,6 +39,166 @@ double Fraction(std::uint32_t low, std::uint32_t high) {
   return static_cast<double>(bits >> (64 - FractionBits)) * FractionScale;
 }
 
+// The same fraction from 32-bit conversions, which vectorise without
+// AVX-512's 64-bit ones: the 53-bit integer is high × 2^21 + (low >> 11), and
+// each part and their sum are exact in a double.
+[[gnu::always_inline]] inline double LaneFraction(std::uint32_t low, std::uint32_t high) {
+  const double top = static_cast<double>(static_cast<std::int32_t>(high ^ 0x80000000u)) + 2147483648.0;
+  const double bottom = static_cast<double>(static_cast<std::int32_t>(low >> (64 - FractionBits)));
+  return (top * 0x1p21 + bottom) * FractionScale;
+}
+
+struct Stream {
+  std::uint64_t seed;
+  std::uint64_t path;
+};
+
+// Eight blocks' words, one a 64-bit lane, each below 2^32: a product of two
+// is then the unsigned 32 × 32 -> 64-bit multiply of the low words, one
+// instruction a lane group (pmuludq), which is all the target adds.
+using Lanes = std::uint64_t __attribute__((vector_size(64)));
+using LaneWords = std::uint32_t __attribute__((vector_size(32)));
+constexpr std::int32_t LanesPerVector = 8;
+
+// The lanes as the target's registers; __builtin_bit_cast, a cast and not a
+// call, passes no vector across a function of another target.
+struct Avx2Pieces {
+  __m256i piece[2];
+};
+
+PHOTONSIM_TARGET_AVX2 inline void MultiplyWordsAvx2(const Lanes& a, const Lanes& b, Lanes& product) {
+  const auto x = __builtin_bit_cast(Avx2Pieces, a), y = __builtin_bit_cast(Avx2Pieces, b);
+  Avx2Pieces p;
+  for (int i = 0; i < 2; ++i) p.piece[i] = _mm256_mul_epu32(x.piece[i], y.piece[i]);
+  product = __builtin_bit_cast(Lanes, p);
+}
+// The masked form: the plain one starts from an undefined register, which
+// GCC 12 takes for an uninitialised variable.
+PHOTONSIM_TARGET_AVX512 inline void MultiplyWordsAvx512(const Lanes& a, const Lanes& b, Lanes& product) {
+  product = __builtin_bit_cast(
+      Lanes, _mm512_maskz_mul_epu32(0xff, __builtin_bit_cast(__m512i, a), __builtin_bit_cast(__m512i, b)));
+}
+
+using MultiplyWords = void (*)(const Lanes&, const Lanes&, Lanes&);
+
+// Blocks `first` .. `first` + BlockLanes - 1: word w of lane k in words[w][k].
+template <MultiplyWords Multiply>
+[[gnu::always_inline]] inline void PhiloxLanes(const Stream& stream, std::uint64_t first,
+                                               std::uint32_t (&words)[4][BlockLanes]) {
+  constexpr std::int32_t Vectors = BlockLanes / LanesPerVector;
+  constexpr std::uint64_t Word = 0xffffffffu;
+  constexpr Lanes LaneNumber = {0, 1, 2, 3, 4, 5, 6, 7};
+  Lanes c[4][Vectors];
+  for (std::int32_t v = 0; v < Vectors; ++v) {
+    const Lanes block = first + static_cast<std::uint64_t>(v * LanesPerVector) + LaneNumber;
+    c[0][v] = block & Word;
+    c[1][v] = block >> 32;
+    c[2][v] = Lanes{} + (stream.path & Word);
+    c[3][v] = Lanes{} + (stream.path >> 32);
+  }
+  const Lanes multiplier0 = Lanes{} + RoundMultiplier0, multiplier1 = Lanes{} + RoundMultiplier1;
+  std::uint32_t key0 = Low(stream.seed), key1 = High(stream.seed);
+  // Unrolled, the lanes stay in registers from round to round.
+#pragma GCC unroll 10
+  for (int round = 0; round < Rounds; ++round) {
+#pragma GCC unroll 4
+    for (std::int32_t v = 0; v < Vectors; ++v) {
+      Lanes product0, product1;
+      Multiply(c[0][v], multiplier0, product0);
+      Multiply(c[2][v], multiplier1, product1);
+      c[0][v] = (product1 >> 32) ^ c[1][v] ^ key0;
+      c[1][v] = product1 & Word;
+      c[2][v] = (product0 >> 32) ^ c[3][v] ^ key1;
+      c[3][v] = product0 & Word;
+    }
+    key0 += KeyIncrement0;
+    key1 += KeyIncrement1;
+  }
+  for (int w = 0; w < 4; ++w)
+    for (std::int32_t v = 0; v < Vectors; ++v) {
+      const LaneWords low = __builtin_convertvector(c[w][v], LaneWords);
+      __builtin_memcpy(&words[w][v * LanesPerVector], &low, sizeof low);
+    }
+}
+
+struct BlockRequest {
+  Stream stream;
+  std::uint64_t first;
+  std::int32_t count;
+  std::uint32_t* words;
+};
+
+// Whole lane groups of the request; returns how many blocks it wrote.
+template <MultiplyWords Multiply>
+[[gnu::always_inline]] inline std::int32_t PhiloxGroups(const BlockRequest& request) {
+  const std::int32_t groups = request.count / BlockLanes;
+  std::uint32_t words[4][BlockLanes];
+  for (std::int32_t g = 0; g < groups; ++g) {
+    PhiloxLanes<Multiply>(request.stream, request.first + static_cast<std::uint64_t>(g) * BlockLanes, words);
+    std::uint32_t* const out = request.words + static_cast<std::ptrdiff_t>(g) * BlockLanes * 4;
+    for (std::int32_t k = 0; k < BlockLanes; ++k)
+      for (int w = 0; w < 4; ++w) out[4 * k + w] = words[w][k];
+  }
+  return groups * BlockLanes;
+}
+
+// SSE2's lanes are too narrow to beat Random123's scalar rounds, which the
+// callers then run for every block.
+std::int32_t PhiloxGroupsBaseline(const BlockRequest&) { return 0; }
+PHOTONSIM_TARGET_AVX2 std::int32_t PhiloxGroupsAvx2(const BlockRequest& request) {
+  return PhiloxGroups<MultiplyWordsAvx2>(request);
+}
+PHOTONSIM_TARGET_AVX512 std::int32_t PhiloxGroupsAvx512(const BlockRequest& request) {
+  return PhiloxGroups<MultiplyWordsAvx512>(request);
+}
+
+constexpr SimdVariants<std::int32_t (*)(const BlockRequest&)> PhiloxGroupsFor = {
+    &PhiloxGroupsBaseline, &PhiloxGroupsAvx2, &PhiloxGroupsAvx512};
+
+struct CentreRequest {
+  Stream stream;
+  std::int32_t count;
+  double sizes[3];
+  double* centres[3];
+};
+
+// Whole batches of CentresPerBatch centres, from block 0 on; returns how
+// many centres it placed.
+template <MultiplyWords Multiply>
+[[gnu::always_inline]] inline std::int32_t PlaceCentreBatches(const CentreRequest& request) {
+  const std::int32_t batches = request.count / CentresPerBatch;
+  std::uint32_t words[4][BlockLanes];
+  double draws[GroupsPerBatch * BlockLanes * 2];
+  for (std::int32_t b = 0; b < batches; ++b) {
+    for (std::int32_t g = 0; g < GroupsPerBatch; ++g) {
+      const auto group = static_cast<std::uint64_t>(b) * GroupsPerBatch + static_cast<std::uint64_t>(g);
+      PhiloxLanes<Multiply>(request.stream, group * BlockLanes, words);
+      double* const out = draws + 2 * BlockLanes * g;
+      for (std::int32_t k = 0; k < BlockLanes; ++k) {
+        out[2 * k] = LaneFraction(words[0][k], words[1][k]);
+        out[2 * k + 1] = LaneFraction(words[2][k], words[3][k]);
+      }
+    }
+    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(b) * CentresPerBatch;
+    for (int axis = 0; axis < 3; ++axis) {
+      double* const out = request.centres[axis] + base;
+      for (std::int32_t i = 0; i < CentresPerBatch; ++i) out[i] = draws[3 * i + axis] * request.sizes[axis];
+    }
+  }
+  return batches * CentresPerBatch;
+}
+
+std::int32_t PlaceCentreBatchesBaseline(const CentreRequest&) { return 0; }
+PHOTONSIM_TARGET_AVX2 std::int32_t PlaceCentreBatchesAvx2(const CentreRequest& request) {
+  return PlaceCentreBatches<MultiplyWordsAvx2>(request);
+}
+PHOTONSIM_TARGET_AVX512 std::int32_t PlaceCentreBatchesAvx512(const CentreRequest& request) {
+  return PlaceCentreBatches<MultiplyWordsAvx512>(request);
+}
+
+constexpr SimdVariants<std::int32_t (*)(const CentreRequest&)> PlaceCentreBatchesFor = {
+    &PlaceCentreBatchesBaseline, &PlaceCentreBatchesAvx2, &PlaceCentreBatchesAvx512};
+
 }  // namespace
 
 std::array<std::uint32_t, 4> PhiloxBlock(std::uint64_t seed, std::uint64_t path, std::uint64_t block) {
@@ -26,21 +208,36 @@ std::array<std::uint32_t, 4> PhiloxBlock(std::uint64_t seed, std::uint64_t path,
   return {words[0], words[1], words[2], words[3]};
 }
 
+void PhiloxBlocks(std::uint64_t seed, std::uint64_t path, std::uint64_t first, std::int32_t count, std::uint32_t* words,
+                  SimdTarget target) {
+  const std::int32_t done = count > 0 ? PhiloxGroupsFor.For(target)({{seed, path}, first, count, words}) : 0;
+  for (std::int32_t b = done; b < count; ++b) {
+    const std::array<std::uint32_t, 4> block = PhiloxBlock(seed, path, first + static_cast<std::uint64_t>(b));
+    for (int w = 0; w < 4; ++w) words[4 * static_cast<std::ptrdiff_t>(b) + w] = block[static_cast<std::size_t>(w)];
+  }
+}
+
 void PlacePhiloxCentres(std::int32_t count, const Cavity& cavity, std::uint64_t seed, std::uint64_t path, double* x,
-                        double* y, double* z) {
+                        double* y, double* z, SimdTarget target) {
   double* const axes[3] = {x, y, z};
   const double sizes[3] = {cavity.lx, cavity.ly, cavity.l};
-  int axis = 0;
-  std::int32_t centre = 0;
-  for (std::uint64_t block = 0; centre < count; ++block) {
-    const std::array<std::uint32_t, 4> words = PhiloxBlock(seed, path, block);
-    for (int half = 0; half < 2 && centre < count; ++half) {
-      axes[axis][centre] = Fraction(words[2 * half], words[2 * half + 1]) * sizes[axis];
-      if (++axis == 3) {
-        axis = 0;
-        ++centre;
-      }
+  std::int32_t centre =
+      count > 0 ? PlaceCentreBatchesFor.For(target)({{seed, path}, count, {sizes[0], sizes[1], sizes[2]}, {x, y, z}})
+                : 0;
+  // The rest (all of it where the target has no batches) a batch's worth of
+  // blocks at a time: a batch starts at a block's first draw.
+  constexpr std::uint64_t MostBlocks = DrawsPerScatterer * CentresPerBatch / 2;
+  std::array<std::uint32_t, 4 * MostBlocks> words;
+  while (centre < count) {
+    const auto centres = static_cast<std::uint64_t>(std::min(count - centre, CentresPerBatch));
+    const auto blocks = static_cast<std::int32_t>((DrawsPerScatterer * centres + 1) / 2);
+    PhiloxBlocks(seed, path, DrawsPerScatterer * static_cast<std::uint64_t>(centre) / 2, blocks, words.data(), target);
+    for (std::uint64_t draw = 0; draw < DrawsPerScatterer * centres; ++draw) {
+      const std::size_t axis = draw % DrawsPerScatterer, word = 2 * draw;  // half draw % 2 of block draw / 2
+      axes[axis][static_cast<std::size_t>(centre) + draw / DrawsPerScatterer] =
+          Fraction(words[word], words[word + 1]) * sizes[axis];
     }
+    centre += static_cast<std::int32_t>(centres);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "simulation/parameters.h"
+#include "simulation/simd_target.h"
 
 namespace photonsim {
 
@@ -12,11 +13,18 @@ namespace photonsim {
 // path low, path high) in 32-bit words, the key (seed low, seed high).
 std::array<std::uint32_t, 4> PhiloxBlock(std::uint64_t seed, std::uint64_t path, std::uint64_t block);
 
+// Blocks `first` to `first` + `count` - 1 of path `path`'s stream, PhiloxBlock's
+// words bit for bit, written block after block to `words` (4 `count` words);
+// computed many blocks at a time in vector lanes.
+void PhiloxBlocks(std::uint64_t seed, std::uint64_t path, std::uint64_t first, std::int32_t count, std::uint32_t* words,
+                  SimdTarget target = BestSimdTarget());
+
 // Path `path`'s `count` centres. Draw d (x, y and z of centre 0, then of
 // centre 1, ...) is half d mod 2 of block d / 2: the 64-bit number whose low
 // word is word 2h and high word is word 2h + 1; its top 53 bits over 2^53
-// times the cavity's size is the coordinate. Depends only on (seed, path).
+// times the cavity's size is the coordinate. Depends only on (seed, path);
+// every target gives the same centres.
 void PlacePhiloxCentres(std::int32_t count, const Cavity& cavity, std::uint64_t seed, std::uint64_t path, double* x,
-                        double* y, double* z);
+                        double* y, double* z, SimdTarget target = BestSimdTarget());
 
 }  // namespace photonsim

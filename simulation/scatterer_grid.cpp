@@ -145,7 +145,8 @@ void ScattererGrid::SortByCell(const MediumView& medium) {
   for (std::size_t i = 0; i < count; ++i) ++start[cellOf[i]];
   for (std::size_t cell = 1; cell < cellStart_.size(); ++cell) start[cell] += start[cell - 1];
   items_.resize(count);
-  for (std::size_t i = count; i-- > 0;) items_[static_cast<std::size_t>(--start[cellOf[i]])] = static_cast<std::int32_t>(i);
+  for (std::size_t i = count; i-- > 0;)
+    items_[static_cast<std::size_t>(--start[cellOf[i]])] = static_cast<std::int32_t>(i);
 }
 
 void ScattererGrid::ChooseCells(std::int32_t count, double narrowest) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace photonsim {
@@ -59,6 +60,57 @@ TEST(PhiloxMedium, PlacesTheCentresOfTheDocumentedMapping) {
       EXPECT_EQ(x[i], c.centres[i][0]) << c.seed << " " << c.path << " " << i;
       EXPECT_EQ(y[i], c.centres[i][1]) << c.seed << " " << c.path << " " << i;
       EXPECT_EQ(z[i], c.centres[i][2]) << c.seed << " " << c.path << " " << i;
+    }
+  }
+}
+
+// The lanes against Random123's scalar Philox: some millions of blocks of
+// random keys and paths, from starts that carry into the counter's high word
+// and wrap past 2^64, in runs of every length around the lane width.
+TEST(PhiloxMedium, BlocksInLanesAreRandom123sOnEverySimdTarget) {
+  const std::uint64_t starts[] = {0, 0xfffffff0u, ~std::uint64_t{0} - 20};
+  for (const SimdTarget target : SupportedSimdTargets()) {
+    SCOPED_TRACE(SimdTargetName(target));
+    std::mt19937_64 random(20261217);
+    std::vector<std::uint32_t> words;
+    std::int64_t compared = 0;
+    for (int request = 0; request < 3000; ++request) {
+      const std::uint64_t seed = random(), path = random();
+      const std::uint64_t first = request % 4 == 3 ? random() : starts[request % 4 % 3] + random() % 8;
+      const auto count = static_cast<std::int32_t>(request < 100 ? request : 600 + random() % 40);
+      words.assign(4 * static_cast<std::size_t>(count), 0);
+      PhiloxBlocks(seed, path, first, count, words.data(), target);
+      for (std::int32_t b = 0; b < count; ++b) {
+        const std::array<std::uint32_t, 4> expected = PhiloxBlock(seed, path, first + static_cast<std::uint64_t>(b));
+        const std::array<std::uint32_t, 4> got = {words[4 * b], words[4 * b + 1], words[4 * b + 2], words[4 * b + 3]};
+        ASSERT_EQ(got, expected) << "seed " << seed << " path " << path << " block " << first + b;
+      }
+      compared += count;
+    }
+    EXPECT_GT(compared, 1800000);
+  }
+}
+
+// Every count (whole batches of lanes and the rest one block at a time) gives
+// the documented mapping, read here off Random123's scalar blocks.
+TEST(PhiloxMedium, PlacesTheDocumentedMappingForEveryCountOnEverySimdTarget) {
+  const Cavity cavity{30, 70, 0.5};
+  const double sizes[3] = {cavity.lx, cavity.ly, cavity.l};
+  for (const SimdTarget target : SupportedSimdTargets()) {
+    SCOPED_TRACE(SimdTargetName(target));
+    for (const std::int32_t count : {0, 1, 2, 31, 32, 33, 63, 64, 65, 100, 1001}) {
+      const std::uint64_t seed = 0x9e3779b97f4a7c15u, path = 1000 + static_cast<std::uint64_t>(count);
+      std::vector<double> centres[3];
+      for (auto& axis : centres) axis.assign(static_cast<std::size_t>(count) + 1, -1.0);
+      PlacePhiloxCentres(count, cavity, seed, path, centres[0].data(), centres[1].data(), centres[2].data(), target);
+      for (std::int32_t draw = 0; draw < 3 * count; ++draw) {
+        const std::array<std::uint32_t, 4> words = PhiloxBlock(seed, path, static_cast<std::uint64_t>(draw / 2));
+        const std::uint64_t bits = (std::uint64_t{words[2 * (draw % 2) + 1]} << 32 | words[2 * (draw % 2)]) >> 11;
+        const double expected = static_cast<double>(bits) / 9007199254740992.0 * sizes[draw % 3];
+        ASSERT_EQ(centres[draw % 3][static_cast<std::size_t>(draw / 3)], expected)
+            << "count " << count << " draw " << draw;
+      }
+      for (const auto& axis : centres) EXPECT_EQ(axis[static_cast<std::size_t>(count)], -1.0) << "written past the end";
     }
   }
 }
