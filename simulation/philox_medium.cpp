@@ -39,26 +39,34 @@ double Fraction(std::uint32_t low, std::uint32_t high) {
   return static_cast<double>(bits >> (64 - FractionBits)) * FractionScale;
 }
 
-// The same fraction from 32-bit conversions, which vectorise without
-// AVX-512's 64-bit ones: the 53-bit integer is high × 2^21 + (low >> 11), and
-// each part and their sum are exact in a double.
-[[gnu::always_inline]] inline double LaneFraction(std::uint32_t low, std::uint32_t high) {
-  const double top = static_cast<double>(static_cast<std::int32_t>(high ^ 0x80000000u)) + 2147483648.0;
-  const double bottom = static_cast<double>(static_cast<std::int32_t>(low >> (64 - FractionBits)));
-  return (top * 0x1p21 + bottom) * FractionScale;
-}
-
 struct Stream {
   std::uint64_t seed;
   std::uint64_t path;
 };
 
-// Eight blocks' words, one a 64-bit lane, each below 2^32: a product of two
-// is then the unsigned 32 × 32 -> 64-bit multiply of the low words, one
-// instruction a lane group (pmuludq), which is all the target adds.
+// Eight blocks' words, one in the low half of each 64-bit lane: a product is
+// then the unsigned 32 × 32 -> 64-bit multiply of the low halves, one
+// instruction a lane group (pmuludq), which is all the target adds. It reads
+// only the low halves, so the rounds leave the high halves unmasked; readers
+// of the words take the low halves.
 using Lanes = std::uint64_t __attribute__((vector_size(64)));
-using LaneWords = std::uint32_t __attribute__((vector_size(32)));
+using DoubleLanes = double __attribute__((vector_size(64)));
+constexpr std::uint64_t Word = 0xffffffffu;
 constexpr std::int32_t LanesPerVector = 8;
+
+// Fraction's value in each lane (passed by reference: a vector of 64 bytes
+// crosses no function of another target), without a conversion instruction: a whole
+// number x below 2^52 is the double 2^52 + x, bit pattern 0x433 << 52 | x,
+// less 2^52, exactly. The 53-bit number is split into its top 21 bits and
+// its low 32; the top part times 2^32, the sum and the scaling are exact.
+[[gnu::always_inline]] inline void LaneFractions(const Lanes& low, const Lanes& high, DoubleLanes& fractions) {
+  constexpr std::uint64_t Exponent52 = 0x4330000000000000u;
+  constexpr double TwoTo52 = 0x1p52;
+  const Lanes bits = ((high << 32) | (low & Word)) >> (64 - FractionBits);
+  const DoubleLanes top = __builtin_bit_cast(DoubleLanes, (bits >> 32) | Exponent52) - TwoTo52;
+  const DoubleLanes bottom = __builtin_bit_cast(DoubleLanes, (bits & Word) | Exponent52) - TwoTo52;
+  fractions = (top * 0x1p32 + bottom) * FractionScale;
+}
 
 // The lanes as the target's registers; __builtin_bit_cast, a cast and not a
 // call, passes no vector across a function of another target.
@@ -81,14 +89,15 @@ PHOTONSIM_TARGET_AVX512 inline void MultiplyWordsAvx512(const Lanes& a, const La
 
 using MultiplyWords = void (*)(const Lanes&, const Lanes&, Lanes&);
 
-// Blocks `first` .. `first` + BlockLanes - 1: word w of lane k in words[w][k].
+constexpr std::int32_t VectorsPerGroup = BlockLanes / LanesPerVector;
+using GroupLanes = Lanes[4][VectorsPerGroup];
+
+// Blocks `first` .. `first` + BlockLanes - 1: word w of block first + 8 v + k
+// in lane k of c[w][v].
 template <MultiplyWords Multiply>
-[[gnu::always_inline]] inline void PhiloxLanes(const Stream& stream, std::uint64_t first,
-                                               std::uint32_t (&words)[4][BlockLanes]) {
-  constexpr std::int32_t Vectors = BlockLanes / LanesPerVector;
-  constexpr std::uint64_t Word = 0xffffffffu;
+[[gnu::always_inline]] inline void PhiloxLanes(const Stream& stream, std::uint64_t first, GroupLanes& c) {
+  constexpr std::int32_t Vectors = VectorsPerGroup;
   constexpr Lanes LaneNumber = {0, 1, 2, 3, 4, 5, 6, 7};
-  Lanes c[4][Vectors];
   for (std::int32_t v = 0; v < Vectors; ++v) {
     const Lanes block = first + static_cast<std::uint64_t>(v * LanesPerVector) + LaneNumber;
     c[0][v] = block & Word;
@@ -107,18 +116,13 @@ template <MultiplyWords Multiply>
       Multiply(c[0][v], multiplier0, product0);
       Multiply(c[2][v], multiplier1, product1);
       c[0][v] = (product1 >> 32) ^ c[1][v] ^ key0;
-      c[1][v] = product1 & Word;
+      c[1][v] = product1;
       c[2][v] = (product0 >> 32) ^ c[3][v] ^ key1;
-      c[3][v] = product0 & Word;
+      c[3][v] = product0;
     }
     key0 += KeyIncrement0;
     key1 += KeyIncrement1;
   }
-  for (int w = 0; w < 4; ++w)
-    for (std::int32_t v = 0; v < Vectors; ++v) {
-      const LaneWords low = __builtin_convertvector(c[w][v], LaneWords);
-      __builtin_memcpy(&words[w][v * LanesPerVector], &low, sizeof low);
-    }
 }
 
 struct BlockRequest {
@@ -132,12 +136,13 @@ struct BlockRequest {
 template <MultiplyWords Multiply>
 [[gnu::always_inline]] inline std::int32_t PhiloxGroups(const BlockRequest& request) {
   const std::int32_t groups = request.count / BlockLanes;
-  std::uint32_t words[4][BlockLanes];
+  GroupLanes lanes;
   for (std::int32_t g = 0; g < groups; ++g) {
-    PhiloxLanes<Multiply>(request.stream, request.first + static_cast<std::uint64_t>(g) * BlockLanes, words);
+    PhiloxLanes<Multiply>(request.stream, request.first + static_cast<std::uint64_t>(g) * BlockLanes, lanes);
     std::uint32_t* const out = request.words + static_cast<std::ptrdiff_t>(g) * BlockLanes * 4;
     for (std::int32_t k = 0; k < BlockLanes; ++k)
-      for (int w = 0; w < 4; ++w) out[4 * k + w] = words[w][k];
+      for (int w = 0; w < 4; ++w)
+        out[4 * k + w] = static_cast<std::uint32_t>(lanes[w][k / LanesPerVector][k % LanesPerVector]);
   }
   return groups * BlockLanes;
 }
@@ -167,16 +172,21 @@ struct CentreRequest {
 template <MultiplyWords Multiply>
 [[gnu::always_inline]] inline std::int32_t PlaceCentreBatches(const CentreRequest& request) {
   const std::int32_t batches = request.count / CentresPerBatch;
-  std::uint32_t words[4][BlockLanes];
+  GroupLanes lanes;
   double draws[GroupsPerBatch * BlockLanes * 2];
   for (std::int32_t b = 0; b < batches; ++b) {
     for (std::int32_t g = 0; g < GroupsPerBatch; ++g) {
       const auto group = static_cast<std::uint64_t>(b) * GroupsPerBatch + static_cast<std::uint64_t>(g);
-      PhiloxLanes<Multiply>(request.stream, group * BlockLanes, words);
+      PhiloxLanes<Multiply>(request.stream, group * BlockLanes, lanes);
       double* const out = draws + 2 * BlockLanes * g;
-      for (std::int32_t k = 0; k < BlockLanes; ++k) {
-        out[2 * k] = LaneFraction(words[0][k], words[1][k]);
-        out[2 * k + 1] = LaneFraction(words[2][k], words[3][k]);
+      for (std::int32_t v = 0; v < VectorsPerGroup; ++v) {
+        DoubleLanes first, second;
+        LaneFractions(lanes[0][v], lanes[1][v], first);
+        LaneFractions(lanes[2][v], lanes[3][v], second);
+        for (std::int32_t k = 0; k < LanesPerVector; ++k) {
+          out[2 * (v * LanesPerVector + k)] = first[k];
+          out[2 * (v * LanesPerVector + k) + 1] = second[k];
+        }
       }
     }
     const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(b) * CentresPerBatch;
