@@ -130,23 +130,22 @@ void ScattererGrid::Build(const MediumView& medium) {
 // Counting sort of the scatterers by the cell of their centre: the cells of
 // one row along z are then one run of items. A centre's cell comes from a
 // product with the reciprocal side; that can put a centre within an ulp of a
-// cell face into its neighbour, which the margin covers. Filling from the
-// last scatterer back leaves cellStart_ at each cell's first item, with no
-// copy of the ends to fill from.
+// cell face into its neighbour, which the margin covers.
 void ScattererGrid::SortByCell(const MediumView& medium) {
   const auto count = static_cast<std::size_t>(medium.scatterers);
   const double inverseSide = 1 / cellSide_;
   cellOfItem_.resize(count);
   CellLayout layout{{medium.x, medium.y, medium.z}, low_, {}, inverseSide};
   for (int axis = 0; axis < 3; ++axis) layout.top[axis] = static_cast<double>(cells_[axis] - 1);
-  const std::uint32_t* const cellOf = cellOfItem_.data();
   CellsOfCentresFor.For(target_)(layout, count, cellOfItem_.data());
-  std::int32_t* const start = cellStart_.data();
-  for (std::size_t i = 0; i < count; ++i) ++start[cellOf[i]];
-  for (std::size_t cell = 1; cell < cellStart_.size(); ++cell) start[cell] += start[cell - 1];
+  for (std::size_t i = 0; i < count; ++i) ++cellStart_[cellOfItem_[i] + 1];
+  for (std::size_t cell = 1; cell < cellStart_.size(); ++cell) cellStart_[cell] += cellStart_[cell - 1];
   items_.resize(count);
-  for (std::size_t i = count; i-- > 0;)
-    items_[static_cast<std::size_t>(--start[cellOf[i]])] = static_cast<std::int32_t>(i);
+  fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto slot = static_cast<std::size_t>(fill_[cellOfItem_[i]]++);
+    items_[slot] = static_cast<std::int32_t>(i);
+  }
 }
 
 void ScattererGrid::ChooseCells(std::int32_t count, double narrowest) {

@@ -75,6 +75,7 @@ class ScattererGrid {
   std::vector<std::int32_t> items_;
   // Scratch of Build, kept to spare allocations.
   std::vector<std::uint32_t> cellOfItem_;
+  std::vector<std::int32_t> fill_;
 };
 
 }  // namespace photonsim
