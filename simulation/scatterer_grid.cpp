@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "simulation/photon_step.h"
@@ -22,6 +23,14 @@ constexpr double NeverReached = std::numeric_limits<double>::max();
 // Cells per scatterer at most, and per axis at most.
 constexpr double MaxCellsPerScatterer = 4.0;
 constexpr double MaxCellsPerAxis = 1 << 20;
+// A cell's slots: its mean count plus this many standard deviations, and at
+// most what a count of 16 bits holds.
+constexpr double SlotDeviations = 3.0;
+constexpr double MaxSlots = 0xFFFF;
+// Slots come in runs of this many, copied as one; a search gathers up to
+// GatherSlots of them before it tests them.
+constexpr std::size_t SlotRun = 8;
+constexpr std::size_t GatherSlots = 512;
 // The cell arithmetic: a centre's cell, (c - low) × (1 / side), takes 3
 // roundings; a cell face, low + k × side, 2; a crossing of the walk, where the
 // ray meets a face, 2 more and then one addition for each of the up to
@@ -123,28 +132,36 @@ void ScattererGrid::Build(const MediumView& medium) {
   // or in one of its neighbours.
   ChooseCells(medium.scatterers, widened * (1 + LengthRounding));
 
-  SortByCell(medium);
+  FillCells(medium);
   built_ = true;
 }
 
-// Counting sort of the scatterers by the cell of their centre: the cells of
-// one row along z are then one run of items. A centre's cell comes from a
-// product with the reciprocal side; that can put a centre within an ulp of a
-// cell face into its neighbour, which the margin covers.
-void ScattererGrid::SortByCell(const MediumView& medium) {
+// Each scatterer into the next free slot of the cell of its centre, in index
+// order. A centre's cell comes from a product with the reciprocal side; that
+// can put a centre within an ulp of a cell face into its neighbour, which the
+// margin covers.
+void ScattererGrid::FillCells(const MediumView& medium) {
   const auto count = static_cast<std::size_t>(medium.scatterers);
-  const double inverseSide = 1 / cellSide_;
   cellOfItem_.resize(count);
-  CellLayout layout{{medium.x, medium.y, medium.z}, low_, {}, inverseSide};
+  CellLayout layout{{medium.x, medium.y, medium.z}, low_, {}, 1 / cellSide_};
   for (int axis = 0; axis < 3; ++axis) layout.top[axis] = static_cast<double>(cells_[axis] - 1);
   CellsOfCentresFor.For(target_)(layout, count, cellOfItem_.data());
-  for (std::size_t i = 0; i < count; ++i) ++cellStart_[cellOfItem_[i] + 1];
-  for (std::size_t cell = 1; cell < cellStart_.size(); ++cell) cellStart_[cell] += cellStart_[cell - 1];
-  items_.resize(count);
-  fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+  std::fill(cellCount_.begin(), cellCount_.end(), 0);
+  overflow_.clear();
+  // Locals, so that the loop keeps them in registers.
+  const std::uint32_t* const cellOf = cellOfItem_.data();
+  std::uint16_t* const filled = cellCount_.data();
+  std::int32_t* const slots = slots_.data();
+  const std::size_t capacity = capacity_;
   for (std::size_t i = 0; i < count; ++i) {
-    const auto slot = static_cast<std::size_t>(fill_[cellOfItem_[i]]++);
-    items_[slot] = static_cast<std::int32_t>(i);
+    const std::size_t cell = cellOf[i];
+    const std::size_t slot = filled[cell];
+    if (slot < capacity) {
+      slots[cell * capacity + slot] = static_cast<std::int32_t>(i);
+      filled[cell] = static_cast<std::uint16_t>(slot + 1);
+    } else {
+      overflow_.push_back(static_cast<std::int32_t>(i));
+    }
   }
 }
 
@@ -163,7 +180,14 @@ void ScattererGrid::ChooseCells(std::int32_t count, double narrowest) {
     cellSide_ *= 1.25;
   }
   for (int axis = 0; axis < 3; ++axis) cells_[axis] = static_cast<std::int64_t>(perAxis[axis]);
-  cellStart_.assign(static_cast<std::size_t>(cells_[0] * cells_[1] * cells_[2]) + 1, 0);
+  const double cells = perAxis[0] * perAxis[1] * perAxis[2];
+  // Room for a cell's mean and several of its standard deviations: a cell of
+  // uniform centres overflows rarely.
+  const double mean = count / cells;
+  const auto wanted = static_cast<std::size_t>(std::min(std::ceil(mean + SlotDeviations * std::sqrt(mean)) + 2, MaxSlots));
+  capacity_ = (wanted + SlotRun - 1) / SlotRun * SlotRun;
+  cellCount_.resize(static_cast<std::size_t>(cells));
+  slots_.resize(cellCount_.size() * capacity_);
 }
 
 std::size_t ScattererGrid::CellIndex(const std::array<std::int64_t, 3>& cell) const {
@@ -224,7 +248,9 @@ NearestHit ScattererGrid::FindNearest(const MediumView& medium, const Vec3& p, c
   // Capped first: its cube must not overflow, which would raise a fault.
   const double border = std::min(std::ceil(radius / cellSide_), MaxCellsPerAxis);
   const double blockCells = (2 * border + 1) * (2 * border + 1) * (2 * border + 1);
-  if (blockCells * MaxBlockShare <= static_cast<double>(cellStart_.size())) {
+  // The scatterers no cell had room for, wherever they are.
+  OfferEach(query, overflow_.data(), overflow_.size(), nearest);
+  if (blockCells * MaxBlockShare <= static_cast<double>(cellCount_.size())) {
     ++counts_.walks;
     WalkAlongRay(query, static_cast<std::int64_t>(border), nearest);
   } else if (SearchGrowingBoxes(query, nearest)) {
@@ -247,19 +273,41 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
     // A block wholly outside the grid: a row's run would start past the end.
     if (lo[axis] > hi[axis]) return;
   }
+  // The cells' scatterers are gathered first, a cell's whole slots copied
+  // at once: one test loop over all of them, rather than one a cell of a
+  // length no branch predicts.
+  std::array<std::int32_t, GatherSlots> gathered;
+  std::size_t taken = 0;
   for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
     for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
-      // The cells of a row along z hold one run of scatterers.
-      const auto first = static_cast<std::size_t>(cellStart_[CellIndex({x, y, lo[2]})]);
-      const auto last = static_cast<std::size_t>(cellStart_[CellIndex({x, y, hi[2]}) + 1]);
-      for (std::size_t item = first; item < last; ++item) {
-        double t = 0.0;
-        const auto i = static_cast<std::size_t>(items_[item]);
-        if (ScattererRoot(query.position, query.direction, query.medium.x[i], query.medium.y[i], query.medium.z[i],
-                          query.rr, t))
-          nearest.Offer(t, items_[item]);
+      const std::size_t first = CellIndex({x, y, lo[2]});
+      const std::size_t last = first + static_cast<std::size_t>(hi[2] - lo[2]);
+      for (std::size_t cell = first; cell <= last; ++cell) {
+        const std::int32_t* const slots = slots_.data() + cell * capacity_;
+        if (capacity_ > GatherSlots) {
+          OfferEach(query, slots, cellCount_[cell], nearest);
+          continue;
+        }
+        if (taken + capacity_ > GatherSlots) {
+          OfferEach(query, gathered.data(), taken, nearest);
+          taken = 0;
+        }
+        for (std::size_t run = 0; run < capacity_; run += SlotRun)
+          std::memcpy(gathered.data() + taken + run, slots + run, SlotRun * sizeof(std::int32_t));
+        taken += cellCount_[cell];
       }
     }
+  OfferEach(query, gathered.data(), taken, nearest);
+}
+
+void ScattererGrid::OfferEach(const Query& query, const std::int32_t* items, std::size_t count, NearestHit& nearest) {
+  for (std::size_t k = 0; k < count; ++k) {
+    double t = 0.0;
+    const auto i = static_cast<std::size_t>(items[k]);
+    if (ScattererRoot(query.position, query.direction, query.medium.x[i], query.medium.y[i], query.medium.z[i],
+                      query.rr, t))
+      nearest.Offer(t, items[k]);
+  }
 }
 
 // Cell by cell along the ray (Amanatides and Woo), searching the block of
@@ -353,7 +401,7 @@ bool ScattererGrid::SearchGrowingBoxes(const Query& query, NearestHit& nearest) 
     }
     double boxCells = 1.0;
     for (int axis = 0; axis < 3; ++axis) boxCells *= static_cast<double>(to[axis] - from[axis] + 1);
-    if (boxCells * MaxBlockShare > static_cast<double>(cellStart_.size())) return false;
+    if (boxCells * MaxBlockShare > static_cast<double>(cellCount_.size())) return false;
     VisitCells(query, from, to, nearest);
     if (nearest.distance <= reach || reach >= bound) return true;
     reach = std::min(2 * reach, bound);

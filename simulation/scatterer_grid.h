@@ -11,8 +11,10 @@
 namespace photonsim {
 
 // A uniform grid over one medium's scatterers, about one scatterer a cell,
-// each listed in the cell of its centre; cells are at least as wide as a
-// sphere widened by a safety margin. It answers the nearest-scatterer search with exactly the brute-force
+// each listed in the cell of its centre, in slots of a fixed number a cell so
+// that one pass over the centres fills it (the few a full cell cannot take
+// are tested on every search); cells are at least as wide as a sphere widened
+// by a safety margin. It answers the nearest-scatterer search with exactly the brute-force
 // result: it walks the cells along the ray and tests the scatterers it meets
 // with the same formula and the same comparisons. Where its geometric
 // reasoning does not hold (sizes or radius of 0 or less, magnitudes where the
@@ -58,8 +60,9 @@ class ScattererGrid {
   void VisitCells(const Query& query, const CellRange& from, const CellRange& to, NearestHit& nearest) const;
   void WalkAlongRay(const Query& query, std::int64_t border, NearestHit& nearest) const;
   bool SearchGrowingBoxes(const Query& query, NearestHit& nearest) const;
+  static void OfferEach(const Query& query, const std::int32_t* items, std::size_t count, NearestHit& nearest);
   void ChooseCells(std::int32_t count, double narrowest);
-  void SortByCell(const MediumView& medium);
+  void FillCells(const MediumView& medium);
   std::size_t CellIndex(const std::array<std::int64_t, 3>& cell) const;
 
   SimdTarget target_;
@@ -71,11 +74,12 @@ class ScattererGrid {
   std::array<double, 3> sizes_{};
   double cellSide_ = 0.0;
   std::array<std::int64_t, 3> cells_{};
-  std::vector<std::int32_t> cellStart_;  // scatterers of cell c: items_[cellStart_[c] .. cellStart_[c + 1])
-  std::vector<std::int32_t> items_;
+  std::size_t capacity_ = 0;                // slots a cell
+  std::vector<std::uint16_t> cellCount_;    // scatterers of cell c: slots_[c capacity_ .. + cellCount_[c])
+  std::vector<std::int32_t> slots_;
+  std::vector<std::int32_t> overflow_;      // scatterers whose cell was full
   // Scratch of Build, kept to spare allocations.
   std::vector<std::uint32_t> cellOfItem_;
-  std::vector<std::int32_t> fill_;
 };
 
 }  // namespace photonsim

@@ -126,6 +126,48 @@ TEST(ScattererGrid, FindsExactlyWhatTheBruteForceSearchFindsOnEverySimdTarget) {
   }
 }
 
+// Media whose cells hold more than their slots: centres crowded into one
+// corner, so that most go past a full cell, and cells so crowded that a
+// search tests their slots in place rather than gathering them.
+TEST(ScattererGrid, FindsExactlyWhatTheBruteForceSearchFindsWhereCellsOverflow) {
+  const struct {
+    const char* what;
+    std::int32_t scatterers;
+    double radius;
+    double corner;  // the centres lie in [0, corner)^3 of a cavity of 100^3
+  } media[] = {
+      {"crowded corner", 2000, 2.5, 2.0},
+      {"crowded cells", 60000, 40.0, 100.0},
+  };
+  for (const auto& m : media) {
+    SCOPED_TRACE(m.what);
+    std::mt19937_64 random(20261217);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Medium medium;
+    medium.scatterers = m.scatterers;
+    medium.radius = m.radius;
+    medium.cavity.lx = medium.cavity.ly = medium.cavity.l = 100.0;
+    for (std::int32_t i = 0; i < m.scatterers; ++i) {
+      medium.x.push_back(unit(random) * m.corner);
+      medium.y.push_back(unit(random) * m.corner);
+      medium.z.push_back(unit(random) * m.corner);
+    }
+    ScattererGrid grid;
+    grid.Build(medium.View());
+    int hits = 0;
+    for (int ray = 0; ray < 200; ++ray) {
+      const Vec3 p{unit(random) * 100.0, unit(random) * 100.0, unit(random) * 100.0};
+      const Vec3 d = RandomDirection(random);
+      const double bound = unit(random) * 50.0;
+      const NearestHit expected = FindNearestScatterer(medium.View(), p, d, bound);
+      ASSERT_EQ(grid.FindNearest(medium.View(), p, d, bound), expected) << "ray " << ray;
+      hits += expected.hit;
+    }
+    EXPECT_GT(hits, 20);
+    EXPECT_GT(grid.Counts().walks + grid.Counts().boxes, 100);
+  }
+}
+
 TEST(ScattererGrid, DeclinesWhereItsBoundsDoNotHold) {
   SimulationState state;
   state.CavityLx = state.CavityLy = state.CavityL = 100.0;
