@@ -74,20 +74,22 @@ struct CellLayout {
   double inverseSide;
 };
 
-// The cell of each centre. Branch-free, so that it vectorises; a centre is
-// never NaN, and one out of the grid goes to its border cell.
+// The cell of each centre, all three axes in one pass. Branch-free, so that
+// it vectorises; a centre is never NaN, and one out of the grid goes to its
+// border cell.
 [[gnu::always_inline]] inline void CellsOfCentres(const CellLayout& layout, std::size_t count, std::uint32_t* out) {
-  for (std::size_t i = 0; i < count; ++i) out[i] = 0;
-  std::uint32_t stride = 1;
-  for (int axis = 2; axis >= 0; --axis) {
-    const double* const c = layout.centres[axis];
-    const double low = layout.low[axis], top = layout.top[axis], inverseSide = layout.inverseSide;
-    for (std::size_t i = 0; i < count; ++i) {
-      const double cell = std::min(std::max(0.0, (c[i] - low) * inverseSide), top);
-      out[i] += static_cast<std::uint32_t>(static_cast<std::int32_t>(cell)) * stride;
-    }
-    stride *= static_cast<std::uint32_t>(top) + 1;
-  }
+  const double* const x = layout.centres[0];
+  const double* const y = layout.centres[1];
+  const double* const z = layout.centres[2];
+  const double inverseSide = layout.inverseSide;
+  const auto rowCells = static_cast<std::uint32_t>(layout.top[2]) + 1;
+  const auto planeCells = (static_cast<std::uint32_t>(layout.top[1]) + 1) * rowCells;
+  const auto cellOf = [&](double c, int axis) {
+    const double cell = std::min(std::max(0.0, (c - layout.low[axis]) * inverseSide), layout.top[axis]);
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(cell));
+  };
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = cellOf(x[i], 0) * planeCells + cellOf(y[i], 1) * rowCells + cellOf(z[i], 2);
 }
 
 void CellsOfCentresBaseline(const CellLayout& layout, std::size_t count, std::uint32_t* out) {
