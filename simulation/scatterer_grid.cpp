@@ -275,31 +275,42 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
     // A block wholly outside the grid: a row's run would start past the end.
     if (lo[axis] > hi[axis]) return;
   }
+  const std::uint16_t* const counts = cellCount_.data();
+  const std::int32_t* const slots = slots_.data();
+  const std::size_t capacity = capacity_;
+  const auto rowStride = static_cast<std::size_t>(cells_[2]);
+  const auto planeStride = static_cast<std::size_t>(cells_[1]) * rowStride;
+  const auto rowCells = static_cast<std::size_t>(hi[2] - lo[2]) + 1;
+  const auto rows = static_cast<std::size_t>(hi[1] - lo[1]) + 1;
+  const std::size_t firstPlane = CellIndex(lo), lastPlane = CellIndex({hi[0], lo[1], lo[2]});
+  if (capacity > GatherSlots) {
+    for (std::size_t plane = firstPlane; plane <= lastPlane; plane += planeStride)
+      for (std::size_t row = plane; row < plane + rows * rowStride; row += rowStride)
+        for (std::size_t cell = row; cell < row + rowCells; ++cell)
+          OfferEach(query, slots + cell * capacity, counts[cell], nearest);
+    return;
+  }
   // The cells' scatterers are gathered first, a cell's whole slots copied
   // at once: one test loop over all of them, rather than one a cell of a
   // length no branch predicts.
   std::array<std::int32_t, GatherSlots> gathered;
+  std::int32_t* const into = gathered.data();
   std::size_t taken = 0;
-  for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
-    for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
-      const std::size_t first = CellIndex({x, y, lo[2]});
-      const std::size_t last = first + static_cast<std::size_t>(hi[2] - lo[2]);
-      for (std::size_t cell = first; cell <= last; ++cell) {
-        const std::int32_t* const slots = slots_.data() + cell * capacity_;
-        if (capacity_ > GatherSlots) {
-          OfferEach(query, slots, cellCount_[cell], nearest);
-          continue;
-        }
-        if (taken + capacity_ > GatherSlots) {
-          OfferEach(query, gathered.data(), taken, nearest);
+  for (std::size_t plane = firstPlane; plane <= lastPlane; plane += planeStride)
+    for (std::size_t row = plane; row < plane + rows * rowStride; row += rowStride)
+      for (std::size_t cell = row; cell < row + rowCells; ++cell) {
+        if (taken > GatherSlots - capacity) {
+          OfferEach(query, into, taken, nearest);
           taken = 0;
         }
-        for (std::size_t run = 0; run < capacity_; run += SlotRun)
-          std::memcpy(gathered.data() + taken + run, slots + run, SlotRun * sizeof(std::int32_t));
-        taken += cellCount_[cell];
+        const std::int32_t* const from = slots + cell * capacity;
+        std::memcpy(into + taken, from, SlotRun * sizeof(std::int32_t));
+        // The usual cell has one run of slots; known here, its copy is one move.
+        for (std::size_t run = SlotRun; run < capacity; run += SlotRun) [[unlikely]]
+          std::memcpy(into + taken + run, from + run, SlotRun * sizeof(std::int32_t));
+        taken += counts[cell];
       }
-    }
-  OfferEach(query, gathered.data(), taken, nearest);
+  OfferEach(query, into, taken, nearest);
 }
 
 void ScattererGrid::OfferEach(const Query& query, const std::int32_t* items, std::size_t count, NearestHit& nearest) {
