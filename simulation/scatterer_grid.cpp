@@ -254,7 +254,7 @@ NearestHit ScattererGrid::FindNearest(const MediumView& medium, const Vec3& p, c
   OfferEach(query, overflow_.data(), overflow_.size(), nearest);
   if (blockCells * MaxBlockShare <= static_cast<double>(cellCount_.size())) {
     ++counts_.walks;
-    WalkAlongRay(query, static_cast<std::int64_t>(border), nearest);
+    WalkAlongRay(query, static_cast<std::int64_t>(border), radius, nearest);
   } else if (SearchGrowingBoxes(query, nearest)) {
     ++counts_.boxes;
   } else {
@@ -324,9 +324,10 @@ void ScattererGrid::OfferEach(const Query& query, const std::int32_t* items, std
 }
 
 // Cell by cell along the ray (Amanatides and Woo), searching the block of
-// `border` cells around each; the ray's cells may lie outside the grid by up
+// `border` cells around each, which holds every centre within `reach` of the
+// ray's stretch in the cell; the ray's cells may lie outside the grid by up
 // to the border.
-void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, NearestHit& nearest) const {
+void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, double reach, NearestHit& nearest) const {
   const std::array<double, 3> p = Components(query.position);
   const std::array<double, 3> d = Components(query.direction);
   const double radius = static_cast<double>(border) * cellSide_;
@@ -366,10 +367,38 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, Neares
     crossingInterval[axis] = cellSide_ / std::fabs(d[axis]);
   }
 
+  // Along an axis the ray moves on, every point of it lies ahead of the
+  // photon: a layer of cells behind the photon by more than the reach (and
+  // the rounding of its face and of a root) holds no centre it can hit, in
+  // any block.
+  CellRange lowest{}, highest{};
+  const double behindReach = reach + 2 * margin_ + query.rounding * query.length;
+  for (int axis = 0; axis < 3; ++axis) {
+    // Ahead, the blocks reach as far as the walk goes.
+    lowest[axis] = step[axis] < 0 ? std::numeric_limits<std::int64_t>::min() : cell[axis] - border;
+    highest[axis] = step[axis] > 0 ? std::numeric_limits<std::int64_t>::max() : cell[axis] + border;
+    if (enter != 0 || step[axis] == 0) continue;
+    const double face = low_[axis] + static_cast<double>(cell[axis] + (step[axis] > 0 ? 0 : 1)) * cellSide_;
+    const double behind = step[axis] > 0 ? p[axis] - face : face - p[axis];
+    std::int64_t layers = 0;
+    while (layers < border && behind + static_cast<double>(layers) * cellSide_ <= behindReach) ++layers;
+    if (step[axis] > 0) {
+      lowest[axis] = cell[axis] - layers;
+    } else {
+      highest[axis] = cell[axis] + layers;
+    }
+  }
+  const auto visit = [&](CellRange from, CellRange to) {
+    for (int axis = 0; axis < 3; ++axis) {
+      from[axis] = std::max(from[axis], lowest[axis]);
+      to[axis] = std::min(to[axis], highest[axis]);
+    }
+    VisitCells(query, from, to, nearest);
+  };
+
   // First the block around the first cell, then at each crossing the far
   // face of the block around the next.
-  VisitCells(query, {cell[0] - border, cell[1] - border, cell[2] - border},
-             {cell[0] + border, cell[1] + border, cell[2] + border}, nearest);
+  visit({cell[0] - border, cell[1] - border, cell[2] - border}, {cell[0] + border, cell[1] + border, cell[2] + border});
   for (;;) {
     const int axis =
         static_cast<int>(std::min_element(nextCrossing.begin(), nextCrossing.end()) - nextCrossing.begin());
@@ -381,7 +410,7 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, Neares
     CellRange from = {cell[0] - border, cell[1] - border, cell[2] - border};
     CellRange to = {cell[0] + border, cell[1] + border, cell[2] + border};
     from[axis] = to[axis] = cell[axis] + step[axis] * border;
-    VisitCells(query, from, to, nearest);
+    visit(from, to);
   }
 }
 
