@@ -22,8 +22,9 @@ batch=$folder/batch/photonsim-batch
 meanFreePath=$(awk 'BEGIN { printf "%.6f", 1e6 / (4000 * atan2(0, -1) * 2.5 * 2.5) }')
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# Field `n` of path_breakdown's line: 1 placing, 2 building, 3 searching, 4 steps, 5 ns a step.
-field() { tr -c '0-9.\n' ' ' <<<"$1" | awk -v n="$2" '{ print $n }'; }
+# Field `n` of path_breakdown's line: 1 placing, 2 building, 3 searching, 4 steps, 5 ns a step,
+# 6 ns of it the grid's search (a build before that figure prints none: "-").
+field() { tr -c '0-9.\n' ' ' <<<"$1" | awk -v n="$2" '{ print (n <= NF ? $n : "-") }'; }
 seconds() {
   local start end
   start=$(date +%s.%N)
@@ -41,7 +42,7 @@ for ((r = 1; r <= repetitions; r++)); do
       large) line=$("$breakdown" 300 100000 2.5 300) ;;
       slab) line=$("$breakdown" 1000 4000 2.5 50 50 400 1) ;;
     esac
-    for n in 1 2 4 5; do add "$medium.$n" "$(field "$line" "$n")"; done
+    for n in 1 2 4 5 6; do add "$medium.$n" "$(field "$line" "$n")"; done
   done
   add continuum.defaults "$("$continuum" 200000 "$meanFreePath" 100 100 100 0 | awk '{ print $5 }')"
   add continuum.slab "$("$continuum" 20000 "$meanFreePath" 50 50 400 1 | awk '{ print $5 }')"
@@ -51,16 +52,20 @@ done
 
 m() {
   # shellcheck disable=SC2086
-  median ${values[$1]}
+  case ${values[$1]} in -*) echo - ;; *) median ${values[$1]} ;; esac
 }
-echo "medians of $repetitions alternating runs (microseconds a path, nanoseconds a step)"
-printf "%-9s %9s %9s %7s %12s %12s %9s %9s\n" medium placing indexing steps "a step" continuum "1: step" "2: index"
+echo "medians of $repetitions alternating runs (microseconds a path, nanoseconds a step; of a step, the grid's"
+echo "search replayed on its own, and the rest, the step's own work)"
+printf "%-9s %9s %9s %7s %9s %9s %9s %10s %9s %9s\n" medium placing indexing steps "a step" "grid's" "the rest" continuum \
+  "1: step" "2: index"
 for medium in defaults large slab; do
   step=$(m "$medium.5")
   walk=-
   [ "$medium" = large ] || walk=$(m "continuum.$medium")
   awk -v n="$medium" -v p="$(m "$medium.1")" -v b="$(m "$medium.2")" -v s="$(m "$medium.4")" -v t="$step" -v w="$walk" \
-    'BEGIN { printf "%-9s %9.2f %9.2f %7.1f %12.1f %12s %9s %8.2fx\n", n, p, b, s, t, w,
+    -v g="$(m "$medium.6")" \
+    'BEGIN { printf "%-9s %9.2f %9.2f %7.1f %9.1f %9s %9s %10s %9s %8.2fx\n", n, p, b, s, t,
+             (g == "-" ? "-" : sprintf("%.1f", g)), (g == "-" ? "-" : sprintf("%.1f", t - g)), w,
              (w == "-" ? "-" : sprintf("%.2fx", t / w)), b / p }'
 done
 awk -v l="$(m lcg)" -v p="$(m philox)" \
