@@ -24,9 +24,9 @@ constexpr double NeverReached = std::numeric_limits<double>::max();
 constexpr double MaxCellsPerScatterer = 4.0;
 constexpr double MaxCellsPerAxis = 1 << 20;
 // A cell's slots: its mean count plus this many standard deviations, and at
-// most what a count of 16 bits holds.
+// most what a count of 16 bits holds, in whole runs.
 constexpr double SlotDeviations = 3.0;
-constexpr double MaxSlots = 0xFFFF;
+constexpr double MaxSlots = 0xFFF8;
 // Slots come in runs of this many, copied as one; a search gathers up to
 // GatherSlots of them before it tests them.
 constexpr std::size_t SlotRun = 8;
@@ -185,8 +185,9 @@ void ScattererGrid::ChooseCells(std::int32_t count, double narrowest) {
   const double cells = perAxis[0] * perAxis[1] * perAxis[2];
   // Room for a cell's mean and several of its standard deviations: a cell of
   // uniform centres overflows rarely.
-  const double mean = count / cells;
-  const auto wanted = static_cast<std::size_t>(std::min(std::ceil(mean + SlotDeviations * std::sqrt(mean)) + 2, MaxSlots));
+  const double mean = static_cast<double>(count) / cells;
+  const auto wanted =
+      static_cast<std::size_t>(std::min(std::ceil(mean + SlotDeviations * std::sqrt(mean)) + 2, MaxSlots));
   capacity_ = (wanted + SlotRun - 1) / SlotRun * SlotRun;
   cellCount_.resize(static_cast<std::size_t>(cells));
   slots_.resize(cellCount_.size() * capacity_);
@@ -272,7 +273,7 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
   for (int axis = 0; axis < 3; ++axis) {
     lo[axis] = std::max<std::int64_t>(from[axis], 0);
     hi[axis] = std::min<std::int64_t>(to[axis], cells_[axis] - 1);
-    // A block wholly outside the grid: a row's run would start past the end.
+    // A block wholly outside the grid has no cells.
     if (lo[axis] > hi[axis]) return;
   }
   const std::uint16_t* const counts = cellCount_.data();
@@ -306,7 +307,7 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
         const std::int32_t* const from = slots + cell * capacity;
         std::memcpy(into + taken, from, SlotRun * sizeof(std::int32_t));
         // The usual cell has one run of slots; known here, its copy is one move.
-        for (std::size_t run = SlotRun; run < capacity; run += SlotRun) [[unlikely]]
+        for (std::size_t run = SlotRun; run < capacity; run += SlotRun)
           std::memcpy(into + taken + run, from + run, SlotRun * sizeof(std::int32_t));
         taken += counts[cell];
       }

@@ -74,10 +74,10 @@ class ScattererGrid {
   std::array<double, 3> sizes_{};
   double cellSide_ = 0.0;
   std::array<std::int64_t, 3> cells_{};
-  std::size_t capacity_ = 0;                // slots a cell
-  std::vector<std::uint16_t> cellCount_;    // scatterers of cell c: slots_[c capacity_ .. + cellCount_[c])
+  std::size_t capacity_ = 0;              // slots a cell
+  std::vector<std::uint16_t> cellCount_;  // scatterers of cell c: slots_[c capacity_ .. + cellCount_[c])
   std::vector<std::int32_t> slots_;
-  std::vector<std::int32_t> overflow_;      // scatterers whose cell was full
+  std::vector<std::int32_t> overflow_;  // scatterers whose cell was full
   // Scratch of Build, kept to spare allocations.
   std::vector<std::uint32_t> cellOfItem_;
 };
