@@ -21,45 +21,39 @@ CAUGHT_PATH = 4
 CAUGHT = {"scatterers": 5000, "radius": 2.5, "cavity": (40.0, 40.0, 40.0), "max_scatterings": 50_000_000}
 
 
-def test_ctrl_c_interrupts_a_long_run_and_the_next_run_works():
+def seconds_from_sigint_to_interrupt(call):
+    """Sends SIGINT from a timer thread 0.3 s into `call`, which must raise
+    KeyboardInterrupt; the timer's thread runs Python, so it fires only if
+    `call` released the GIL."""
     signalled = []
 
     def interrupt():
         signalled.append(time.monotonic())
         os.kill(os.getpid(), signal.SIGINT)
 
-    # The timer's thread runs Python, so it fires only if run() released the GIL.
     timer = threading.Timer(0.3, interrupt)
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            photonsim.run(LONG_PATHS, threads=2, **LARGE_MEDIUM)
+            call()
         interrupted = time.monotonic()
     finally:
         timer.cancel()
     assert signalled, "the run ended before the signal"
-    assert interrupted - signalled[0] < 5.0  # a guard against a hang, not a speed test
+    return interrupted - signalled[0]
+
+
+def test_ctrl_c_interrupts_a_long_run_and_the_next_run_works():
+    # A guard against a hang, not a speed test.
+    assert seconds_from_sigint_to_interrupt(lambda: photonsim.run(LONG_PATHS, threads=2, **LARGE_MEDIUM)) < 5.0
     assert np.array_equal(photonsim.run(20).path, np.arange(20))
 
 
 @pytest.mark.parametrize("threads", [1, 2])
 def test_ctrl_c_interrupts_a_run_inside_one_long_path(threads):
-    signalled = []
-
-    def interrupt():
-        signalled.append(time.monotonic())
-        os.kill(os.getpid(), signal.SIGINT)
-
-    timer = threading.Timer(0.3, interrupt)
-    timer.start()
-    try:
-        with pytest.raises(KeyboardInterrupt):
-            photonsim.run(2, first_path=CAUGHT_PATH, threads=threads, **CAUGHT)
-        interrupted = time.monotonic()
-    finally:
-        timer.cancel()
-    assert signalled, "the run ended before the signal"
-    assert interrupted - signalled[0] < 5.0  # a guard against waiting for the path's end, not a speed test
+    # A guard against waiting for the path's end, not a speed test.
+    assert seconds_from_sigint_to_interrupt(
+        lambda: photonsim.run(2, first_path=CAUGHT_PATH, threads=threads, **CAUGHT)) < 5.0
     assert photonsim.run(1, first_path=CAUGHT_PATH + 1, **CAUGHT).summary.paths_reaching_wall == 1
 
 
