@@ -76,8 +76,9 @@ void Lead::TraceOwn(std::int64_t block) {
     Serve();
     return block <= lastUsefulBlock_;
   };
-  BlockResult result = TraceBlock(parameters_, run_, block, keepRecords_, poll);
-  if (block <= lastUsefulBlock_) Accept(std::move(result));
+  if (std::optional<BlockResult> result = TraceBlock(parameters_, run_, block, keepRecords_, poll)) {
+    Accept(std::move(*result));
+  }
 }
 
 void Lead::Accept(BlockResult result) {

@@ -76,6 +76,15 @@ SearchMethod ReadSearch(const std::string& search) {
   throw py::value_error("search='" + search + "': the search must be 'grid' or 'brute'");
 }
 
+std::int32_t ReadMaxScatterings(std::int64_t maxScatterings) {
+  constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+  if (maxScatterings < 1 || maxScatterings > most) {
+    throw py::value_error("max_scatterings=" + std::to_string(maxScatterings) +
+                          ": the scattering limit must be from 1 to " + std::to_string(most));
+  }
+  return static_cast<std::int32_t>(maxScatterings);
+}
+
 void CheckPathRange(const PathArguments& paths) {
   const std::string first = std::string(paths.firstName) + "=" + std::to_string(paths.first);
   if (paths.count < 0) {
@@ -97,6 +106,7 @@ RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths
   setUp.options.count = paths.count;
   setUp.options.threads = ReadThreads(paths.threads);
   setUp.options.search = ReadSearch(paths.search);
+  setUp.options.maxScatterings = ReadMaxScatterings(paths.maxScatterings);
   setUp.options.media = ReadMedia(medium);
   return setUp;
 }

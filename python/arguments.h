@@ -32,7 +32,8 @@ struct PathArguments {
   std::int64_t count = 1;
   std::optional<int> threads = 1;  // none: all cores
   std::string search = "grid";
-  const char* firstName = "first_path";  // the keyword `first` came from, for messages
+  std::int64_t maxScatterings = DefaultMaxScatterings;  // wide, so that any value out of range is named
+  const char* firstName = "first_path";                 // the keyword `first` came from, for messages
 };
 
 struct RunSetUp {
@@ -68,5 +69,12 @@ inline constexpr const char* MediumKeywordsHelp = R"(    scatterers: number of s
         (Philox4x32-10: path k's medium depends only on the seed and k, and
         never repeats).
     seed: Philox's key, from 0 to 2**64 - 1 (None: 0); only with "philox".)";
+
+// The help text of max_scatterings, which run() and trace() take.
+inline constexpr const char* MaxScatteringsHelp =
+    R"(    max_scatterings: a path that reaches this many scatterings ends there,
+        trapped, from 1 to 2147483647. A photon can be caught for ever in a
+        pocket the spheres close off, most often among dense spheres (n R^3
+        near 0.83 and above, n = N / (Lx Ly L)).)";
 
 }  // namespace photonsim::python

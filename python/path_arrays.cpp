@@ -28,13 +28,15 @@ PathArrays::PathArrays(std::int64_t first, std::int64_t count)
       direction_(Rows<double>(count, 3)),
       walls_(Rows<bool>(count, WallColumns)),
       bin_(Rows<std::int32_t>(count)),
+      trapped_(Rows<bool>(count)),
       pathData_(path_.mutable_data()),
       lengthData_(length_.mutable_data()),
       scatteringsData_(scatterings_.mutable_data()),
       endData_(end_.mutable_data()),
       directionData_(direction_.mutable_data()),
       wallsData_(walls_.mutable_data()),
-      binData_(bin_.mutable_data()) {}
+      binData_(bin_.mutable_data()),
+      trappedData_(trapped_.mutable_data()) {}
 
 void PathArrays::Write(const PathRecord& record) {
   const auto row = static_cast<std::size_t>(record.path - first_);
@@ -52,6 +54,7 @@ void PathArrays::Write(const PathRecord& record) {
   walls[4] = m.wallY0;
   walls[5] = m.wallYL;
   binData_[row] = record.histogramBin;
+  trappedData_[row] = record.outcome == PathOutcome::Trapped;
 }
 
 void PathArrays::AddTo(Result& result) const {
@@ -62,6 +65,7 @@ void PathArrays::AddTo(Result& result) const {
   result.Set("direction", direction_);
   result.Set("walls", walls_);
   result.Set("bin", bin_);
+  result.Set("trapped", trapped_);
 }
 
 void PathArrays::AddRowTo(Result& result, std::int64_t row) const {
@@ -73,6 +77,7 @@ void PathArrays::AddRowTo(Result& result, std::int64_t row) const {
   result.Set("direction", at(direction_));
   result.Set("walls", at(walls_));
   result.Set("bin", at(bin_));
+  result.Set("trapped", at(trapped_));
 }
 
 }  // namespace photonsim::python

@@ -26,9 +26,9 @@ void WarnIfMediaRepeat(const RunSetUp& setUp) {
 
 Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
            const std::string& generator, std::optional<std::uint64_t> seed, std::optional<int> threads,
-           const std::string& search, std::int64_t firstPath, bool progress) {
-  const RunSetUp setUp =
-      ReadArguments({scatterers, radius, cavity, direction, generator, seed}, {firstPath, paths, threads, search});
+           const std::string& search, std::int64_t firstPath, std::int64_t maxScatterings, bool progress) {
+  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed},
+                                       {firstPath, paths, threads, search, maxScatterings});
   WarnIfMediaRepeat(setUp);
   PathArrays arrays(firstPath, paths);
   RunSummary summary;
@@ -73,6 +73,8 @@ Arguments:
     search: "grid" (a uniform grid over each medium) or "brute" (every
         sphere tested); both give the same results.
     first_path: the number of the first path, 0 or more.
+)" + MaxScatteringsHelp +
+         R"(
     progress: show the paths done while the run goes: a tqdm bar when tqdm
         is installed, otherwise a line on stderr.
 
@@ -85,25 +87,32 @@ Returns a photonsim.Result; its fields are read as attributes or by name
         photonsim.WALLS: output z=L, incident z=0, x=0, x=Lx, y=0, y=Ly,
     bin (int32): the histogram bin that counted the path, an index into
         histogram, or -1 when no bin counted it (a length of L/20 or less, of
-        101 L/20 or more, or exactly on a bin edge).
+        101 L/20 or more, or exactly on a bin edge),
+    trapped (bool): the path reached max_scatterings before any wall. Its
+        row holds where it stood, its length and scatterings so far
+        (max_scatterings), its direction then, no walls and bin -1.
 Over the run:
     histogram (100 int64 counts): histogram[i] counts the paths longer than
         bin_edges[i] and shorter than bin_edges[i + 1],
     bin_edges (101 float64): (j + 1) L / 20 for j = 0 ... 100, computed as
         the engine computes its bins' bounds,
     summary: a photonsim.Result with the batch runner's figures: paths,
+        trapped (the count of trapped paths), trapped_share (trapped over
+        paths; NaN with none), paths_reaching_wall (paths - trapped),
         mean_path_length, mean_scatterings, mean_free_path (total length over
-        scatterings + paths), each with its standard error
-        (mean_path_length_standard_error, ...; NaN below 2 paths, and the
-        means NaN with none), ended_on_wall (6 counts in the order of WALLS),
-        ended_on_no_wall, unbinned (paths no bin counted), and
-        elapsed_seconds and paths_per_second of the run.
+        free flights, scatterings + 1 a path), each with its standard error
+        (mean_path_length_standard_error, ...), ended_on_wall (6 counts in
+        the order of WALLS), ended_on_no_wall, unbinned (paths no bin
+        counted), and elapsed_seconds and paths_per_second of the run.
+        The means, their standard errors, the wall counts, ended_on_no_wall,
+        unbinned and the histogram are over the paths that reached a wall
+        alone: a standard error is NaN below 2 of them, a mean NaN with none.
 
 Warns (RuntimeWarning) when the lcg's media would repeat: past 2^32 draws,
 path 2^32 / (3 N) on. Raises ValueError for a value that describes no medium, naming the argument
 and its value; TypeError for an argument of the wrong type; photonsim.PathError
 when a path fails in the engine's arithmetic; KeyboardInterrupt on Ctrl-C,
-which stops the run within a fraction of a second.
+which stops the run within a fraction of a second, even inside a path.
 The GIL is released while the paths are traced.)";
 }
 
@@ -115,7 +124,7 @@ void DefineRun(py::module_& module) {
       [&](auto... mediumKeywords) {
         module.def("run", &Run, help.c_str(), py::arg("paths"), py::kw_only(), mediumKeywords...,
                    py::arg("threads") = py::none(), py::arg("search") = "grid", py::arg("first_path") = 0,
-                   py::arg("progress") = false);
+                   py::arg("max_scatterings") = DefaultMaxScatterings, py::arg("progress") = false);
       },
       MediumKeywords());
 }

@@ -24,6 +24,9 @@ void AddHistogramTo(Result& result, const RunSummary& summary, double cavityL) {
 Result SummaryOf(const RunSummary& summary, double elapsedSeconds) {
   Result figures;
   figures.Set("paths", py::int_(summary.paths));
+  figures.Set("trapped", py::int_(summary.trapped));
+  figures.Set("trapped_share", py::float_(TrappedShare(summary)));
+  figures.Set("paths_reaching_wall", py::int_(PathsReachingWall(summary)));
   const std::pair<const char*, Estimate> means[] = {
       {"mean_path_length", MeanPathLength(summary)},
       {"mean_scatterings", MeanScatterings(summary)},

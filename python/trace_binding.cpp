@@ -33,7 +33,7 @@ Medium PlacedMedium(const RunSetUp& setUp) {
   return medium;
 }
 
-// As PathTracer::Trace, keeping every step.
+// As PathTracer::Trace, keeping every step: ends at the wall or trapped at the scattering limit.
 Steps TraceSteps(const RunSetUp& setUp) {
   const Medium medium = PlacedMedium(setUp);
   ScattererGrid grid;
@@ -43,22 +43,29 @@ Steps TraceSteps(const RunSetUp& setUp) {
   FlightHistogram histogram{};
   Steps steps;
   steps.points.push_back(photon.position);
-  StepResult step;
+  const std::int64_t path = setUp.options.first;
   try {
-    do {
-      step = PhotonStep(medium.View(), photon, histogram, search);
+    for (;;) {
+      const StepResult step = PhotonStep(medium.View(), photon, histogram, search);
       steps.points.push_back(step.point);
       steps.spheres.push_back(step.scatterer);
+      if (step.kind == StepKind::WallReached) {
+        steps.record = {path,       photon.length,    photon.scatterings, step.point, photon.direction,
+                        step.marks, step.histogramBin};
+        return steps;
+      }
+      if (photon.scatterings >= setUp.options.maxScatterings) {
+        steps.record = {path, photon.length, photon.scatterings,  photon.position, photon.direction,
+                        {},   NoBin,         PathOutcome::Trapped};
+        return steps;
+      }
       if (steps.spheres.size() % StepsBetweenSignalChecks == 0 && PyErr_CheckSignals() != 0) {
         throw py::error_already_set();
       }
-    } while (step.kind != StepKind::WallReached);
+    }
   } catch (const SimulationError& error) {
-    throw PathError(setUp.options.first, error);
+    throw PathError(path, error);
   }
-  steps.record = {setUp.options.first, photon.length, photon.scatterings, step.point,
-                  photon.direction,    step.marks,    step.histogramBin};
-  return steps;
 }
 
 py::array_t<double> PointArray(const std::vector<Vec3>& points) {
@@ -74,9 +81,10 @@ py::array_t<double> PointArray(const std::vector<Vec3>& points) {
 }
 
 Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
-             const std::string& generator, std::optional<std::uint64_t> seed, const std::string& search) {
-  const RunSetUp setUp =
-      ReadArguments({scatterers, radius, cavity, direction, generator, seed}, {path, 1, 1, search, "path"});
+             const std::string& generator, std::optional<std::uint64_t> seed, const std::string& search,
+             std::int64_t maxScatterings) {
+  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed},
+                                       {path, 1, 1, search, maxScatterings, "path"});
   const Steps steps = TraceSteps(setUp);
   PathArrays row(path, 1);
   row.Write(steps.record);
@@ -93,8 +101,8 @@ Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Tr
 py::array_t<double> MediumCentres(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity,
                                   const Triple& direction, const std::string& generator,
                                   std::optional<std::uint64_t> seed) {
-  const RunSetUp setUp =
-      ReadArguments({scatterers, radius, cavity, direction, generator, seed}, {path, 1, 1, "grid", "path"});
+  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed},
+                                       {path, 1, 1, "grid", DefaultMaxScatterings, "path"});
   const Medium medium = PlacedMedium(setUp);
   std::vector<Vec3> centres;
   centres.reserve(static_cast<std::size_t>(medium.scatterers));
@@ -111,19 +119,26 @@ bit. Arguments:
     path: the path's number, 0 or more.
 )";
 
-constexpr const char* TraceReturns = R"(
+constexpr const char* TraceSearch = R"(
     search: "grid" or "brute"; both give the same path.
+)";
+
+constexpr const char* TraceReturns = R"(
 
 Returns a photonsim.Result with fields
     points ((S + 1) x 3 float64): the entry point at the centre of z = 0,
         then the end point of each of the S steps; the last is the path's end.
     spheres (S int32): the index into medium()'s centres of the sphere each
         step reflected off; -1 for the last step, which reaches the wall. A
-        path has S = scatterings + 1 steps.
+        path that reaches a wall has S = scatterings + 1 steps; a trapped one
+        S = max_scatterings, all of them reflections.
     record: the path's row of run(), as a photonsim.Result: path, length,
-        scatterings, end, direction, walls (6, in the order of WALLS) and bin.
+        scatterings, end, direction, walls (6, in the order of WALLS), bin
+        and trapped.
 
-Raises ValueError, TypeError and photonsim.PathError as run() does.)";
+Every step is kept, 28 bytes or more each: a large max_scatterings in a dense
+medium takes that much memory. Raises ValueError, TypeError and
+photonsim.PathError as run() does, and KeyboardInterrupt on Ctrl-C.)";
 
 constexpr const char* MediumIntro = R"(The centres of the spheres of path `path`'s medium (N x 3 float64).
 
@@ -140,12 +155,13 @@ run() does.)";
 }  // namespace
 
 void DefineTrace(py::module_& module) {
-  static const std::string traceHelp = std::string(TraceIntro) + MediumKeywordsHelp + TraceReturns;
+  static const std::string traceHelp =
+      std::string(TraceIntro) + MediumKeywordsHelp + TraceSearch + MaxScatteringsHelp + TraceReturns;
   static const std::string mediumHelp = std::string(MediumIntro) + MediumKeywordsHelp + MediumReturns;
   std::apply(
       [&](auto... mediumKeywords) {
         module.def("trace", &Trace, traceHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...,
-                   py::arg("search") = "grid");
+                   py::arg("search") = "grid", py::arg("max_scatterings") = DefaultMaxScatterings);
         module.def("medium", &MediumCentres, mediumHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...);
       },
       MediumKeywords());
