@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   RunOptions run;
   run.count = PathsPerThreadAndBlock;
   const Parameters parameters = ConvertParameters(ParameterTexts{});
-  BlockResult traced = TraceBlock(parameters, run, 0, true, [] { return true; });
+  BlockResult traced = TraceBlock(parameters, run, 0, true, [] { return true; }).value();
   const std::vector<std::byte> withRecords = Pack(traced);
   traced.records.clear();
   const std::vector<std::byte> summaryOnly = Pack(traced);

@@ -64,6 +64,13 @@ QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths) {
       .arg(unbinned == 1 ? QStringLiteral("lies") : QStringLiteral("lie"));
 }
 
+QString TrappedNote(std::int64_t trapped, std::int32_t maxScatterings) {
+  return QStringLiteral("%1 more %2 trapped at %3 scatterings")
+      .arg(trapped)
+      .arg(trapped == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+      .arg(maxScatterings);
+}
+
 QLineSeries* SetUpDistributionChart(QChartView& chart) {
   auto* series = new QLineSeries;
   series->setColor(SeriesColour);

@@ -28,4 +28,8 @@ CountAxis CountAxisFor(double largestCount);
 // The sentence telling how many of `paths` paths went into no bin.
 QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths);
 
+// The sentence telling how many paths more were ended at the scattering
+// limit, which lie in no bin either.
+QString TrappedNote(std::int64_t trapped, std::int32_t maxScatterings);
+
 }  // namespace photonsim

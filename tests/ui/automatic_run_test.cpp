@@ -6,6 +6,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QtTest>
@@ -48,8 +49,14 @@ QString RunCaption(const TForm1& form) { return Find<QAction>(form, "Run2")->tex
 QAction& RunToEnd(const TForm1& form) { return *Find<QAction>(form, "RunToEnd1"); }
 
 // Waits, handling events, for Run to end to leave its last counts in the window.
-void WaitForRunToEnd(const TForm1& form) {
-  QTRY_VERIFY_WITH_TIMEOUT(!Find<QTimer>(form, "FastRunTimer")->isActive(), 120000);
+void WaitForRunToEnd(const TForm1& form) { QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(form).isChecked(), 120000); }
+
+bool RunToEndGoesOn(const TForm1& form) {
+  return Find<QTimer>(form, "CurrentPathTimer")->isActive() || Find<QTimer>(form, "FastRunTimer")->isActive();
+}
+
+QString StoppedStatus(long long paths, long long trapped) {
+  return QString("Stopped: %1 %2 counted (%3 trapped)").arg(paths).arg(paths == 1 ? "path" : "paths").arg(trapped);
 }
 
 double Total(const std::array<double, photonsim::HistogramBins>& histogram) {
@@ -62,20 +69,55 @@ bool IsZero(const std::array<double, photonsim::HistogramBins>& histogram) {
   return true;
 }
 
-// The count column of photonsim-batch's histogram for `paths` default paths.
-std::array<double, photonsim::HistogramBins> BatchHistogram(int paths) {
+// What photonsim-batch counts: its histogram's count column and, from its
+// summary, the trapped paths and those that reached a wall in no bin.
+struct BatchCounts {
+  std::array<double, photonsim::HistogramBins> histogram{};
+  long long trapped = -1;
+  long long unbinned = -1;
+};
+
+long long SummaryFigure(const QByteArray& summary, const char* name) {
+  const QRegularExpression line(QString("^%1: (\\d+)$").arg(name), QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch match = line.match(QString::fromUtf8(summary));
+  if (!match.hasMatch()) qFatal("no '%s' in the summary", name);
+  return match.captured(1).toLongLong();
+}
+
+BatchCounts RunBatch(const QStringList& options) {
   QTemporaryDir folder;
   const QString file = folder.filePath("histogram.csv");
   QProcess batch;
-  batch.start(PHOTONSIM_BATCH_EXE, {"--paths", QString::number(paths), "--histogram", file});
-  if (!batch.waitForFinished(60000) || batch.exitCode() != 0) qFatal("photonsim-batch failed");
+  batch.start(PHOTONSIM_BATCH_EXE, options + QStringList{"--histogram", file});
+  if (!batch.waitForFinished(120000) || batch.exitCode() != 0) qFatal("photonsim-batch failed");
   QFile csv(file);
   if (!csv.open(QIODevice::ReadOnly)) qFatal("no histogram written");
   const QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
   if (rows.size() != photonsim::HistogramBins + 1) qFatal("histogram has %d rows", int(rows.size()));
-  std::array<double, photonsim::HistogramBins> counts{};
-  for (int bin = 0; bin < photonsim::HistogramBins; ++bin) counts[bin] = rows[bin + 1].split(',').at(3).toDouble();
+  BatchCounts counts;
+  for (int bin = 0; bin < photonsim::HistogramBins; ++bin)
+    counts.histogram[bin] = rows[bin + 1].split(',').at(3).toDouble();
+  const QByteArray summary = batch.readAllStandardOutput();
+  counts.trapped = SummaryFigure(summary, "trapped paths");
+  counts.unbinned = SummaryFigure(summary, "not counted in any bin");
   return counts;
+}
+
+// The count column of photonsim-batch's histogram for `paths` default paths.
+std::array<double, photonsim::HistogramBins> BatchHistogram(int paths) {
+  return RunBatch({"--paths", QString::number(paths)}).histogram;
+}
+
+// The batch runner's counts for the first `paths` paths of the dense medium.
+BatchCounts DenseBatch(long long paths, std::int32_t maxScatterings = photonsim::DefaultMaxScatterings) {
+  return RunBatch(DenseMediumOptions +
+                  QStringList{"--paths", QString::number(paths), "--max-scatterings", QString::number(maxScatterings)});
+}
+
+// What the statistics page says of the paths in no bin after PLOT.
+QString NoBinNote(TForm1& form) {
+  ClickButton(form, "ToolButton8");
+  return TextOf(form, "UnbinnedLabel");
 }
 
 }  // namespace
@@ -328,6 +370,162 @@ class AutomaticRunTest : public MainWindowFixture {
     // Path 0 stepped here, then count - 1 paths on the cores.
     QCOMPARE(form_->Simulation().FlightHistogram, BatchHistogram(count));
   }
+  // With a limit the ticks can reach, the paths that reach it end there, in
+  // no bin and on no wall picture, as in the batch runner and in Run to end,
+  // and the statistics page names them beside the paths in no bin.
+  void trappedPathsCountInNoBinAsInTheBatchRunner() {
+    constexpr int Limit = 39;
+    constexpr std::int32_t MaxScatterings = 50;
+    const BatchCounts expected = DenseBatch(Limit + 1, MaxScatterings);
+    QVERIFY(expected.trapped > 0 && expected.trapped < Limit + 1);
+    const QString trappedNote = QString("; %1 more were trapped at 50 scatterings").arg(expected.trapped);
+
+    TForm1 ticked(nullptr, MaxScatterings);
+    ticked.show();
+    SetUpDenseMedium(ticked, Limit);
+    ClickButton(ticked, "ToolButton4");
+    ClickButton(ticked, "ToolButton7");
+    const RunSeen run = TickUntilStopped(ticked);
+    QCOMPARE(run.initialTicks, Limit + 1);
+    QCOMPARE(ticked.Simulation().FlightHistogram, expected.histogram);
+    const QString note = NoBinNote(ticked);
+    QVERIFY2(note.startsWith(QString("%1 of %2 paths").arg(expected.unbinned).arg(Limit + 1)), qPrintable(note));
+    QVERIFY2(note.endsWith(trappedNote), qPrintable(note));
+
+    TForm1 fast(nullptr, MaxScatterings);
+    fast.show();
+    SetUpDenseMedium(fast, Limit);
+    ClickButton(fast, "ToolButton4");
+    RunToEnd(fast).trigger();
+    WaitForRunToEnd(fast);
+    QCOMPARE(fast.Simulation().FlightHistogram, expected.histogram);
+    QCOMPARE(fast.Simulation().TracingCount, 0);
+    QCOMPARE(NoBinNote(fast), note);
+    for (const char* picture : {"Image2", "Image3", "Image4"})
+      QVERIFY(PictureOf(fast, picture) == PictureOf(ticked, picture));
+    for (const char* output : {"Edit2", "Edit3", "Edit5", "Edit6"})
+      QCOMPARE(TextOf(fast, output), TextOf(ticked, output));
+  }
+
+  // Run one step is the user's own: it goes past the limit, and the
+  // automatic run then ends that path as trapped at its first step.
+  void stepsByHandGoPastTheLimit() {
+    constexpr std::int32_t MaxScatterings = 3;
+    TForm1 form(nullptr, MaxScatterings);
+    form.show();
+    SetUpDenseMedium(form, 100);
+    for (int path = 0; path <= 3; ++path) ClickButton(form, "ToolButton4");
+    for (int step = 0; step < 100 && !form.Simulation().PathDone; ++step) ClickButton(form, "ToolButton6");
+    QVERIFY(form.Simulation().PathDone);
+    QVERIFY(form.Simulation().ScatterCount > MaxScatterings);
+    QCOMPARE(Total(form.Simulation().FlightHistogram), 1.0);  // path 3 reached the wall in a bin
+
+    ClickButton(form, "ToolButton4");  // path 4, which reaches no wall for a long while
+    for (int step = 0; step < 5; ++step) ClickButton(form, "ToolButton6");
+    QVERIFY(!form.Simulation().PathDone);
+    QCOMPARE(form.Simulation().ScatterCount, 5);
+    std::vector<QImage> marks;
+    for (const char* picture : {"Image2", "Image3", "Image4"}) marks.push_back(PictureOf(form, picture).copy());
+    ClickButton(form, "ToolButton7");
+    Tick(form);
+    QVERIFY(form.Simulation().PathDone);
+    QCOMPARE(form.Simulation().ScatterCount, 6);
+    QCOMPARE(TextOf(form, "Edit6"), QString("6"));
+    QCOMPARE(TextOf(form, "Label26"), QString("Stop"));
+    QVERIFY(IsZero(form.Simulation().FlightHistogram));
+    QCOMPARE(PictureOf(form, "Image2"), marks[0]);
+    QCOMPARE(PictureOf(form, "Image3"), marks[1]);
+    QCOMPARE(PictureOf(form, "Image4"), marks[2]);
+    Tick(form);
+    QCOMPARE(form.Simulation().TracingCount, 1);
+    ClickButton(form, "ToolButton7");
+    const QString note = NoBinNote(form);
+    QVERIFY2(note.startsWith("0 of 1 path lie in no bin") && note.endsWith("; 1 more was trapped at 3 scatterings"),
+             qPrintable(note));
+  }
+
+  // Stopped inside a path of a million scatterings, Run to end ends at once;
+  // started again it carries on the same run, its histogram included, so
+  // that the two parts count what the batch runner counts for them together.
+  void runToEndStoppedInsideALongPathCarriesOnWithItsHistogram() {
+    SetUpDenseMedium(*form_, 100000);
+    ClickButton(*form_, "ToolButton4");
+    RunToEnd(*form_).trigger();
+    QTest::qWait(1000);  // path 4 alone takes longer
+    QElapsedTimer stopping;
+    stopping.start();
+    RunToEnd(*form_).trigger();
+    QVERIFY(stopping.elapsed() < 10000);  // catches a hang, not a speed
+    QVERIFY(!RunToEnd(*form_).isChecked());
+    QVERIFY(!RunToEndGoesOn(*form_));
+    QVERIFY(Find<QToolButton>(*form_, "ToolButton4")->isEnabled());
+    const std::int32_t first = form_->Simulation().TracingCount;
+    QVERIFY(first >= 1);
+    QCOMPARE(StatusOf(*form_), StoppedStatus(first, DenseBatch(first).trapped));
+    QVERIFY(Total(form_->Simulation().FlightHistogram) > 0);
+
+    RunToEnd(*form_).trigger();
+    QVERIFY(RunToEnd(*form_).isChecked());
+    QTest::qWait(1000);
+    RunToEnd(*form_).trigger();
+    QVERIFY(!RunToEndGoesOn(*form_));
+    const std::int32_t second = form_->Simulation().TracingCount;
+    QVERIFY(second >= first);
+    const BatchCounts expected = DenseBatch(second);
+    QCOMPARE(form_->Simulation().FlightHistogram, expected.histogram);
+    QCOMPARE(StatusOf(*form_), StoppedStatus(second, expected.trapped));
+    QVERIFY(NoBinNote(*form_).startsWith(QString("%1 of %2 paths").arg(expected.unbinned).arg(second)));
+  }
+
+  void stoppingTheAutomaticRunSaysWhatItCounted_data() {
+    QTest::addColumn<bool>("dense");
+    QTest::addColumn<int>("paths");
+    QTest::newRow("one path") << false << 1;
+    QTest::newRow("three paths") << false << 3;
+    QTest::newRow("dense medium, some trapped") << true << 12;
+  }
+
+  void stoppingTheAutomaticRunSaysWhatItCounted() {
+    QFETCH(bool, dense);
+    QFETCH(int, paths);
+    constexpr std::int32_t MaxScatterings = 50;
+    TForm1 form(nullptr, MaxScatterings);
+    form.show();
+    if (dense) SetUpDenseMedium(form, 100);
+    ClickButton(form, "ToolButton4");
+    ClickButton(form, "ToolButton7");
+    for (int tick = 0; tick < TickLimit && form.Simulation().TracingCount < paths; ++tick) Tick(form);
+    QCOMPARE(form.Simulation().TracingCount, paths);
+    ClickButton(form, "ToolButton7");
+    QVERIFY(!RunTimer(form).isActive());
+    const long long trapped = dense ? DenseBatch(paths, MaxScatterings).trapped : 0;
+    QVERIFY(!dense || trapped > 0);
+    QCOMPARE(StatusOf(form), StoppedStatus(paths, trapped));
+  }
+
+  // The rate is the paths counted over the time since the start, shown on
+  // every tick: a long path brings it down while it lasts.
+  void rateFollowsTheClockThroughALongPath() {
+    SetUpDenseMedium(*form_, 100);
+    for (int path = 0; path <= 3; ++path) ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    TickUntilPathDone(*form_);
+    Tick(*form_);  // path 3 counted, path 4 begins
+    QTest::qWait(1100);
+    const qint64 waited = sinceStart.elapsed();  // the window's clock started before this one
+    Tick(*form_);
+    QVERIFY(!form_->Simulation().PathDone);
+    const QRegularExpressionMatch shown =
+        QRegularExpression("^1 of 101 paths, (\\d+) paths/s, (\\d+) s left$").match(StatusOf(*form_));
+    QVERIFY2(shown.hasMatch(), qPrintable(StatusOf(*form_)));
+    const long long rate = shown.captured(1).toLongLong();
+    const long long left = shown.captured(2).toLongLong();
+    QVERIFY2(rate * waited <= 1000, qPrintable(StatusOf(*form_)));
+    QVERIFY2(left >= 100 * waited / 1000, qPrintable(StatusOf(*form_)));
+  }
+
   // F2 Initial, F3 a step, F5 the automatic run, Ctrl+F5 Run to end.
   void keysStartEachCommandAndShowInTooltipsAndMenus() {
     QVERIFY(Find<QToolButton>(*form_, "ToolButton4")->toolTip().endsWith("(F2)"));

@@ -194,6 +194,22 @@ class ChartExportTest : public QObject {
     QCOMPARE(photonsim::UnbinnedNote(unbinned, paths), note);
   }
 
+  void trappedNoteCountsThePathsEndedAtTheLimit_data() {
+    QTest::addColumn<qint64>("trapped");
+    QTest::addColumn<int>("maxScatterings");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("one") << qint64{1} << 1000000 << "1 more was trapped at 1000000 scatterings";
+    QTest::newRow("some") << qint64{3} << 50 << "3 more were trapped at 50 scatterings";
+    QTest::newRow("beyond 32 bits") << qint64{5000000000} << 2147483647
+                                    << "5000000000 more were trapped at 2147483647 scatterings";
+  }
+  void trappedNoteCountsThePathsEndedAtTheLimit() {
+    QFETCH(qint64, trapped);
+    QFETCH(int, maxScatterings);
+    QFETCH(QString, note);
+    QCOMPARE(photonsim::TrappedNote(trapped, maxScatterings), note);
+  }
+
   // Bounds of whole numbers (L = 20), so every row can be written out by hand.
   void csvExportRowsAreBinBoundsAndCount() {
     QTemporaryDir folder;

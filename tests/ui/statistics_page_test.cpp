@@ -1,17 +1,21 @@
 #include <QChart>
 #include <QChartView>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPushButton>
 #include <QSizePolicy>
+#include <QTemporaryDir>
 #include <QValueAxis>
 #include <QTabWidget>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 #include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
@@ -68,6 +72,17 @@ void TracePath(TForm1& form) {
   ClickButton(form, "ToolButton4");
   for (int step = 0; step < 100000 && !form.Simulation().PathDone; ++step) ClickButton(form, "ToolButton6");
   if (!form.Simulation().PathDone) qFatal("the path did not end");
+}
+
+// The count column of a histogram file the window saved.
+std::array<double, photonsim::HistogramBins> CountsIn(const QString& fileName) {
+  QFile csv(fileName);
+  if (!csv.open(QIODevice::ReadOnly)) qFatal("no histogram saved");
+  const QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
+  if (rows.size() != photonsim::HistogramBins + 1) qFatal("the histogram has %d rows", int(rows.size()));
+  std::array<double, photonsim::HistogramBins> counts{};
+  for (int bin = 0; bin < photonsim::HistogramBins; ++bin) counts[bin] = rows[bin + 1].split(',').at(3).toDouble();
+  return counts;
 }
 
 }  // namespace
@@ -175,6 +190,41 @@ class StatisticsPageTest : public MainWindowFixture {
     ClickButton(*form_, "ToolButton8");
     QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget(), Find<QWidget>(*form_, "TabSheet5"));
     QCOMPARE(PlottedSeries(*form_).count(), photonsim::HistogramBins);
+  }
+
+  // A run's start empties the histogram while the chart still shows the
+  // last run; both exports then hold the histogram as it stands, the picture
+  // plotted afresh for it.
+  void bothExportsAfterARunsStartHoldTheSameHistogram() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "30");
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    for (int tick = 0; tick < 100000 && RunTimer(*form_).isActive(); ++tick) Tick(*form_);
+    ClickButton(*form_, "ToolButton8");
+    auto* chart = Find<QChartView>(*form_, "Chart3");
+    QCoreApplication::processEvents();
+    const QImage lastRun = chart->grab().toImage();
+
+    ClickButton(*form_, "ToolButton7");
+    for (int tick = 0; tick < 100000 && form_->Simulation().TracingCount < 3; ++tick) Tick(*form_);
+    ClickButton(*form_, "ToolButton7");  // no tick between the two exports
+    Find<QTabWidget>(*form_, "PageControl1")->setCurrentIndex(0);  // the exports need not show the page
+    QTemporaryDir folder;
+    const QString picture = folder.filePath("chart.png"), table = folder.filePath("histogram.csv");
+    AnswerFileDialogs(picture, [this] { ChooseMenuItem(*form_, "File1", "SaveChart1"); });
+    AnswerFileDialogs(table, [this] { ChooseMenuItem(*form_, "File1", "SaveHistogram1"); });
+
+    const auto counts = CountsIn(table);
+    QCOMPARE(counts, form_->Simulation().FlightHistogram);
+    const double paths = std::accumulate(counts.begin(), counts.end(), 0.0);
+    QVERIFY(paths > 0 && paths <= 3);
+    VerifyPlotted(*form_, counts);
+    const QImage saved = QImage(picture).convertToFormat(lastRun.format());
+    QVERIFY(saved != lastRun);
+    ClickButton(*form_, "ToolButton8");
+    QCoreApplication::processEvents();
+    QCOMPARE(saved, chart->grab().toImage().convertToFormat(lastRun.format()));
   }
 
 
