@@ -171,7 +171,7 @@ TEST(PhotonsimMpi, CarriesTrappedPathsAsPhotonsimBatchDoesWithStatus0) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
     const Outputs reference = RunReference(c.options);
     ASSERT_EQ(reference.run.status, c.status) << reference.run.err;
-    ASSERT_NE(reference.run.err.find("paths trapped: they reached 2000 scatterings"), std::string::npos)
+    ASSERT_NE(reference.run.err.find("paths trapped: they reached 2000 reflections"), std::string::npos)
         << reference.run.err;
     ExpectSameOutputs(RunMpi(c.ranks, c.options), reference);
   }
