@@ -67,6 +67,21 @@ CLI::Option* AddChoice(CLI::App& app, const char* name, std::string& text, const
       ->check(Readable([choices](const std::string& t) { return Chosen(choices, t); }, "one of " + listed));
 }
 
+// Two CSV options naming one destination would interleave their rows.
+std::optional<std::string> SameDestination(const BatchOptions& options) {
+  const std::pair<const char*, const std::string*> files[] = {{"--histogram", &options.histogramFile},
+                                                              {"--per-path", &options.perPathFile},
+                                                              {"--exits", &options.exitsFile}};
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    for (std::size_t j = i + 1; j < std::size(files); ++j) {
+      if (files[i].second->empty() || *files[i].second != *files[j].second) continue;
+      return std::string(files[j].first) + " and " + files[i].first + " name the same destination: " +
+             *files[i].second;
+    }
+  }
+  return std::nullopt;
+}
+
 void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
   const auto field = [&app](const char* name, std::string& text, const char* type, const std::string& what) {
     app.add_option(name, text, what + "; default " + text)->type_name(type);
@@ -81,6 +96,12 @@ void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
         "be of length 0");
   field("--yd", texts.yd, "YD", "Photon direction, y component (\"YD:\")");
   field("--zd", texts.zd, "ZD", "Photon direction, z component (\"ZD:\")");
+  field("--wall-reflection", texts.wallReflection, "R_W",
+        "Share of the weight the four side walls reflect (\"Reflect Coefficient of cavity wall\"), from 0 to 1; "
+        "0 ends a path at the wall");
+  field("--output-reflection", texts.outputReflection, "R_O",
+        "Share of the weight the output surface z = L reflects (\"Reflection Coefficient of Output interface\"), "
+        "from 0 to 1; the incident face z = 0 reflects nothing");
 }
 
 }  // namespace
@@ -109,8 +130,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       ->check(Readable(PathNumber, "a path number from 0 to " + std::to_string(MaxPaths)));
   std::string maxScatteringsText = std::to_string(options.maxScatterings);
   app.add_option("--max-scatterings", maxScatteringsText,
-                 "A path that reaches M scatterings ends there as trapped (past the localization transition a "
-                 "photon can be caught for ever); trapped paths are counted apart and left out of the means; "
+                 "A path that reaches M reflections, off spheres and walls, ends there as trapped (past the "
+                 "localization transition a photon can be caught for ever); trapped paths are counted apart and "
+                 "left out of the means; "
                  "default " + maxScatteringsText)
       ->type_name("M")
       ->check(Readable(ScatteringLimit, "a number of scatterings from 1 to 2147483647"));
@@ -136,12 +158,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                           ->type_name("S")
                           ->check(Readable(Seed, "a seed from 0 to 2^64 - 1"));
   app.add_option("--histogram", options.histogramFile,
-                 "Write the flight-time histogram as CSV (bin,from,to,count) to FILE; - for standard output")
+                 "Write the flight-time histogram as CSV (bin,from,to,count,transmitted,reflected,sides: the "
+                 "shares that left in each bin through every face, z = L, z = 0 and the side walls) to FILE; - "
+                 "for standard output")
       ->type_name("FILE");
   app.add_option("--per-path", options.perPathFile,
-                 "Write one CSV row per path (path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome: the end "
-                 "point, the walls it lies on, the final direction, and wall or trapped) to FILE; - for "
+                 "Write one CSV row per path (path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome,transmitted,"
+                 "reflected,lost: the end point, the walls it lies on, the final direction, wall, trapped or "
+                 "cutoff, and the shares that left through z = L, z = 0 and the side walls) to FILE; - for "
                  "standard output")
+      ->type_name("FILE");
+  app.add_option("--exits", options.exitsFile,
+                 "Write one CSV row per exit, each share that left through a face (path,face,x,y,z,dx,dy,dz,"
+                 "length,share), to FILE; - for standard output")
       ->type_name("FILE");
   app.footer(
       "Parameter texts are converted as the set-up page converts them. When a CSV goes to standard "
@@ -163,9 +192,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
-  if (!options.perPathFile.empty() && options.perPathFile == options.histogramFile) {
-    std::cerr << program << ": --per-path and --histogram name the same destination: " << options.perPathFile
-              << '\n';
+  if (const std::optional<std::string> clash = SameDestination(options)) {
+    std::cerr << program << ": " << *clash << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
@@ -200,6 +228,10 @@ std::string OptionsOf(ParameterField field, const ParameterTexts& texts) {
       return "--ly " + texts.ly;
     case ParameterField::L:
       return "--l " + texts.l;
+    case ParameterField::WallReflection:
+      return "--wall-reflection " + texts.wallReflection;
+    case ParameterField::OutputReflection:
+      return "--output-reflection " + texts.outputReflection;
     case ParameterField::Direction:
       break;
   }

@@ -15,6 +15,7 @@ struct BatchOptions {
   std::int64_t firstPath = 0;   // the run traces paths firstPath to firstPath + paths - 1
   std::string histogramFile;    // empty: none; "-": standard output
   std::string perPathFile;
+  std::string exitsFile;
   int threads = 1;
   std::int32_t maxScatterings = DefaultMaxScatterings;
   SearchMethod search = SearchMethod::Grid;

@@ -1,25 +1,6 @@
 #include "batch/csv_output.h"
 
-#include <charconv>
-
-#include "simulation/flight_histogram.h"
-
 namespace photonsim::batch {
-namespace {
-
-constexpr int ExactDigits = 17;
-
-template <typename... Precision>
-std::string Format(double value, Precision... precision) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision...);
-  return std::string(buffer, result.ptr);
-}
-
-}  // namespace
-
-std::string FormatShortest(double value) { return Format(value); }
-std::string FormatExact(double value) { return Format(value, ExactDigits); }
 
 std::string WallNames(const WallMarks& marks) {
   const std::pair<bool, const char*> named[] = {
@@ -39,22 +20,37 @@ std::string WallNames(const WallMarks& marks) {
   return names;
 }
 
-std::string OutcomeName(PathOutcome outcome) { return outcome == PathOutcome::Trapped ? "trapped" : "wall"; }
+std::string FaceName(Face face) {
+  constexpr const char* names[] = {"output", "incident", "x0", "xL", "y0", "yL", "none"};
+  return names[static_cast<std::size_t>(face)];
+}
 
-void WritePerPathHeader(std::ostream& out) { out << "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome\n"; }
+std::string OutcomeName(PathOutcome outcome) {
+  constexpr const char* names[] = {"wall", "trapped", "cutoff"};
+  return names[static_cast<std::size_t>(outcome)];
+}
+
+void WritePerPathHeader(std::ostream& out) {
+  out << "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome,transmitted,reflected,lost\n";
+}
 
 void WritePerPathRow(std::ostream& out, const PathRecord& record) {
   out << record.path << ',' << FormatExact(record.length) << ',' << record.scatterings << ','
       << FormatExact(record.end.x) << ',' << FormatExact(record.end.y) << ',' << FormatExact(record.end.z) << ','
       << WallNames(record.marks) << ',' << FormatExact(record.direction.x) << ',' << FormatExact(record.direction.y)
-      << ',' << FormatExact(record.direction.z) << ',' << OutcomeName(record.outcome) << '\n';
+      << ',' << FormatExact(record.direction.z) << ',' << OutcomeName(record.outcome) << ','
+      << FormatExact(record.transmitted) << ',' << FormatExact(record.reflected) << ',' << FormatExact(record.lost)
+      << '\n';
 }
 
-void WriteHistogram(std::ostream& out, const FlightHistogram& histogram, double cavityL) {
-  out << "bin,from,to,count\n";
-  for (int bin = 1; bin <= HistogramBins; ++bin) {
-    out << bin << ',' << FormatExact(BinLowerBound(bin, cavityL)) << ',' << FormatExact(BinUpperBound(bin, cavityL))
-        << ',' << FormatExact(histogram[bin - 1]) << '\n';
+void WriteExitsHeader(std::ostream& out) { out << "path,face,x,y,z,dx,dy,dz,length,share\n"; }
+
+void WriteExitRows(std::ostream& out, const PathRecord& record) {
+  for (const PathExit& exit : record.exits) {
+    out << record.path << ',' << FaceName(exit.face) << ',' << FormatExact(exit.point.x) << ','
+        << FormatExact(exit.point.y) << ',' << FormatExact(exit.point.z) << ',' << FormatExact(exit.direction.x)
+        << ',' << FormatExact(exit.direction.y) << ',' << FormatExact(exit.direction.z) << ','
+        << FormatExact(exit.length) << ',' << FormatExact(exit.share) << '\n';
   }
 }
 

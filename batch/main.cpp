@@ -17,27 +17,23 @@ constexpr const char* Program = "photonsim-batch";
 
 int Run(const BatchOptions& options) {
   Parameters parameters;
-  std::optional<Destination> perPath, histogram;
+  std::optional<RunFiles> files;
   try {
     parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
-    perPath.emplace(options.perPathFile);
-    histogram.emplace(options.histogramFile);
+    files.emplace(options);
   } catch (const SimulationError& error) {
     std::cerr << Program << ": " << error.what() << '\n';
     return ExitBadInput;
   }
-  perPath->Truncate();
-  histogram->Truncate();
+  files->Truncate();
   WarnIfMediaRepeat(options, parameters, Program);
 
   RunSummary summary;
   std::optional<std::string> failure;
   {
     ProgressLine progress(options.paths);
-    std::ostream* rows = perPath->Stream();
-    if (rows) WritePerPathHeader(*rows);
     const PathConsumer consume = [&](const PathRecord& record) {
-      if (rows) WritePerPathRow(*rows, record);
+      WriteRows(*files, record);
       progress(record.path + 1 - options.firstPath);
       return true;
     };
@@ -47,7 +43,7 @@ int Run(const BatchOptions& options) {
       failure = "path " + std::to_string(error.path()) + ": " + error.what();
     }
   }
-  return FinishRun(Program, summary, RunOptionsOf(options), parameters.cavity.l, *perPath, *histogram, failure);
+  return FinishRun(Program, summary, RunOptionsOf(options), parameters.cavity.l, *files, failure);
 }
 
 }  // namespace

@@ -78,20 +78,37 @@ void Destination::Finish() const {
   if (out && !out->flush()) throw SimulationError("cannot write '" + name_ + "'");
 }
 
+void RunFiles::Truncate() {
+  perPath.Truncate();
+  histogram.Truncate();
+  exits.Truncate();
+  if (std::ostream* rows = perPath.Stream()) WritePerPathHeader(*rows);
+  if (std::ostream* rows = exits.Stream()) WriteExitsHeader(*rows);
+}
+
+bool RunFiles::OnStandardOutput() const {
+  return perPath.IsStandardOutput() || histogram.IsStandardOutput() || exits.IsStandardOutput();
+}
+
+void WriteRows(const RunFiles& files, const PathRecord& record) {
+  if (std::ostream* rows = files.perPath.Stream()) WritePerPathRow(*rows, record);
+  if (std::ostream* rows = files.exits.Stream()) WriteExitRows(*rows, record);
+}
+
 int FinishRun(const std::string& program, const RunSummary& summary, const RunOptions& run, double cavityL,
-              const Destination& perPath, const Destination& histogram, std::optional<std::string> failure) {
+              const RunFiles& files, std::optional<std::string> failure) {
   try {
-    if (std::ostream* out = histogram.Stream()) WriteHistogram(*out, summary.histogram, cavityL);
-    perPath.Finish();
-    histogram.Finish();
+    if (std::ostream* out = files.histogram.Stream()) WriteHistogramCsv(*out, HistogramsOf(summary), cavityL);
+    files.perPath.Finish();
+    files.histogram.Finish();
+    files.exits.Finish();
   } catch (const SimulationError& error) {
     if (!failure) failure = error.what();
   }
-  const bool csvOnStandardOutput = perPath.IsStandardOutput() || histogram.IsStandardOutput();
-  WriteSummary(csvOnStandardOutput ? std::cerr : std::cout, summary);
+  WriteSummary(files.OnStandardOutput() ? std::cerr : std::cout, summary);
   if (summary.trapped > 0) {
     std::cerr << program << ": " << summary.trapped << " of " << summary.paths << " paths trapped: they reached "
-              << run.maxScatterings << " scatterings (--max-scatterings) and count in no mean\n";
+              << run.maxScatterings << " reflections off spheres and walls (--max-scatterings) and count in no mean\n";
   }
   if (!failure) return 0;
   std::cerr << program << ": " << *failure << '\n';

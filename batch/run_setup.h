@@ -44,12 +44,27 @@ class Destination {
   std::unique_ptr<std::ofstream> file_;
 };
 
-// The end of a run: the histogram written and both files completed, the
+// The run's CSV destinations, each checked before any path is traced.
+struct RunFiles {
+  explicit RunFiles(const BatchOptions& options)
+      : perPath(options.perPathFile), histogram(options.histogramFile), exits(options.exitsFile) {}
+  void Truncate();
+  // Whether any of them is standard output.
+  bool OnStandardOutput() const;
+  Destination perPath;
+  Destination histogram;
+  Destination exits;
+};
+
+// The per-path and exit rows of a record, to the files that take them.
+void WriteRows(const RunFiles& files, const PathRecord& record);
+
+// The end of a run: the histogram written and every file completed, the
 // summary (on standard error when a CSV went to standard output), a line on
 // the trapped paths if any, and the failure, of a path or of a write,
 // reported after `program: `. Returns the exit status.
 int FinishRun(const std::string& program, const RunSummary& summary, const RunOptions& run, double cavityL,
-              const Destination& perPath, const Destination& histogram, std::optional<std::string> failure);
+              const RunFiles& files, std::optional<std::string> failure);
 
 // "done/total paths, rate, time left" on standard error while it is a
 // terminal, at most a few times a second.

@@ -32,6 +32,15 @@ void WriteSummary(std::ostream& out, const RunSummary& summary) {
     out << "ended on " << names[wall] << ": " << summary.endsOnWall[wall] << '\n';
   }
   out << "ended on no wall: " << summary.endsOnNoWall << '\n' << "not counted in any bin: " << summary.unbinned << '\n';
+  const std::pair<const char*, const ShareSums*> shares[] = {{"transmitted", &summary.transmitted},
+                                                             {"reflected", &summary.reflected},
+                                                             {"lost", &summary.lost},
+                                                             {"cut-off", &summary.cutOff}};
+  for (const auto& [name, sums] : shares) {
+    const Estimate share = MeanShare(summary, *sums);
+    out << "mean " << name << " share over all paths: " << Figure(share.mean) << '\n'
+        << "standard error of mean " << name << " share: " << Figure(share.standardError) << '\n';
+  }
 }
 
 }  // namespace photonsim::batch

@@ -10,7 +10,8 @@ namespace {
 // Summaries and records travel as their bytes: every rank runs the same
 // binary on the same architecture, so the layouts agree.
 static_assert(std::is_trivially_copyable_v<RunSummary>);
-static_assert(std::is_trivially_copyable_v<PathRecord>);
+static_assert(std::is_trivially_copyable_v<PathFigures>);
+static_assert(std::is_trivially_copyable_v<PathExit>);
 
 constexpr std::int64_t NoFailure = -1;
 
@@ -45,11 +46,17 @@ std::vector<std::byte> Pack(const BlockResult& result) {
     header.messageLength = static_cast<std::int64_t>(result.failure->message.size());
   }
   std::vector<std::byte> bytes;
-  bytes.reserve(sizeof header + sizeof result.summary + result.records.size() * sizeof(PathRecord) +
+  bytes.reserve(sizeof header + sizeof result.summary + result.records.size() * sizeof(PathFigures) +
                 static_cast<std::size_t>(header.messageLength));
   Append(bytes, &header, 1);
   Append(bytes, &result.summary, 1);
-  Append(bytes, result.records.data(), result.records.size());
+  for (const PathRecord& record : result.records) {
+    const PathFigures& figures = record;
+    const auto exits = static_cast<std::int64_t>(record.exits.size());
+    Append(bytes, &figures, 1);
+    Append(bytes, &exits, 1);
+    Append(bytes, record.exits.data(), record.exits.size());
+  }
   if (result.failure) Append(bytes, result.failure->message.data(), result.failure->message.size());
   return bytes;
 }
@@ -61,7 +68,18 @@ BlockResult Unpack(std::span<const std::byte> bytes) {
   result.block = header.block;
   Take(bytes, &result.summary, 1);
   result.records.resize(static_cast<std::size_t>(header.records));
-  Take(bytes, result.records.data(), result.records.size());
+  for (PathRecord& record : result.records) {
+    PathFigures figures;
+    std::int64_t exits = 0;
+    Take(bytes, &figures, 1);
+    Take(bytes, &exits, 1);
+    if (exits < 0 || static_cast<std::size_t>(exits) > bytes.size() / sizeof(PathExit)) {
+      throw std::length_error("a block's message ends early");
+    }
+    static_cast<PathFigures&>(record) = figures;
+    record.exits.resize(static_cast<std::size_t>(exits));
+    Take(bytes, record.exits.data(), record.exits.size());
+  }
   if (header.failedPath != NoFailure) {
     std::string message(static_cast<std::size_t>(header.messageLength), '\0');
     Take(bytes, message.data(), message.size());

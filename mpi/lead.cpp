@@ -17,14 +17,14 @@ constexpr std::int64_t WindowBlocksPerRank = 4;
 
 }  // namespace
 
-Lead::Lead(const Parameters& parameters, const RunOptions& run, int ranks, std::ostream* rows,
+Lead::Lead(const Parameters& parameters, const RunOptions& run, int ranks, RowWriter write,
            batch::ProgressLine& progress)
     : parameters_(parameters),
       run_(run),
       plan_(PlanOf(run)),
-      keepRecords_(rows != nullptr),
+      keepRecords_(static_cast<bool>(write)),
       workers_(ranks - 1),
-      merge_(plan_, rows, progress),
+      merge_(plan_, std::move(write), progress),
       lastUsefulBlock_(plan_.Blocks() - 1),
       window_(WindowBlocksPerRank * ranks),
       held_(static_cast<std::size_t>(ranks), 0) {}

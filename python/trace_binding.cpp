@@ -33,39 +33,25 @@ Medium PlacedMedium(const RunSetUp& setUp) {
   return medium;
 }
 
-// As PathTracer::Trace, keeping every step: ends at the wall or trapped at the scattering limit.
+// PathTracer::Trace's path, keeping every step.
 Steps TraceSteps(const RunSetUp& setUp) {
-  const Medium medium = PlacedMedium(setUp);
-  ScattererGrid grid;
-  if (setUp.options.search == SearchMethod::Grid) grid.Build(medium.View());
-  const ScattererGrid* search = setUp.options.search == SearchMethod::Grid ? &grid : nullptr;
-  Photon photon = Photon::Entering(setUp.parameters.cavity, setUp.parameters.direction);
-  FlightHistogram histogram{};
+  const RunOptions& options = setUp.options;
+  PathTracer tracer(setUp.parameters, options.search, options.media, options.maxScatterings);
   Steps steps;
-  steps.points.push_back(photon.position);
-  const std::int64_t path = setUp.options.first;
-  try {
-    for (;;) {
-      const StepResult step = PhotonStep(medium.View(), photon, histogram, search);
-      steps.points.push_back(step.point);
-      steps.spheres.push_back(step.scatterer);
-      if (step.kind == StepKind::WallReached) {
-        steps.record = {path,       photon.length,    photon.scatterings, step.point, photon.direction,
-                        step.marks, step.histogramBin};
-        return steps;
-      }
-      if (photon.scatterings >= setUp.options.maxScatterings) {
-        steps.record = {path, photon.length, photon.scatterings,  photon.position, photon.direction,
-                        {},   NoBin,         PathOutcome::Trapped};
-        return steps;
-      }
-      if (steps.spheres.size() % StepsBetweenSignalChecks == 0 && PyErr_CheckSignals() != 0) {
-        throw py::error_already_set();
-      }
+  steps.points.push_back(Photon::Entering(setUp.parameters.cavity, setUp.parameters.direction).position);
+  const StepObserver keep = [&steps](const StepResult& step) {
+    steps.points.push_back(step.point);
+    steps.spheres.push_back(step.scatterer);
+    if (steps.spheres.size() % StepsBetweenSignalChecks == 0 && PyErr_CheckSignals() != 0) {
+      throw py::error_already_set();
     }
+  };
+  try {
+    steps.record = tracer.Trace(options.first, nullptr, keep);
   } catch (const SimulationError& error) {
-    throw PathError(path, error);
+    throw PathError(options.first, error);
   }
+  return steps;
 }
 
 py::array_t<double> PointArray(const std::vector<Vec3>& points) {
@@ -81,9 +67,10 @@ py::array_t<double> PointArray(const std::vector<Vec3>& points) {
 }
 
 Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
-             const std::string& generator, std::optional<std::uint64_t> seed, const std::string& search,
+             const std::string& generator, std::optional<std::uint64_t> seed, double wallReflection,
+           double outputReflection, const std::string& search,
              std::int64_t maxScatterings) {
-  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed},
+  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
                                        {path, 1, 1, search, maxScatterings, "path"});
   const Steps steps = TraceSteps(setUp);
   PathArrays row(path, 1);
@@ -100,8 +87,9 @@ Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Tr
 
 py::array_t<double> MediumCentres(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity,
                                   const Triple& direction, const std::string& generator,
-                                  std::optional<std::uint64_t> seed) {
-  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed},
+                                  std::optional<std::uint64_t> seed, double wallReflection,
+                                  double outputReflection) {
+  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
                                        {path, 1, 1, "grid", DefaultMaxScatterings, "path"});
   const Medium medium = PlacedMedium(setUp);
   std::vector<Vec3> centres;
@@ -129,12 +117,14 @@ Returns a photonsim.Result with fields
     points ((S + 1) x 3 float64): the entry point at the centre of z = 0,
         then the end point of each of the S steps; the last is the path's end.
     spheres (S int32): the index into medium()'s centres of the sphere each
-        step reflected off; -1 for the last step, which reaches the wall. A
-        path that reaches a wall has S = scatterings + 1 steps; a trapped one
-        S = max_scatterings, all of them reflections.
+        step reflected off; -1 for a step to the walls. With walls that
+        reflect nothing a path that reaches a wall has S = scatterings + 1
+        steps, and a trapped one S = max_scatterings, all of them
+        reflections; wall reflections are steps too, and count towards the
+        limit.
     record: the path's row of run(), as a photonsim.Result: path, length,
-        scatterings, end, direction, walls (6, in the order of WALLS), bin
-        and trapped.
+        scatterings, end, direction, walls (6, in the order of WALLS), bin,
+        trapped, transmitted, reflected, lost and cut_off.
 
 Every step is kept, 28 bytes or more each: a large max_scatterings in a dense
 medium takes that much memory. Raises ValueError, TypeError and

@@ -15,7 +15,7 @@ constexpr double LargestSafeCavityL = std::numeric_limits<double>::max() / 128;
 
 }  // namespace
 
-int AddToFlightHistogram(FlightHistogram& histogram, double length, double cavityL) {
+int AddToFlightHistogram(FlightHistogram& histogram, double length, double cavityL, double share) {
   const bool checked = !(std::fabs(cavityL) <= LargestSafeCavityL);
   int counted = NoBin;
   for (int bin = 1; bin <= HistogramBins; ++bin) {
@@ -26,7 +26,7 @@ int AddToFlightHistogram(FlightHistogram& histogram, double length, double cavit
     const double upper = BinUpperBound(bin, cavityL);
     if (checked) CheckFloatingPoint(upper);
     if (length < upper) {
-      histogram[bin - 1] += 1.0;
+      histogram[bin - 1] += share;
       counted = bin - 1;
     }
   }

@@ -5,7 +5,8 @@
 namespace photonsim {
 
 inline constexpr int HistogramBins = 100;
-// Paths per path-length bin; the counts are doubles that grow by 1.0.
+// Paths per path-length bin: doubles that grow by each exit's share, 1.0
+// for a path that leaves whole.
 using FlightHistogram = std::array<double, HistogramBins>;
 
 // A bin is cavity L / BinDivisor wide.
@@ -17,11 +18,11 @@ inline constexpr int NoBin = -1;
 inline double BinLowerBound(int bin, double cavityL) { return (bin * cavityL) / BinDivisor; }
 inline double BinUpperBound(int bin, double cavityL) { return ((bin + 1) * cavityL) / BinDivisor; }
 
-// Adds a finished path of `length` to `histogram`; returns the index of the
+// Adds `share` of a path of `length` to `histogram`; returns the index of the
 // bin it went into, or NoBin. Every lower bound is computed, and an upper
 // bound wherever the lower one lies below the length, so a cavity large
 // enough to overflow one fails with "Floating point overflow", even after the
 // path has been counted.
-int AddToFlightHistogram(FlightHistogram& histogram, double length, double cavityL);
+int AddToFlightHistogram(FlightHistogram& histogram, double length, double cavityL, double share = 1.0);
 
 }  // namespace photonsim

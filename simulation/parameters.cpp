@@ -41,6 +41,8 @@ void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parame
   parameters.direction.y = Converted(6, real(texts.yd));
   parameters.direction.z = Converted(7, real(texts.zd));
   parameters.pathLimit = Converted(8, [&texts] { return TextToInteger(texts.pathLimit); });
+  parameters.cavity.wallReflection = Converted(9, real(texts.wallReflection));
+  parameters.cavity.outputReflection = Converted(10, real(texts.outputReflection));
 }
 
 Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator) {
@@ -71,6 +73,14 @@ std::optional<ParameterFault> FindMeaninglessValue(const Parameters& parameters)
   if (!(lengthSquared > 0 && lengthSquared <= std::numeric_limits<double>::max())) {
     return ParameterFault{ParameterField::Direction,
                           "the direction's squared length must be finite and greater than 0"};
+  }
+  const std::pair<double, ParameterField> coefficients[] = {
+      {parameters.cavity.wallReflection, ParameterField::WallReflection},
+      {parameters.cavity.outputReflection, ParameterField::OutputReflection}};
+  for (const auto& [coefficient, field] : coefficients) {
+    if (!(coefficient >= 0 && coefficient <= 1)) {
+      return ParameterFault{field, "a reflection coefficient must be from 0 to 1"};
+    }
   }
   return std::nullopt;
 }

@@ -12,15 +12,21 @@ namespace photonsim {
 // Largest number of scatterers a medium may hold.
 inline constexpr std::int32_t MaxScatterers = 1000000;
 
-// The box [0, lx] × [0, ly] × [0, l]; z is the transport axis.
+// The box [0, lx] × [0, ly] × [0, l]; z is the transport axis. The four side
+// walls reflect the share `wallReflection` of what reaches them, the output
+// surface z = l the share `outputReflection`; the incident face z = 0 lets
+// everything out.
 struct Cavity {
   double lx = 0.0;
   double ly = 0.0;
   double l = 0.0;
+  double wallReflection = 0.0;
+  double outputReflection = 0.0;
   bool operator==(const Cavity&) const = default;
 };
 
-// What the set-up page's fields give, as numbers.
+// What the set-up page's fields give, as numbers; the reflection coefficients
+// are in the cavity.
 struct Parameters {
   std::int32_t scatterers = 0;
   double radius = 0.0;
@@ -40,11 +46,14 @@ struct ParameterTexts {
   std::string yd = "0.00000";        // Edit13, "YD:"
   std::string zd = "1.00000";        // Edit14, "ZD:"
   std::string pathLimit = "100000";  // Edit17, "Number of Monto Carlo Step"
+  std::string wallReflection = "0.000000";    // Edit15, "Reflect Coefficient of cavity wall"
+  std::string outputReflection = "0.000000";  // Edit16, "Reflection Coefficient of Output interface"
 };
 
 // A text that does not convert, with its place in the page's order (0 for
-// the number of scatterers ... 8 for the path limit); the message is the
-// conversion's own.
+// the number of scatterers ... 8 for the path limit, then 9 and 10 for the
+// wall's and the output interface's reflection coefficients); the message is
+// the conversion's own.
 class ParameterTextError : public SimulationError {
  public:
   ParameterTextError(int text, const std::string& message) : SimulationError(message), text_(text) {}
@@ -63,8 +72,9 @@ Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator =
 
 // Values the window takes as they are but that describe no medium: a
 // negative or too large count, a negative radius, a cavity size of 0 or
-// less, a direction of length 0 or whose squared length overflows.
-enum class ParameterField { Scatterers, Radius, Lx, Ly, L, Direction };
+// less, a direction of length 0 or whose squared length overflows, a
+// reflection coefficient outside [0, 1].
+enum class ParameterField { Scatterers, Radius, Lx, Ly, L, Direction, WallReflection, OutputReflection };
 struct ParameterFault {
   ParameterField field;
   std::string reason;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "simulation/media_source.h"
 #include "simulation/medium.h"
@@ -16,23 +18,38 @@ namespace photonsim {
 // overlapping spheres: a path that reaches this many scatterings ends there.
 inline constexpr std::int32_t DefaultMaxScatterings = 1000000;
 
-// How a path ended: at a wall, or caught at the scattering limit, where it stood.
-enum class PathOutcome : std::int32_t { Wall, Trapped };
+// How a path ended: at a wall that reflects nothing, caught at the scattering
+// limit where it stood, or at a wall reflection that left it less than
+// CutOffWeight.
+enum class PathOutcome : std::int32_t { Wall, Trapped, CutOff };
 
-// What a finished path gives.
-struct PathRecord {
+// What a finished path gives, but its exits: plain values, sent as bytes.
+struct PathFigures {
   std::int64_t path = 0;
   double length = 0.0;
   std::int32_t scatterings = 0;
   Vec3 end;
   Vec3 direction;  // after the last reflection
   WallMarks marks;
-  int histogramBin = NoBin;
+  int histogramBin = NoBin;                 // of the last exit
   PathOutcome outcome = PathOutcome::Wall;  // trapped: no marks and no bin
+  // The shares that left through z = L, z = 0 and the side walls, and the
+  // weight the photon still carried at the end; they add up to 1.
+  double transmitted = 0.0;
+  double reflected = 0.0;
+  double lost = 0.0;
+  double cutOff = 0.0;
+};
+
+struct PathRecord : PathFigures {
+  std::vector<PathExit> exits;  // in path order
 };
 
 // Thrown by Trace when it sees the stop flag part way through a path.
 struct TraceStopped {};
+
+// Shown every step of a path as it is traced; may throw to end the path.
+using StepObserver = std::function<void(const StepResult&)>;
 
 enum class SearchMethod { Grid, BruteForce };
 
@@ -47,11 +64,15 @@ class PathTracer {
       : parameters_(parameters), search_(search), media_(media), maxScatterings_(maxScatterings) {}
 
   // Places path `path`'s medium and the entering photon, then steps until the
-  // wall, or until `maxScatterings` scatterings, which make it trapped. Looks
+  // path ends, or until `maxScatterings` reflections off spheres and walls,
+  // which make it trapped. Looks
   // at `stop` every few thousand steps and throws TraceStopped once it is set.
-  PathRecord Trace(std::int64_t path, const std::atomic<bool>* stop = nullptr);
+  PathRecord Trace(std::int64_t path, const std::atomic<bool>* stop = nullptr, const StepObserver& observe = {});
 
  private:
+  // `record` completed with what the photon gathered.
+  PathRecord Finished(PathRecord record) const;
+
   Parameters parameters_;
   SearchMethod search_;
   MediaSource media_;

@@ -14,6 +14,14 @@ struct Photon {
   double length = 0.0;  // sum of the step distances
   std::int32_t scatterings = 0;
   bool done = false;  // reached a wall
+  // What the photon still carries; each exit through a wall takes its share.
+  double weight = 1.0;
+  std::int32_t wallReflections = 0;
+  // The shares that left so far: through z = L, through z = 0, through the
+  // side walls (and, for a step that reached no wall, nowhere).
+  double transmitted = 0.0;
+  double reflected = 0.0;
+  double lost = 0.0;
 
   // At the centre of the incident face, with the entered direction.
   static Photon Entering(const Cavity& cavity, const Vec3& direction) {

@@ -1,5 +1,6 @@
 #include "simulation/photon_step.h"
 
+#include <array>
 #include <cmath>
 
 #include "simulation/checked_count.h"
@@ -87,27 +88,119 @@ void MoveToWall(Photon& photon, double distance) {
   p.z = z;
 }
 
-StepResult ReachWall(const Cavity& cavity, Photon& photon, FlightHistogram& histogram, double distance) {
-  MoveToWall(photon, distance);
-  AddToPathLength(photon, distance);
-  const int bin = AddToFlightHistogram(histogram, photon.length, cavity.l);
-  photon.done = true;
-  return {StepKind::WallReached, photon.position, MarksAt(photon.position, cavity), bin};
+// The six walls in the order of their plane distances.
+struct Wall {
+  Plane plane;
+  Face face;
+};
+
+std::array<Wall, 6> WallsOf(const Cavity& cavity) {
+  return {{{{{1, 0, 0}, 0.0}, Face::X0},
+           {{{1, 0, 0}, cavity.lx}, Face::XL},
+           {{{0, 1, 0}, 0.0}, Face::Y0},
+           {{{0, 1, 0}, cavity.ly}, Face::YL},
+           {{{0, 0, 1}, 0.0}, Face::Incident},
+           {{{0, 0, 1}, cavity.l}, Face::Output}}};
 }
 
-// Nearest wall ahead of the photon, NoHitDistance when none lies nearer.
-double NearestWallDistance(const Cavity& cavity, const Photon& photon) {
-  const Plane walls[] = {
-      {{1, 0, 0}, 0.0},       {{1, 0, 0}, cavity.lx}, {{0, 1, 0}, 0.0},
-      {{0, 1, 0}, cavity.ly}, {{0, 0, 1}, 0.0},       {{0, 0, 1}, cavity.l},
-  };
-  double best = NoHitDistance;
-  for (const Plane& wall : walls) {
-    const double t = PlaneDistance(wall.normal, wall.offset, photon.direction, photon.position);
-    if (t > 0 && t < best) best = t;
+double ReflectionOf(const Cavity& cavity, Face face) {
+  switch (face) {
+    case Face::Output:
+      return cavity.outputReflection;
+    case Face::Incident:
+    case Face::None:
+      return 0.0;
+    default:
+      return cavity.wallReflection;
   }
-  CheckFloatingPoint(best);
-  return best;
+}
+
+// The plane distances along the ray, and the nearest ahead: NoHitDistance
+// when none lies nearer.
+struct WallDistances {
+  std::array<double, 6> distance;
+  double nearest;
+};
+
+WallDistances DistancesToWalls(const Cavity& cavity, const Photon& photon) {
+  WallDistances walls{{}, NoHitDistance};
+  const std::array<Wall, 6> all = WallsOf(cavity);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const double t = PlaneDistance(all[i].plane.normal, all[i].plane.offset, photon.direction, photon.position);
+    walls.distance[i] = t;
+    if (t > 0 && t < walls.nearest) walls.nearest = t;
+  }
+  CheckFloatingPoint(walls.nearest);
+  return walls;
+}
+
+void AddShare(Photon& photon, Face face, double share) {
+  double& kept = face == Face::Output ? photon.transmitted : face == Face::Incident ? photon.reflected : photon.lost;
+  kept += share;
+}
+
+void Leave(Photon& photon, const Cavity& cavity, FlightHistogram& histogram, Face face, double share,
+           StepResult& step) {
+  const int bin = AddToFlightHistogram(histogram, photon.length, cavity.l, share);
+  AddShare(photon, face, share);
+  step.exits[static_cast<std::size_t>(step.exitCount++)] = {face, photon.position, photon.direction, photon.length,
+                                                            share, bin};
+  step.histogramBin = bin;
+}
+
+// The normal component changes sign, and the photon is put on the plane
+// itself: a point a rounding off it, outside, would be taken for a wall
+// ahead at a distance of the rounding.
+void ReflectAtWall(Photon& photon, const Wall& wall) {
+  if (wall.plane.normal.x != 0) {
+    photon.direction.x = -photon.direction.x;
+    photon.position.x = wall.plane.offset;
+  } else if (wall.plane.normal.y != 0) {
+    photon.direction.y = -photon.direction.y;
+    photon.position.y = wall.plane.offset;
+  } else {
+    photon.direction.z = -photon.direction.z;
+    photon.position.z = wall.plane.offset;
+  }
+}
+
+// Every wall at the nearest distance, in the order of the plane distances,
+// takes its share; the first that reflects nothing ends the path there.
+StepResult ReachWalls(const Cavity& cavity, Photon& photon, FlightHistogram& histogram, const WallDistances& walls) {
+  MoveToWall(photon, walls.nearest);
+  AddToPathLength(photon, walls.nearest);
+  StepResult step;
+  step.kind = StepKind::WallReflected;
+  const std::array<Wall, 6> all = WallsOf(cavity);
+  bool reached = false;
+  for (std::size_t i = 0; i < all.size() && !photon.done; ++i) {
+    if (!(walls.nearest < NoHitDistance && walls.distance[i] == walls.nearest)) continue;
+    reached = true;
+    const double r = ReflectionOf(cavity, all[i].face);
+    if (r == 0) {
+      Leave(photon, cavity, histogram, all[i].face, photon.weight, step);
+      photon.weight = 0.0;
+      photon.done = true;
+      break;
+    }
+    const double share = (1 - r) * photon.weight;
+    if (share > 0) Leave(photon, cavity, histogram, all[i].face, share, step);
+    photon.weight = r * photon.weight;
+    ReflectAtWall(photon, all[i]);
+    photon.wallReflections = CheckedIncrement(photon.wallReflections);
+  }
+  if (!reached) {
+    Leave(photon, cavity, histogram, Face::None, photon.weight, step);
+    photon.weight = 0.0;
+    photon.done = true;
+  }
+  if (!photon.done && photon.weight < CutOffWeight) photon.done = true;
+  step.point = photon.position;
+  if (photon.done) {
+    step.kind = StepKind::WallReached;
+    step.marks = MarksAt(photon.position, cavity);
+  }
+  return step;
 }
 
 }  // namespace
@@ -125,17 +218,21 @@ Vec3 ReflectDirection(const Vec3& direction, const Vec3& n) {
 }
 
 StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram& histogram, const ScattererGrid* grid) {
-  if (photon.done) return {StepKind::Nothing, photon.position, {}, NoBin};
+  if (photon.done) {
+    StepResult nothing;
+    nothing.point = photon.position;
+    return nothing;
+  }
   ClearFloatingPointFaults();
   // The walls bound the search: a scatterer sticking out of the cavity must
   // not be hit from beyond the wall the photon reaches first.
-  const double wallDistance = NearestWallDistance(medium.cavity, photon);
+  const WallDistances walls = DistancesToWalls(medium.cavity, photon);
   const NearestHit nearest = grid != nullptr
-                                 ? grid->FindNearest(medium, photon.position, photon.direction, wallDistance)
-                                 : FindNearestScatterer(medium, photon.position, photon.direction, wallDistance);
+                                 ? grid->FindNearest(medium, photon.position, photon.direction, walls.nearest)
+                                 : FindNearestScatterer(medium, photon.position, photon.direction, walls.nearest);
   CheckFloatingPoint(nearest.distance);
   return nearest.hit ? ReflectOffScatterer(medium, photon, nearest.distance, nearest.index)
-                     : ReachWall(medium.cavity, photon, histogram, wallDistance);
+                     : ReachWalls(medium.cavity, photon, histogram, walls);
 }
 
 StepResult PhotonStep(SimulationState& state, const ScattererGrid* grid) {

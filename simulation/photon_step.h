@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "simulation/flight_histogram.h"
@@ -15,7 +16,30 @@ inline constexpr double NoHitDistance = 10000.0;
 // How close to a wall plane a final position must lie for the wall to be marked.
 inline constexpr double WallTolerance = 0.01;
 
-enum class StepKind { Nothing, Scattered, WallReached };
+// A photon whose weight falls below this after a wall reflection ends there;
+// what it still carries is its cut-off share.
+inline constexpr double CutOffWeight = 1e-6;
+
+// Scattered: off a sphere. WallReflected: to walls that reflect, where the
+// shares not reflected left; the path goes on. WallReached: the path ended
+// at a wall (or, with no wall within NoHitDistance, where it stopped).
+enum class StepKind { Nothing, Scattered, WallReflected, WallReached };
+
+// The faces in the order of WallMarks; None for a step that reached no wall.
+enum class Face : std::int32_t { Output, Incident, X0, XL, Y0, YL, None };
+
+// A share of the photon leaving through a face.
+struct PathExit {
+  Face face = Face::None;
+  Vec3 point;
+  Vec3 direction;  // as it left
+  double length = 0.0;  // of the path up to the face
+  double share = 0.0;
+  int histogramBin = NoBin;  // of `length`
+};
+
+// At an edge or a corner up to three walls are reached at once.
+inline constexpr int MostWallsAtOnce = 3;
 
 // The walls a finished path's end lies within WallTolerance of.
 struct WallMarks {
@@ -31,8 +55,12 @@ struct StepResult {
   StepKind kind = StepKind::Nothing;
   Vec3 point;                   // the photon's position after the step
   WallMarks marks;              // only for WallReached
-  int histogramBin = NoBin;     // only for WallReached: the index of the bin counted
+  int histogramBin = NoBin;     // only for WallReached: the bin of the last exit, if any
   std::int32_t scatterer = -1;  // only for Scattered: the index of the sphere hit
+  // For WallReflected and WallReached: the shares that left, in the order of
+  // the six plane distances.
+  std::array<PathExit, MostWallsAtOnce> exits{};
+  int exitCount = 0;
 };
 
 // Distance along `direction` from `point` to the plane n·X = d, or -1.0 when
@@ -45,10 +73,13 @@ Vec3 ReflectDirection(const Vec3& direction, const Vec3& n);
 class ScattererGrid;
 
 // Moves the photon to its next event: the nearest scatterer strictly nearer
-// than the nearest wall, or else that wall, which ends the path and counts it
-// in `histogram`. A grid built over the medium speeds up the search without
-// changing its result. A failing operation throws and leaves what the step
-// had already changed.
+// than the nearest wall, or else that wall. At each wall reached the share
+// (1 - r) of the weight leaves and is added to `histogram` at the path's
+// length; with r = 0 the path ends there, otherwise the photon goes on with
+// the weight r times as large, reflected specularly, until its weight falls
+// below CutOffWeight. A grid built over the medium speeds up the search
+// without changing its result. A failing operation throws and leaves what
+// the step had already changed.
 StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram& histogram,
                       const ScattererGrid* grid = nullptr);
 

@@ -19,8 +19,38 @@ Estimate FromSums(double count, double sum, double sumOfSquares) {
 
 }  // namespace
 
+void ShareSums::Count(double share) {
+  total.Add(share);
+  totalSquared.Add(share * share);
+}
+
+void ShareSums::Add(const ShareSums& other) {
+  total.Add(other.total);
+  totalSquared.Add(other.totalSquared);
+}
+
+namespace {
+
+void CountExits(RunSummary& summary, const PathRecord& record) {
+  for (const PathExit& exit : record.exits) {
+    if (exit.histogramBin == NoBin) continue;
+    summary.histogram.Add(exit.histogramBin, exit.share);
+    ExactHistogram& face = exit.face == Face::Output     ? summary.transmittedHistogram
+                           : exit.face == Face::Incident ? summary.reflectedHistogram
+                                                         : summary.sidesHistogram;
+    if (exit.face != Face::None) face.Add(exit.histogramBin, exit.share);
+  }
+  summary.transmitted.Count(record.transmitted);
+  summary.reflected.Count(record.reflected);
+  summary.lost.Count(record.lost);
+  summary.cutOff.Count(record.cutOff);
+}
+
+}  // namespace
+
 void RunSummary::Count(const PathRecord& record) {
   ++paths;
+  CountExits(*this, record);
   if (record.outcome == PathOutcome::Trapped) {
     ++trapped;
     return;
@@ -40,12 +70,7 @@ void RunSummary::Count(const PathRecord& record) {
     anyWall = true;
   }
   if (!anyWall) ++endsOnNoWall;
-  // Each path adds exactly 1 to its bin, so the sums do not depend on the order.
-  if (record.histogramBin == NoBin) {
-    ++unbinned;
-  } else {
-    histogram[static_cast<std::size_t>(record.histogramBin)] += 1;
-  }
+  if (record.histogramBin == NoBin) ++unbinned;
 }
 
 void RunSummary::Add(const RunSummary& other) {
@@ -59,7 +84,19 @@ void RunSummary::Add(const RunSummary& other) {
   for (int wall = 0; wall < WallCount; ++wall) endsOnWall[wall] += other.endsOnWall[wall];
   endsOnNoWall += other.endsOnNoWall;
   unbinned += other.unbinned;
-  for (std::size_t bin = 0; bin < histogram.size(); ++bin) histogram[bin] += other.histogram[bin];
+  histogram.Add(other.histogram);
+  transmittedHistogram.Add(other.transmittedHistogram);
+  reflectedHistogram.Add(other.reflectedHistogram);
+  sidesHistogram.Add(other.sidesHistogram);
+  transmitted.Add(other.transmitted);
+  reflected.Add(other.reflected);
+  lost.Add(other.lost);
+  cutOff.Add(other.cutOff);
+}
+
+FaceHistograms HistogramsOf(const RunSummary& summary) {
+  return {summary.histogram.Values(), summary.transmittedHistogram.Values(), summary.reflectedHistogram.Values(),
+          summary.sidesHistogram.Values()};
 }
 
 std::int64_t PathsReachingWall(const RunSummary& summary) { return summary.paths - summary.trapped; }
@@ -92,6 +129,10 @@ Estimate MeanFreePath(const RunSummary& summary) {
                            ratio * ratio * squaredFlights;
   const double meanFlights = flights / count;
   return {ratio, std::sqrt(std::fmax(residuals, 0.0) / (count - 1) / count) / meanFlights};
+}
+
+Estimate MeanShare(const RunSummary& summary, const ShareSums& share) {
+  return FromSums(static_cast<double>(summary.paths), share.total.Value(), share.totalSquared.Value());
 }
 
 }  // namespace photonsim

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "simulation/exact_histogram.h"
 #include "simulation/exact_sum.h"
 #include "simulation/flight_histogram.h"
+#include "simulation/histogram_csv.h"
 #include "simulation/path_tracer.h"
 
 namespace photonsim {
@@ -13,8 +15,16 @@ inline constexpr int WallCount = 6;
 
 // Totals over the paths of a run so far. The sums are exact, so summaries of
 // parts of a run add up to the whole run's, bit for bit, in any order.
-// Every figure but the counts of paths and of trapped ones is over the paths
-// that reached a wall.
+// A share of every path: its sum and its sum of squares.
+struct ShareSums {
+  ExactSum total;
+  ExactSum totalSquared;
+  void Count(double share);
+  void Add(const ShareSums& other);
+};
+
+// The histograms, the shares and the counts of paths and of trapped ones are
+// over every path; every other figure is over the paths that reached a wall.
 struct RunSummary {
   std::int64_t paths = 0;
   std::int64_t trapped = 0;  // ended at the scattering limit
@@ -25,12 +35,23 @@ struct RunSummary {
   ExactSum totalSquaredScatterings;
   std::array<std::int64_t, WallCount> endsOnWall{};  // output, incident, x0, xL, y0, yL
   std::int64_t endsOnNoWall = 0;
-  std::int64_t unbinned = 0;
-  FlightHistogram histogram{};
+  std::int64_t unbinned = 0;  // paths whose last exit no bin counted
+  // Each exit's share at its path length: through every face, z = L, z = 0
+  // and the four side walls.
+  ExactHistogram histogram;
+  ExactHistogram transmittedHistogram;
+  ExactHistogram reflectedHistogram;
+  ExactHistogram sidesHistogram;
+  ShareSums transmitted;
+  ShareSums reflected;
+  ShareSums lost;
+  ShareSums cutOff;
 
   void Count(const PathRecord& record);
   void Add(const RunSummary& other);
 };
+
+FaceHistograms HistogramsOf(const RunSummary& summary);
 
 std::int64_t PathsReachingWall(const RunSummary& summary);
 // Trapped paths over all paths; NaN with none.
@@ -48,5 +69,7 @@ Estimate MeanScatterings(const RunSummary& summary);
 // Total length over total free flights, a ratio of two means; its error is
 // the first-order (delta method) one.
 Estimate MeanFreePath(const RunSummary& summary);
+// The mean share of a path over every path, trapped ones included.
+Estimate MeanShare(const RunSummary& summary, const ShareSums& share);
 
 }  // namespace photonsim

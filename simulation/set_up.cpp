@@ -25,6 +25,8 @@ void StoreParameters(const Parameters& parameters, SimulationState& state) {
   state.DirY = parameters.direction.y;
   state.DirZ = parameters.direction.z;
   state.MonteCarloSteps = parameters.pathLimit;
+  state.WallReflection = parameters.cavity.wallReflection;
+  state.OutputReflection = parameters.cavity.outputReflection;
 }
 
 void ReadParameters(SimulationState& state, const ParameterTexts& texts, char localeSeparator) {
@@ -45,6 +47,11 @@ void PlacePhotonAndScatterers(SimulationState& state) {
   state.PosY = state.CavityLy / 2;
   state.PosZ = 0.0;
   state.ScatterCount = 0;
+  state.PhotonWeight = 1.0;
+  state.WallReflectionCount = 0;
+  state.PathTransmitted = 0.0;
+  state.PathReflected = 0.0;
+  state.PathLost = 0.0;
   PlaceScatterers(state);
 }
 

@@ -10,14 +10,18 @@ std::int32_t StoredScattererCount(const SimulationState& state) {
 }
 
 MediumView MediumOf(const SimulationState& state) {
-  return {StoredScattererCount(state), state.ScattererRadius, {state.CavityLx, state.CavityLy, state.CavityL},
-          state.ScatX.data(),          state.ScatY.data(),    state.ScatZ.data()};
+  return {StoredScattererCount(state),
+          state.ScattererRadius,
+          {state.CavityLx, state.CavityLy, state.CavityL, state.WallReflection, state.OutputReflection},
+          state.ScatX.data(),
+          state.ScatY.data(),
+          state.ScatZ.data()};
 }
 
 Parameters ParametersOf(const SimulationState& state) {
   return {state.ScattererCount,
           state.ScattererRadius,
-          {state.CavityLx, state.CavityLy, state.CavityL},
+          {state.CavityLx, state.CavityLy, state.CavityL, state.WallReflection, state.OutputReflection},
           {state.DirX, state.DirY, state.DirZ},
           state.MonteCarloSteps};
 }
@@ -27,7 +31,12 @@ Photon PhotonOf(const SimulationState& state) {
           {state.DirX, state.DirY, state.DirZ},
           state.PathLength,
           state.ScatterCount,
-          state.PathDone};
+          state.PathDone,
+          state.PhotonWeight,
+          state.WallReflectionCount,
+          state.PathTransmitted,
+          state.PathReflected,
+          state.PathLost};
 }
 
 void StorePhoton(const Photon& photon, SimulationState& state) {
@@ -40,6 +49,11 @@ void StorePhoton(const Photon& photon, SimulationState& state) {
   state.PathLength = photon.length;
   state.ScatterCount = photon.scatterings;
   state.PathDone = photon.done;
+  state.PhotonWeight = photon.weight;
+  state.WallReflectionCount = photon.wallReflections;
+  state.PathTransmitted = photon.transmitted;
+  state.PathReflected = photon.reflected;
+  state.PathLost = photon.lost;
 }
 
 }  // namespace photonsim

@@ -23,6 +23,8 @@ struct SimulationState {
   double DirY = 0.0;
   double DirZ = 0.0;
   std::int32_t MonteCarloSteps = 0;
+  double WallReflection = 0.0;    // of the four side walls
+  double OutputReflection = 0.0;  // of the output surface z = L
 
   double PosX = 0.0;
   double PosY = 0.0;
@@ -37,6 +39,13 @@ struct SimulationState {
 
   double PathLength = 0.0;
   std::int32_t ScatterCount = 0;
+  // What the photon of the current path still carries, its wall reflections,
+  // and the shares that left through z = L, z = 0 and the side walls.
+  double PhotonWeight = 1.0;
+  std::int32_t WallReflectionCount = 0;
+  double PathTransmitted = 0.0;
+  double PathReflected = 0.0;
+  double PathLost = 0.0;
   std::int32_t TracingCount = 0;
   bool PathDone = false;
   photonsim::FlightHistogram FlightHistogram{};

@@ -31,10 +31,10 @@ TEST(PhotonsimBatch, WritesBothCsvFilesTheSameWayTwice) {
 
   const std::vector<std::string> rows = Lines(firstPaths);
   ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(rows[0], "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome");
+  EXPECT_EQ(rows[0], "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome,transmitted,reflected,lost");
   const std::vector<std::string> bins = Lines(firstHistogram);
   ASSERT_EQ(bins.size(), 101u);
-  EXPECT_EQ(bins[0], "bin,from,to,count");
+  EXPECT_EQ(bins[0], "bin,from,to,count,transmitted,reflected,sides");
   EXPECT_EQ(bins[1].substr(0, 7), "1,5,10,");
   EXPECT_EQ(bins[100].substr(0, 11), "100,500,505");
 }
@@ -124,7 +124,7 @@ TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
     std::string field;
     std::vector<std::string> fields;
     while (std::getline(row, field, ',')) fields.push_back(field);
-    ASSERT_EQ(fields.size(), 11u) << rows[path + 1];
+    ASSERT_EQ(fields.size(), 14u) << rows[path + 1];
     EXPECT_EQ(std::stoll(fields[0]), static_cast<long long>(path));
     EXPECT_EQ(std::strtod(fields[1].c_str(), nullptr), state.PathLength);
     EXPECT_EQ(std::stoi(fields[2]), state.ScatterCount);
@@ -136,6 +136,10 @@ TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
     EXPECT_EQ(std::strtod(fields[8].c_str(), nullptr), state.DirY);
     EXPECT_EQ(std::strtod(fields[9].c_str(), nullptr), state.DirZ);
     EXPECT_EQ(fields[10], "wall");
+    // Black walls: the whole photon leaves through the face it reaches.
+    const double whole[3] = {step.marks.outputSurface ? 1.0 : 0.0, step.marks.incidentSurface ? 1.0 : 0.0,
+                             step.marks.outputSurface || step.marks.incidentSurface ? 0.0 : 1.0};
+    for (int share = 0; share < 3; ++share) EXPECT_EQ(std::strtod(fields[11 + share].c_str(), nullptr), whole[share]);
   }
 }
 
@@ -161,7 +165,7 @@ TEST(PhotonsimBatch, EndsPathsAtTheScatteringLimitAsTrappedAndCountsThemApart) {
     trapped += caught;
     const std::string row = rows[path + 1];
     SCOPED_TRACE(row);
-    EXPECT_EQ(row.substr(row.rfind(',') + 1), caught ? "trapped" : "wall");
+    EXPECT_NE(row.find(caught ? ",trapped," : ",wall,"), std::string::npos);
     std::istringstream fields(row);
     std::string length, scatterings, x;
     std::getline(fields, length, ',');
@@ -181,7 +185,7 @@ TEST(PhotonsimBatch, EndsPathsAtTheScatteringLimitAsTrappedAndCountsThemApart) {
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("photonsim-batch: " + std::to_string(trapped) + " of 8 paths trapped: they reached 2000 "
-                         "scatterings"),
+                         "reflections"),
             std::string::npos)
       << run.err;
 }
@@ -246,7 +250,7 @@ TEST(PhotonsimBatch, AFailingPathEndsTheRunWithStatus1AndCompleteFiles) {
   EXPECT_EQ(rows[2].substr(0, 2), "1,");
   const std::vector<std::string> bins = Lines(Slurp(histogram));
   ASSERT_EQ(bins.size(), 101u);
-  EXPECT_EQ(bins[19], "19,95,100,2");
+  EXPECT_EQ(bins[19], "19,95,100,2,2,0,0");
 }
 
 TEST(PhotonsimBatch, ABadSecondFileLeavesTheFirstUntouched) {

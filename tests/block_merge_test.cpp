@@ -2,6 +2,8 @@
 #include "mpi/block_merge.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +35,11 @@ RunOptions OneThread(std::int64_t first, std::int64_t count) {
   return run;
 }
 
+void WriteRowsAndExits(std::ostream& rows, const PathRecord& record) {
+  batch::WritePerPathRow(rows, record);
+  batch::WriteExitRows(rows, record);
+}
+
 // The reference: one RunPaths over the whole run, as photonsim-batch does it.
 Merged WholeRun(const Parameters& parameters, const RunOptions& run) {
   std::ostringstream rows;
@@ -40,7 +47,7 @@ Merged WholeRun(const Parameters& parameters, const RunOptions& run) {
   Merged merged;
   try {
     RunPaths(parameters, run, summary, [&rows](const PathRecord& record) {
-      batch::WritePerPathRow(rows, record);
+      WriteRowsAndExits(rows, record);
       return true;
     });
   } catch (const PathError& error) {
@@ -58,7 +65,7 @@ Merged MergedBlocks(const Parameters& parameters, const RunOptions& run, const s
                     std::vector<std::size_t>* waiting = nullptr) {
   std::ostringstream rows;
   batch::ProgressLine progress(run.count);
-  BlockMerge merge(PlanOf(run), &rows, progress);
+  BlockMerge merge(PlanOf(run), [&rows](const PathRecord& record) { WriteRowsAndExits(rows, record); }, progress);
   for (const std::int64_t block : order) {
     merge.Take(Unpack(Pack(TraceBlock(parameters, run, block, true, [] { return true; }).value())));
     if (waiting) waiting->push_back(merge.Waiting());
@@ -97,8 +104,21 @@ TEST(BlockMerge, TrappedPathsTravelInTheBlocksAsInTheWholeRun) {
   RunOptions run = OneThread(300, 3 * PathsPerThreadAndBlock);
   run.maxScatterings = 2000;
   const Merged whole = WholeRun(parameters, run);
-  ASSERT_NE(whole.rows.find(",trapped\n"), std::string::npos);
+  ASSERT_NE(whole.rows.find(",trapped,"), std::string::npos);
   const Merged merged = MergedBlocks(parameters, run, {2, 0, 1});
+  EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
+  EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
+}
+
+// Every exit of a path travels with its record: mirror side walls give many.
+TEST(BlockMerge, ExitsTravelWithTheirPathsAsInTheWholeRun) {
+  const Parameters parameters = ConvertParameters(
+      {.scatterers = "300", .lx = "15", .ly = "15", .l = "80", .wallReflection = "1", .outputReflection = "0.5"},
+      '.');
+  const RunOptions run = OneThread(40, 2 * PathsPerThreadAndBlock + 17);
+  const Merged whole = WholeRun(parameters, run);
+  ASSERT_GT(std::count(whole.rows.begin(), whole.rows.end(), '\n'), 2 * run.count) << "more exits than paths";
+  const Merged merged = MergedBlocks(parameters, run, {2, 1, 0});
   EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
   EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
 }

@@ -98,6 +98,7 @@ struct RunCase {
 TEST(PhotonsimMpi, WritesTheSameFilesAndSummaryAsPhotonsimBatchForAnyRanksAndThreads) {
   const std::string sparse = "--scatterers 500 --radius 4";
   const std::string slanted = "--xd 0.3 --yd -0.2 --zd 0.9 --scatterers 1200 --radius 3.5 --lx 80 --ly 120 --l 90";
+  const std::string mirrors = "--scatterers 300 --lx 15 --ly 15 --l 80 --wall-reflection 1 --output-reflection 0.5";
   const RunCase cases[] = {
       {2, "--threads 1 --paths 4000 --per-path {paths} --histogram {histogram}", 0},  // the default medium
       {1, "--threads 1 --paths 5000 " + sparse + " --per-path {paths} --histogram {histogram}", 0},
@@ -115,6 +116,9 @@ TEST(PhotonsimMpi, WritesTheSameFilesAndSummaryAsPhotonsimBatchForAnyRanksAndThr
        0},
       {2, "--threads 2 --generator philox --first-path 1000000000000 --paths 5000 " + slanted + " --per-path {paths}",
        0},
+      // Walls that reflect: every exit of a path travels with its record.
+      {2, "--threads 1 --paths 4000 " + mirrors + " --exits - --histogram {histogram}", 0},
+      {3, "--threads 2 --paths 5000 " + mirrors + " --exits - --per-path {paths} --histogram {histogram}", 0},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
@@ -167,7 +171,7 @@ TEST(PhotonsimMpi, CarriesTrappedPathsAsPhotonsimBatchDoesWithStatus0) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
     const Outputs reference = RunReference(c.options);
     ASSERT_EQ(reference.run.status, c.status) << reference.run.err;
-    ASSERT_NE(reference.run.err.find("paths trapped: they reached 2000 scatterings"), std::string::npos)
+    ASSERT_NE(reference.run.err.find("paths trapped: they reached 2000 reflections"), std::string::npos)
         << reference.run.err;
     ExpectSameOutputs(RunMpi(c.ranks, c.options), reference);
   }

@@ -52,7 +52,7 @@ TEST(RunPaths, HandsOnEveryPathInOrderAsATracerAloneTracesIt) {
     ASSERT_EQ(records.size(), static_cast<std::size_t>(paths.count));
     ASSERT_EQ(summary.paths, paths.count);
     double histogramTotal = 0;
-    for (const double count : summary.histogram) histogramTotal += count;
+    for (const double count : summary.histogram.Values()) histogramTotal += count;
     EXPECT_EQ(histogramTotal + static_cast<double>(summary.unbinned), static_cast<double>(paths.count));
     for (std::int64_t i = 0; i < paths.count; i += 37) {
       ASSERT_TRUE(SameRecord(records[static_cast<std::size_t>(i)], alone.Trace(paths.first + i))) << i;

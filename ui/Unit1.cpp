@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -63,6 +65,10 @@ int FieldText(photonsim::ParameterField field) {
       return 3;
     case photonsim::ParameterField::L:
       return 4;
+    case photonsim::ParameterField::WallReflection:
+      return 9;
+    case photonsim::ParameterField::OutputReflection:
+      return 10;
     case photonsim::ParameterField::Direction:
       break;
   }
@@ -83,6 +89,10 @@ QString FieldAndText(photonsim::ParameterField field, const photonsim::Parameter
       return "Ly = " + quoted(texts.ly);
     case photonsim::ParameterField::L:
       return "L = " + quoted(texts.l);
+    case photonsim::ParameterField::WallReflection:
+      return "Reflect Coefficient of cavity wall = " + quoted(texts.wallReflection);
+    case photonsim::ParameterField::OutputReflection:
+      return "Reflection Coefficient of Output interface = " + quoted(texts.outputReflection);
     case photonsim::ParameterField::Direction:
       break;
   }
@@ -132,6 +142,12 @@ void TForm1::CreateStatisticsControls() {
   DesignedUnbinned = {PageMargin, DesignedChart.bottom() + 1, DesignedChart.right() + 1 - PageMargin,
                       Label24->y() - DesignedChart.bottom() - 1};
   UnbinnedLabel->setGeometry(DesignedUnbinned);
+  LengthAxisBox = new QCheckBox(tr("By length"), TabSheet5);
+  LengthAxisBox->setObjectName("LengthAxisBox");
+  LengthAxisBox->setToolTip(tr("The transmitted and reflected curves beside the total, by path length"));
+  LengthAxisBox->adjustSize();
+  DesignedLengthAxis = DesignedChart.topRight() + QPoint(1 + PageMargin, 0);
+  LengthAxisBox->move(DesignedLengthAxis);
   DesignedTitle = Label24->pos();
   DesignedPlot = Button3->pos();
   TabSheet5->installEventFilter(this);
@@ -149,6 +165,7 @@ void TForm1::FitStatisticsPage(const QSize& pageSize) {
   UnbinnedLabel->setGeometry(note);
   Label24->move(DesignedTitle + QPoint(0, gain.height()));
   Button3->move(DesignedPlot + QPoint(gain.width(), gain.height()));
+  LengthAxisBox->move(DesignedLengthAxis + QPoint(gain.width(), 0));
 }
 
 // The pictures keep their designed size in pixels, so the drawing is the
@@ -205,7 +222,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::SaveHistogram1Click() {
   const QString name =
       QFileDialog::getSaveFileName(this, tr("Save the histogram"), "histogram.csv", tr("CSV files (*.csv)"));
-  if (!name.isEmpty()) photonsim::SaveHistogramCsv(name, State.FlightHistogram, State.CavityL);
+  if (!name.isEmpty()) photonsim::SaveHistogramCsv(name, Histograms, State.CavityL);
 }
 
 // Plotted afresh, so that the picture holds the histogram the CSV export would write.
@@ -244,6 +261,7 @@ void TForm1::ConnectHandlers() {
   // A failing tick stops the run before its error shows, so the box shows once.
   connect(Timer1, &QTimer::timeout, this, [this] { Perform(&TForm1::Timer1Timer, &TForm1::StopAutomaticRunPartWay); });
   Connect(Button3, &TForm1::Button3Click);
+  Connect(LengthAxisBox, &TForm1::Button3Click);
   Connect(ToolButton8, &TForm1::ToolButton8Click);
   Connect(ToolButton9, &TForm1::ToolButton9Click);
   Connect(ShowImage1, &TForm1::ShowImage1Click);
@@ -339,15 +357,28 @@ void TForm1::ToolButton4Click() {
 void TForm1::ToolButton6Click() {
   const photonsim::StepResult step = photonsim::PhotonStep(State, &Grid);
   if (step.kind == photonsim::StepKind::Nothing) return;
-  if (step.kind == photonsim::StepKind::Scattered) {
+  const std::span<const photonsim::PathExit> exits(step.exits.data(), static_cast<std::size_t>(step.exitCount));
+  CountExits(exits);
+  if (step.kind != photonsim::StepKind::WallReached) {
     photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);
+    photonsim::DrawExitMarks(Patterns(), photonsim::ParametersOf(State).cavity, exits);
     return;
   }
   ++EndedPaths;
+  if (step.histogramBin == photonsim::NoBin) ++UnbinnedPaths;
   ShowPathOutputs();
   photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);
   SetPathIndicator("Stop");
+  photonsim::DrawExitMarks(Patterns(), photonsim::ParametersOf(State).cavity, exits);
   photonsim::DrawWallMarks(Patterns(), State, step.marks);
+}
+
+// Into the face histograms, whose total stands in the state's histogram.
+void TForm1::CountExits(std::span<const photonsim::PathExit> exits) {
+  if (exits.empty()) return;
+  for (const photonsim::PathExit& exit : exits) Faces.Add(exit);
+  Histograms = Faces.Values();
+  State.FlightHistogram = Histograms.total;
 }
 
 // Starts or stops the automatic run. Starting neither sets up a new path nor
@@ -394,7 +425,9 @@ void TForm1::Timer1Timer() {
 // trapped once it reaches the limit, which only steps by hand go beyond.
 void TForm1::StepAutomatically() {
   ToolButton6Click();
-  if (!State.PathDone && State.ScatterCount >= MaxScatterings) EndTrappedPath();
+  // Reflections off the walls count towards the limit as the engine counts them.
+  if (!State.PathDone && std::int64_t{State.ScatterCount} + State.WallReflectionCount >= MaxScatterings)
+    EndTrappedPath();
 }
 
 // Counted as the engine counts a trapped path: ended where it stands, in no
@@ -414,9 +447,12 @@ void TForm1::SetUpNextPath() {
 }
 
 void TForm1::EmptyHistogram() {
+  Faces = {};
+  Histograms = {};
   State.FlightHistogram.fill(0.0);
   EndedPaths = 0;
   TrappedPaths = 0;
+  UnbinnedPaths = 0;
 }
 
 void TForm1::StopAutomaticRun() {
@@ -506,13 +542,15 @@ void TForm1::FastRunTimerTimer() {
 void TForm1::CountFastRunPaths() {
   const std::vector<photonsim::PathRecord> records = Fast.TakeRecords();
   if (records.empty()) return;
-  const photonsim::Cavity cavity{State.CavityLx, State.CavityLy, State.CavityL};
+  const photonsim::Cavity cavity = photonsim::ParametersOf(State).cavity;
   for (const photonsim::PathRecord& record : records) {
+    CountExits(record.exits);
+    photonsim::DrawExitMarks(Patterns(), cavity, record.exits);
     if (record.outcome == photonsim::PathOutcome::Trapped) {
       ++TrappedPaths;
       continue;
     }
-    if (record.histogramBin != photonsim::NoBin) State.FlightHistogram[record.histogramBin] += 1.0;
+    if (record.histogramBin == photonsim::NoBin) ++UnbinnedPaths;
     photonsim::DrawWallMarks(Patterns(), record.end, cavity, record.marks);
   }
   FastProgress.counted += static_cast<std::int64_t>(records.size());
@@ -521,7 +559,7 @@ void TForm1::CountFastRunPaths() {
   const photonsim::PathRecord& last = FastProgress.last;
   // The count the automatic run shows with that path.
   ShowPathOutputs(last.length, last.scatterings,
-                  FastProgress.firstCount + static_cast<std::int32_t>(FastProgress.counted) - 1);
+                  FastProgress.firstCount + static_cast<std::int32_t>(FastProgress.counted) - 1, last.lost);
   Button3Click();
 }
 
@@ -554,7 +592,9 @@ void TForm1::TakeFastRunResults() {
         FastProgress.origin.AfterPaths(static_cast<std::uint64_t>(FastProgress.counted), FastProgress.scatterers)
             .Seed();
     const photonsim::PathRecord& last = FastProgress.last;
-    photonsim::StorePhoton({last.end, last.direction, last.length, last.scatterings, true}, State);
+    photonsim::StorePhoton({last.end, last.direction, last.length, last.scatterings, true, last.cutOff, 0,
+                            last.transmitted, last.reflected, last.lost},
+                           State);
     State.TracingCount = static_cast<std::int32_t>(FastProgress.firstCount + FastProgress.counted - 1);
     SetUpNextPath();
     if (State.TracingCount > State.MonteCarloSteps) {
@@ -585,10 +625,12 @@ void TForm1::ShowStoppedStatus() {
 }
 
 void TForm1::Button3Click() {
-  photonsim::PlotHistogram(*Series3, State.FlightHistogram);
-  double binned = 0;
-  for (const double count : State.FlightHistogram) binned += count;
-  QString note = photonsim::UnbinnedNote(EndedPaths - TrappedPaths - static_cast<std::int64_t>(binned), EndedPaths);
+  if (LengthAxisBox->isChecked()) {
+    photonsim::PlotByLength(*Series3, Histograms, State.CavityL);
+  } else {
+    photonsim::PlotHistogram(*Series3, State.FlightHistogram);
+  }
+  QString note = photonsim::UnbinnedNote(UnbinnedPaths, EndedPaths);
   if (TrappedPaths > 0) note += "; " + photonsim::TrappedNote(TrappedPaths, MaxScatterings);
   UnbinnedLabel->setText(note);
 }
@@ -598,11 +640,14 @@ void TForm1::ToolButton8Click() {
   Button3->click();
 }
 
-void TForm1::ShowPathOutputs() { ShowPathOutputs(State.PathLength, State.ScatterCount, State.TracingCount); }
+void TForm1::ShowPathOutputs() {
+  ShowPathOutputs(State.PathLength, State.ScatterCount, State.TracingCount, State.PathLost);
+}
 
-void TForm1::ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount) {
+void TForm1::ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount, double lost) {
   Edit2->setText(NumberText(length));
   Edit3->setText(NumberText(tracingCount));
+  Edit4->setText(NumberText(lost));
   photonsim::ClearFloatingPointFaults();
   // Segments are one more than scatterings; the sum cannot overflow in 64 bits.
   const double meanFreePath = length / static_cast<double>(std::int64_t{scatterings} + 1);
@@ -637,13 +682,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 TForm1::FieldList TForm1::SetUpFields() const {
-  return {Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit17};
+  return {Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit17, Edit15, Edit16};
 }
 
 photonsim::ParameterTexts TForm1::ParameterFields() const {
   return {Edit7->text().toStdString(),  Edit8->text().toStdString(),  Edit9->text().toStdString(),
           Edit10->text().toStdString(), Edit11->text().toStdString(), Edit12->text().toStdString(),
-          Edit13->text().toStdString(), Edit14->text().toStdString(), Edit17->text().toStdString()};
+          Edit13->text().toStdString(), Edit14->text().toStdString(), Edit17->text().toStdString(),
+          Edit15->text().toStdString(), Edit16->text().toStdString()};
 }
 
 // Initial's reading of the set-up page, which shows and selects the field at

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineSeries>
 #include <QMainWindow>
@@ -7,12 +8,14 @@
 #include <QToolButton>
 #include <array>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "simulation/path_tracer.h"
 #include "simulation/scatterer_grid.h"
 #include "simulation/set_up.h"
 #include "simulation/simulation_state.h"
+#include "ui/face_histograms.h"
 #include "ui/fast_run.h"
 #include "ui/trace_views.h"
 #include "ui_Unit1.h"
@@ -72,14 +75,14 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void FastRunTimerTimer();
 
   // The set-up page's fields in the page's order, as ParameterTexts holds their texts.
-  using FieldList = std::array<QLineEdit*, 9>;
+  using FieldList = std::array<QLineEdit*, 11>;
   FieldList SetUpFields() const;
   photonsim::ParameterTexts ParameterFields() const;
   void ReadSetUpPage();
   photonsim::PatternViews Patterns();
   void ShowField(int text);
   void ShowPathOutputs();
-  void ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount);
+  void ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount, double lost);
   void CreateFastRunControls();
   void CreateStatisticsControls();
   void FitStatisticsPage(const QSize& pageSize);
@@ -88,6 +91,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void AssignShortcuts();
   void EmptyHistogram();
+  void CountExits(std::span<const photonsim::PathExit> exits);
   void StepAutomatically();
   void EndTrappedPath();
   void SetUpNextPath();
@@ -116,13 +120,19 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // how many of them were trapped.
   std::int64_t EndedPaths = 0;
   std::int64_t TrappedPaths = 0;
+  std::int64_t UnbinnedPaths = 0;  // ended with the last exit in no bin
+  // The exits' shares since the histogram was last emptied, by face, and
+  // their values as the chart and the export show them.
+  photonsim::FaceHistogramSums Faces;
+  photonsim::FaceHistograms Histograms;
   QAction* SaveHistogram1 = nullptr;
   QAction* SaveChart1 = nullptr;
   QLabel* UnbinnedLabel = nullptr;
+  QCheckBox* LengthAxisBox = nullptr;
   // A page's size in the window as designed, which its controls grow from.
   QSize DesignedPageSize;
   QRect DesignedChart, DesignedUnbinned;
-  QPoint DesignedTitle, DesignedPlot;
+  QPoint DesignedTitle, DesignedPlot, DesignedLengthAxis;
   // The pages with pictures and their controls' designed places.
   std::map<QWidget*, std::vector<std::pair<QWidget*, QRect>>> PicturePages;
   QElapsedTimer AutomaticRunClock;

@@ -54,7 +54,9 @@ def test_wall_counts_of_the_summary_count_the_rows_walls():
 
 def test_no_paths_give_empty_rows_and_an_empty_histogram():
     result = photonsim.run(0)
-    assert [result[f].shape for f in ROW_FIELDS + ("bin",)] == [(0,), (0,), (0,), (0, 3), (0, 3), (0, 6), (0,), (0,)]
+    assert [result[f].shape for f in ROW_FIELDS + ("bin", "cut_off")] == [(0,), (0,), (0,), (0, 3), (0, 3), (0, 6),
+                                                                         (0,), (0,), (0,), (0,), (0,), (0,)]
+    assert result.exit_point.shape == (0, 3)
     assert not result.histogram.any()
     assert (result.summary.paths, result.summary.trapped, result.summary.paths_reaching_wall) == (0, 0, 0)
     assert math.isnan(result.summary.trapped_share)
@@ -74,6 +76,7 @@ def test_fields_read_by_name_and_as_attributes_are_the_same_arrays():
 
 def test_dtypes_are_the_documented_ones():
     result = photonsim.run(2)
-    dtypes = {f: result[f].dtype for f in ROW_FIELDS + ("bin",)}
+    dtypes = {f: result[f].dtype for f in ROW_FIELDS + ("bin", "cut_off")}
     assert dtypes == {"path": np.int64, "length": np.float64, "scatterings": np.int32, "end": np.float64,
-                      "direction": np.float64, "walls": np.bool_, "bin": np.int32, "trapped": np.bool_}
+                      "direction": np.float64, "walls": np.bool_, "bin": np.int32, "trapped": np.bool_,
+                      "transmitted": np.float64, "reflected": np.float64, "lost": np.float64, "cut_off": np.float64}

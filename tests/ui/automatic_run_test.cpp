@@ -114,6 +114,61 @@ BatchCounts DenseBatch(long long paths, std::int32_t maxScatterings = photonsim:
                   QStringList{"--paths", QString::number(paths), "--max-scatterings", QString::number(maxScatterings)});
 }
 
+// A sparse medium whose walls reflect 0.7 of what reaches them and whose
+// output interface reflects 0.3: photonsim-batch's options, and the window's
+// fields with the run's path limit.
+const QStringList ReflectingMediumOptions = {"--scatterers", "100", "--radius", "0.5", "--lx", "7", "--ly", "7",
+                                             "--l", "7", "--wall-reflection", "0.7", "--output-reflection", "0.3"};
+
+void SetUpReflectingMedium(const QWidget& form, int pathLimit) {
+  ClickButton(form, "ToolButton11");
+  const std::pair<const char*, QString> fields[] = {
+      {"Edit7", "100"}, {"Edit8", "0.5"},  {"Edit9", "7"},  {"Edit10", "7"},
+      {"Edit11", "7"},  {"Edit15", "0.7"}, {"Edit16", "0.3"}, {"Edit17", QString::number(pathLimit)}};
+  for (const auto& [field, text] : fields) TypeInto(form, field, text);
+  ClickButton(form, "ToolButton4");
+}
+
+QByteArray FileContents(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(fileName));
+  return file.readAll();
+}
+
+// What Save Histogram as CSV writes.
+QByteArray SavedHistogram(const QWidget& form) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath("histogram.csv");
+  AnswerFileDialogs(file, [&form] { ChooseMenuItem(form, "File1", "SaveHistogram1"); });
+  return FileContents(file);
+}
+
+QByteArray BatchHistogramFile(const QStringList& options) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath("histogram.csv");
+  QProcess batch;
+  batch.start(PHOTONSIM_BATCH_EXE, options + QStringList{"--histogram", file});
+  if (!batch.waitForFinished(120000) || batch.exitCode() != 0) qFatal("photonsim-batch failed");
+  return FileContents(file);
+}
+
+// The column's total over the bins, and whether any bin differs from the count column's.
+struct ColumnSeen {
+  double total = 0;
+  bool differsFromCount = false;
+};
+
+ColumnSeen Column(const QByteArray& csv, int column) {
+  ColumnSeen seen;
+  const QList<QByteArray> rows = csv.trimmed().split('\n');
+  for (qsizetype row = 1; row < rows.size(); ++row) {
+    const QList<QByteArray> cells = rows[row].split(',');
+    seen.total += cells.at(column).toDouble();
+    if (cells.at(column) != cells.at(3)) seen.differsFromCount = true;
+  }
+  return seen;
+}
+
 // What the statistics page says of the paths in no bin after PLOT.
 QString NoBinNote(TForm1& form) {
   ClickButton(form, "ToolButton8");
@@ -298,6 +353,40 @@ class AutomaticRunTest : public MainWindowFixture {
     const double largest = *std::max_element(expected.begin(), expected.end());
     for (QAbstractAxis* axis : series->attachedAxes())
       if (axis->orientation() == Qt::Vertical) QVERIFY(qobject_cast<QValueAxis*>(axis)->max() >= largest);
+  }
+
+  // Each exit's share goes to the histogram of its face: the ticking run and
+  // Run to end save the file photonsim-batch writes, bit for bit, and mark
+  // the same exits on the pictures.
+  void faceHistogramsOfReflectingWallsAreTheBatchRunners() {
+    constexpr int Limit = 40;
+    SetUpReflectingMedium(*form_, Limit);
+    ClickButton(*form_, "ToolButton7");
+    TickUntilStopped(*form_);
+    TForm1 fast;
+    fast.show();
+    SetUpReflectingMedium(fast, Limit);
+    RunToEnd(fast).trigger();
+    WaitForRunToEnd(fast);
+
+    const QByteArray expected = BatchHistogramFile(ReflectingMediumOptions + QStringList{"--paths", QString::number(Limit + 1)});
+    QVERIFY(expected.startsWith("bin,from,to,count,transmitted,reflected,sides\n"));
+    for (int face = 4; face <= 6; ++face) {
+      const ColumnSeen column = Column(expected, face);
+      QVERIFY2(column.total > 0 && column.differsFromCount, qPrintable(QString("column %1").arg(face)));
+    }
+    QCOMPARE(SavedHistogram(*form_), expected);
+    QCOMPARE(SavedHistogram(fast), expected);
+    for (const char* picture : {"Image2", "Image3", "Image4"}) {
+      QVERIFY(!IsBlank(PictureOf(*form_, picture)));
+      QCOMPARE(PictureOf(fast, picture), PictureOf(*form_, picture));
+    }
+
+    // AutoRun's start empties every face's histogram with the total.
+    ClickButton(*form_, "ToolButton7");
+    ClickButton(*form_, "ToolButton7");
+    const QByteArray emptied = SavedHistogram(*form_);
+    for (int column = 3; column <= 6; ++column) QCOMPARE(Column(emptied, column).total, 0.0);
   }
 
   // Run to end leaves the window as the ticks of the automatic run leave it:

@@ -2,7 +2,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
@@ -139,6 +141,36 @@ class MainWindowTest : public MainWindowFixture {
     QCOMPARE(TextOf(*form_, "Edit2"), QString("100"));
     QCOMPARE(TextOf(*form_, "Edit5"), QString("100"));
     QCOMPARE(TextOf(*form_, "Edit6"), QString("0"));
+  }
+
+  // Each exit of the half-reflecting box's path is marked where it left as it
+  // leaves; the lost share is 1/2 + 1/4 + 1/16.
+  void reflectingWallsShowTheLostShareAndMarkEveryExit() {
+    SetUpHalfReflectingBox(*form_);
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Go"));
+    QVERIFY(!form_->Simulation().PathDone);
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image4"), photonsim::Blue), DotAt(36, 58));  // z = 3.75 of 12, y = 5
+
+    for (int step = 0; step < 10 && !form_->Simulation().PathDone; ++step) ClickButton(*form_, "ToolButton6");
+    QVERIFY(form_->Simulation().PathDone);
+    QVERIFY(Find<QLineEdit>(*form_, "Edit4")->isEnabled());
+    QCOMPARE(TextOf(*form_, "Edit4"), QString("0.8125"));
+    QCOMPARE(TextOf(*form_, "Edit2"), QString("16"));
+    QCOMPARE(TextOf(*form_, "Edit6"), QString("0"));
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Stop"));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image2"), photonsim::Red), DotAt(12, 58));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image3"), photonsim::Red), DotAt(37, 58));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image4"), photonsim::Red), DotAt(109, 58));  // z = 11.25
+    std::vector<QPoint> blue;  // z = 3.75 and 5.25
+    for (int row = 58; row < 61; ++row)
+      for (int column : {36, 37, 38, 51, 52, 53}) blue.emplace_back(column, row);
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image4"), photonsim::Blue), blue);
+    // The segments to x = 10 and back to x = 0 are drawn across the trace.
+    const std::vector<QPoint> trace = PixelsOf(PictureOf(*form_, "Image1"), photonsim::Blue);
+    QVERIFY(std::any_of(trace.begin(), trace.end(), [](const QPoint& p) { return p.y() >= 260; }));
+    QVERIFY(std::any_of(trace.begin(), trace.end(), [](const QPoint& p) { return p.y() <= 2; }));
   }
 
   void clearDuringAPathKeepsThePen() {

@@ -81,6 +81,20 @@ inline void SetUpDenseMedium(const QWidget& form, int pathLimit) {
   for (const auto& [field, text] : fields) TypeInto(form, field, text);
 }
 
+// An empty 10 x 10 x 12 box whose side walls and output interface reflect
+// half of what reaches them, entered along (2, 0, 1.5). By hand, the path
+// leaves 1/2 through x = 10 at z = 3.75 (length 2.5), 1/4 through x = 0 at
+// z = 11.25 (7.5), 1/8 through z = 12 at x = 1 (8), 1/16 through x = 10 at
+// z = 5.25 (12.5), and ends with 1/16 through z = 0 at x = 3 (16), y = 5
+// throughout; each length lies inside a bin.
+inline void SetUpHalfReflectingBox(const QWidget& form) {
+  ClickButton(form, "ToolButton11");
+  const std::pair<const char*, QString> fields[] = {{"Edit7", "0"},   {"Edit9", "10"},   {"Edit10", "10"},
+                                                    {"Edit11", "12"}, {"Edit12", "2"},   {"Edit14", "1.5"},
+                                                    {"Edit15", "0.5"}, {"Edit16", "0.5"}};
+  for (const auto& [field, text] : fields) TypeInto(form, field, text);
+}
+
 inline QString StatusOf(const QMainWindow& form) { return form.statusBar()->currentMessage(); }
 
 // Runs `action`; every file dialog it opens is answered with `fileName`.

@@ -11,17 +11,19 @@
 
 namespace {
 
-constexpr int FieldCount = 9;
-constexpr const char* Fields[FieldCount] = {"Edit7",  "Edit8",  "Edit9",  "Edit10", "Edit11",
-                                            "Edit12", "Edit13", "Edit14", "Edit17"};
+// The set-up page's fields in the order they are read: the nine designed
+// ones, then the two reflection coefficients.
+constexpr int FieldCount = 11;
+constexpr const char* Fields[FieldCount] = {"Edit7",  "Edit8",  "Edit9",  "Edit10", "Edit11", "Edit12",
+                                            "Edit13", "Edit14", "Edit17", "Edit15", "Edit16"};
 // Texts every field converts, none of them the default.
-constexpr const char* NewTexts[FieldCount] = {"3", "1.5", "90", "80", "70", "0.25", "0.5", "0.75", "5"};
-constexpr std::array<double, FieldCount> NewValues = {3, 1.5, 90, 80, 70, 0.25, 0.5, 0.75, 5};
+constexpr const char* NewTexts[FieldCount] = {"3", "1.5", "90", "80", "70", "0.25", "0.5", "0.75", "5", "0.5", "0.125"};
+constexpr std::array<double, FieldCount> NewValues = {3, 1.5, 90, 80, 70, 0.25, 0.5, 0.75, 5, 0.5, 0.125};
 
 std::array<double, FieldCount> Parameters(const photonsim::SimulationState& s) {
-  return {double(s.ScattererCount), s.ScattererRadius, s.CavityLx, s.CavityLy,
-          s.CavityL,                s.DirX,            s.DirY,     s.DirZ,
-          double(s.MonteCarloSteps)};
+  return {double(s.ScattererCount), s.ScattererRadius, s.CavityLx, s.CavityLy,       s.CavityL,
+          s.DirX,                   s.DirY,            s.DirZ,     double(s.MonteCarloSteps),
+          s.WallReflection,         s.OutputReflection};
 }
 
 // What a failed conversion must leave as it was.
@@ -55,10 +57,14 @@ class WindowRobustnessTest : public MainWindowFixture {
     QTest::newRow("YD blank") << 6 << "" << "'' is not a valid floating point value.";
     QTest::newRow("ZD with a foreign separator") << 7 << "1,0" << "'1,0' is not a valid floating point value.";
     QTest::newRow("steps beyond 32 bits") << 8 << "2147483648" << "'2147483648' is not a valid integer value.";
+    QTest::newRow("wall reflection as a word") << 9 << "half" << "'half' is not a valid floating point value.";
+    QTest::newRow("output reflection with a foreign separator")
+        << 10 << "0,3" << "'0,3' is not a valid floating point value.";
   }
 
   // The fields before the bad one take their new values, the rest keep their
-  // old ones, and the finished path, its medium and the view stay as they were.
+  // old ones, and the finished path, its medium and the view stay as they
+  // were; the bad field is selected for retyping.
   void badTextStopsInitialAtItsField() {
     QFETCH(int, field);
     QFETCH(QString, text);
@@ -79,6 +85,10 @@ class WindowRobustnessTest : public MainWindowFixture {
     const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
     QCOMPARE(box.times, 1);
     QCOMPARE(box.text, message);
+    auto* const edit = Find<QLineEdit>(*form_, Fields[field]);
+    QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget()->objectName(), QString("TabSheet2"));
+    QCOMPARE(form_->focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), text);
 
     const auto parameters = Parameters(form_->Simulation());
     for (int other = 0; other < FieldCount; ++other)
@@ -192,6 +202,16 @@ class WindowRobustnessTest : public MainWindowFixture {
         << "Edit13" << "1e200" << "Edit12"
         << "XD, YD, ZD = '0.00000', '1e200', '1.00000': the direction's squared length must be finite and greater than "
            "0.";
+    QTest::newRow("wall reflection above 1")
+        << "Edit15" << "1.5" << "Edit15"
+        << "Reflect Coefficient of cavity wall = '1.5': a reflection coefficient must be from 0 to 1.";
+    QTest::newRow("negative output reflection")
+        << "Edit16" << "-0.25" << "Edit16"
+        << "Reflection Coefficient of Output interface = '-0.25': a reflection coefficient must be from 0 to 1.";
+    QTest::newRow("output reflection just above 1")
+        << "Edit16" << "1.0000000000000002" << "Edit16"
+        << "Reflection Coefficient of Output interface = '1.0000000000000002': a reflection coefficient must be from "
+           "0 to 1.";
   }
 
   // Refused as the batch runner refuses it, naming the field: no value is
@@ -226,6 +246,26 @@ class WindowRobustnessTest : public MainWindowFixture {
     QCOMPARE(Parameters(form_->Simulation()), oldParameters);
     QVERIFY(SnapshotOf(form_->Simulation()) == before);
     QCOMPARE(trace->Picture(), picture);
+  }
+
+  void reflectionCoefficientsAtTheirBoundsAreTaken_data() {
+    QTest::addColumn<QString>("wall");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("walls reflect all") << "1" << "0";
+    QTest::newRow("output reflects all") << "0" << "1";
+  }
+
+  void reflectionCoefficientsAtTheirBoundsAreTaken() {
+    QFETCH(QString, wall);
+    QFETCH(QString, output);
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit15", wall);
+    TypeInto(*form_, "Edit16", output);
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
+    QVERIFY(!box.shown);
+    QCOMPARE(form_->Simulation().WallReflection, wall.toDouble());
+    QCOMPARE(form_->Simulation().OutputReflection, output.toDouble());
+    QVERIFY(Find<QAction>(*form_, "Run2")->isEnabled());
   }
 
   // Spheres of radius 0 scatter nothing, yet describe a medium, as for the batch runner.
