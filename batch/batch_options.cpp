@@ -130,8 +130,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       ->check(Readable(PathNumber, "a path number from 0 to " + std::to_string(MaxPaths)));
   std::string maxScatteringsText = std::to_string(options.maxScatterings);
   app.add_option("--max-scatterings", maxScatteringsText,
-                 "A path that reaches M scatterings ends there as trapped (past the localization transition a "
-                 "photon can be caught for ever); trapped paths are counted apart and left out of the means; "
+                 "A path that reaches M reflections, off spheres and walls, ends there as trapped (past the "
+                 "localization transition a photon can be caught for ever); trapped paths are counted apart and "
+                 "left out of the means; "
                  "default " + maxScatteringsText)
       ->type_name("M")
       ->check(Readable(ScatteringLimit, "a number of scatterings from 1 to 2147483647"));

@@ -108,7 +108,7 @@ int FinishRun(const std::string& program, const RunSummary& summary, const RunOp
   WriteSummary(files.OnStandardOutput() ? std::cerr : std::cout, summary);
   if (summary.trapped > 0) {
     std::cerr << program << ": " << summary.trapped << " of " << summary.paths << " paths trapped: they reached "
-              << run.maxScatterings << " scatterings (--max-scatterings) and count in no mean\n";
+              << run.maxScatterings << " reflections off spheres and walls (--max-scatterings) and count in no mean\n";
   }
   if (!failure) return 0;
   std::cerr << program << ": " << *failure << '\n';

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "batch/csv_output.h"
 #include "batch/run_setup.h"
 #include "mpi/block_merge.h"
 #include "mpi/block_trace.h"
@@ -21,7 +22,9 @@ using namespace photonsim::mpi;
 double BlocksPerSecond(const std::vector<std::byte>& packed, std::int64_t blocks, std::int64_t blockPaths,
                        std::ostream* rows) {
   batch::ProgressLine progress(blocks * blockPaths);
-  BlockMerge merge({0, blocks * blockPaths, blockPaths}, rows, progress);
+  RowWriter write;
+  if (rows) write = [rows](const PathRecord& record) { batch::WritePerPathRow(*rows, record); };
+  BlockMerge merge({0, blocks * blockPaths, blockPaths}, write, progress);
   const auto start = std::chrono::steady_clock::now();
   for (std::int64_t block = 0; block < blocks; ++block) {
     BlockResult result = Unpack(packed);
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
   RunOptions run;
   run.count = PathsPerThreadAndBlock;
   const Parameters parameters = ConvertParameters(ParameterTexts{});
-  BlockResult traced = TraceBlock(parameters, run, 0, true, [] { return true; });
+  BlockResult traced = TraceBlock(parameters, run, 0, true, [] { return true; }).value();
   const std::vector<std::byte> withRecords = Pack(traced);
   traced.records.clear();
   const std::vector<std::byte> summaryOnly = Pack(traced);

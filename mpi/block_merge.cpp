@@ -2,12 +2,11 @@
 
 #include <utility>
 
-#include "batch/csv_output.h"
 
 namespace photonsim::mpi {
 
-BlockMerge::BlockMerge(const BlockPlan& plan, std::ostream* rows, batch::ProgressLine& progress)
-    : plan_(plan), rows_(rows), progress_(progress) {}
+BlockMerge::BlockMerge(const BlockPlan& plan, RowWriter write, batch::ProgressLine& progress)
+    : plan_(plan), write_(std::move(write)), progress_(progress) {}
 
 void BlockMerge::Take(BlockResult result) {
   if (Done() || result.block < next_ || result.block >= plan_.Blocks()) return;
@@ -25,8 +24,8 @@ void BlockMerge::Take(BlockResult result) {
 bool BlockMerge::Done() const { return failure_ || next_ == plan_.Blocks(); }
 
 void BlockMerge::Merge(const BlockResult& result) {
-  if (rows_) {
-    for (const PathRecord& record : result.records) batch::WritePerPathRow(*rows_, record);
+  if (write_) {
+    for (const PathRecord& record : result.records) write_(record);
   }
   summary_.Add(result.summary);
   progress_(plan_.FirstPath(result.block) + result.summary.paths - plan_.first);

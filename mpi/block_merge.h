@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -13,13 +14,16 @@
 
 namespace photonsim::mpi {
 
+// Writes a merged path's rows: its per-path row and its exits.
+using RowWriter = std::function<void(const PathRecord&)>;
+
 // Takes the blocks' results in any order and passes them on in block order,
 // as one run would: rows written, summaries added and progress shown, up to
 // the first failing path. Holds only the blocks that came early.
 class BlockMerge {
  public:
-  // `rows` is the per-path CSV after its header, or null.
-  BlockMerge(const BlockPlan& plan, std::ostream* rows, batch::ProgressLine& progress);
+  // `write` takes every merged record in path order; none when no rows are written.
+  BlockMerge(const BlockPlan& plan, RowWriter write, batch::ProgressLine& progress);
 
   void Take(BlockResult result);  // a block already merged, or past the end, is ignored
   bool Done() const;              // every block merged, or the first failing path reached
@@ -33,7 +37,7 @@ class BlockMerge {
   void Merge(const BlockResult& result);
 
   BlockPlan plan_;
-  std::ostream* rows_;
+  RowWriter write_;
   batch::ProgressLine& progress_;
   std::int64_t next_ = 0;
   std::map<std::int64_t, BlockResult> waiting_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "mpi/block_plan.h"
 #include "mpi/block_result.h"
@@ -10,13 +11,16 @@
 
 namespace photonsim::mpi {
 
-// Called every few paths while a block is traced, so that a rank answers
-// messages meanwhile; returning false ends the block there, unfinished.
+// Called on the calling thread every half millisecond while a block is
+// traced, so that a rank answers messages meanwhile, even inside a path of
+// millions of steps; returning false says the block is of no more use.
 using BlockPoll = std::function<bool()>;
 
 // Traces block `block` of the run `run` (its first and count those of the
-// whole run) as RunPaths does, on run.threads threads.
-BlockResult TraceBlock(const Parameters& parameters, const RunOptions& run, std::int64_t block, bool keepRecords,
-                       const BlockPoll& poll);
+// whole run) as RunPaths does, on run.threads threads of its own, and
+// returns its result; none once `poll` returned false, which ends the
+// tracing within a few thousand steps.
+std::optional<BlockResult> TraceBlock(const Parameters& parameters, const RunOptions& run, std::int64_t block,
+                                      bool keepRecords, const BlockPoll& poll);
 
 }  // namespace photonsim::mpi

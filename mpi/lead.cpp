@@ -17,14 +17,14 @@ constexpr std::int64_t WindowBlocksPerRank = 4;
 
 }  // namespace
 
-Lead::Lead(const Parameters& parameters, const RunOptions& run, int ranks, std::ostream* rows,
+Lead::Lead(const Parameters& parameters, const RunOptions& run, int ranks, RowWriter write,
            batch::ProgressLine& progress)
     : parameters_(parameters),
       run_(run),
       plan_(PlanOf(run)),
-      keepRecords_(rows != nullptr),
+      keepRecords_(static_cast<bool>(write)),
       workers_(ranks - 1),
-      merge_(plan_, rows, progress),
+      merge_(plan_, std::move(write), progress),
       lastUsefulBlock_(plan_.Blocks() - 1),
       window_(WindowBlocksPerRank * ranks),
       held_(static_cast<std::size_t>(ranks), 0) {}
@@ -76,8 +76,9 @@ void Lead::TraceOwn(std::int64_t block) {
     Serve();
     return block <= lastUsefulBlock_;
   };
-  BlockResult result = TraceBlock(parameters_, run_, block, keepRecords_, poll);
-  if (block <= lastUsefulBlock_) Accept(std::move(result));
+  if (std::optional<BlockResult> result = TraceBlock(parameters_, run_, block, keepRecords_, poll)) {
+    Accept(std::move(*result));
+  }
 }
 
 void Lead::Accept(BlockResult result) {

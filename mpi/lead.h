@@ -18,7 +18,8 @@ namespace photonsim::mpi {
 // order. With one rank it traces every block.
 class Lead {
  public:
-  Lead(const Parameters& parameters, const RunOptions& run, int ranks, std::ostream* rows,
+  // `write` takes every record in path order; none when no rows are written.
+  Lead(const Parameters& parameters, const RunOptions& run, int ranks, RowWriter write,
        batch::ProgressLine& progress);
   // Until every block is merged or the first failing path is; then stops the
   // workers and waits for their last messages.

@@ -20,6 +20,9 @@ using namespace photonsim::mpi;
 
 constexpr const char* Program = "photonsim-mpi";
 
+// Records travel to rank 0 only for the files that write them.
+bool KeepsRecords(const BatchOptions& options) { return !options.perPathFile.empty() || !options.exitsFile.empty(); }
+
 ParsedCommandLine ParseOnRank(const MpiSession& session, int argc, char** argv) {
   if (session.IsLead()) return ParseCommandLine(argc, argv, Program);
   const SilencedOutput silenced;
@@ -27,35 +30,30 @@ ParsedCommandLine ParseOnRank(const MpiSession& session, int argc, char** argv) 
 }
 
 // Rank 0's run, as photonsim-batch's: the files, the summary and the exit status.
-int LeadRun(const BatchOptions& options, const Parameters& parameters, Destination& perPath, Destination& histogram,
-            int ranks) {
-  perPath.Truncate();
-  histogram.Truncate();
+int LeadRun(const BatchOptions& options, const Parameters& parameters, RunFiles& files, int ranks) {
+  files.Truncate();
   WarnIfMediaRepeat(options, parameters, Program);
   std::optional<std::string> failure;
   RunSummary summary;
   {
     ProgressLine progress(options.paths);
-    std::ostream* rows = perPath.Stream();
-    if (rows) WritePerPathHeader(*rows);
-    Lead lead(parameters, RunOptionsOf(options), ranks, rows, progress);
+    RowWriter write;
+    if (KeepsRecords(options)) write = [&files](const PathRecord& record) { WriteRows(files, record); };
+    Lead lead(parameters, RunOptionsOf(options), ranks, write, progress);
     lead.Run();
     summary = lead.Merge().Summary();
     failure = lead.Merge().Failure();
   }
-  return FinishRun(Program, summary, RunOptionsOf(options), parameters.cavity.l, perPath, histogram, failure);
+  return FinishRun(Program, summary, RunOptionsOf(options), parameters.cavity.l, files, failure);
 }
 
 int Run(const MpiSession& session, const BatchOptions& options) {
   Parameters parameters;
-  std::optional<Destination> perPath, histogram;
+  std::optional<RunFiles> files;
   int status = 0;
   try {
     parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
-    if (session.IsLead()) {
-      perPath.emplace(options.perPathFile);
-      histogram.emplace(options.histogramFile);
-    }
+    if (session.IsLead()) files.emplace(options);
   } catch (const SimulationError& error) {
     if (session.IsLead()) std::cerr << Program << ": " << error.what() << '\n';
     status = ExitBadInput;
@@ -64,9 +62,9 @@ int Run(const MpiSession& session, const BatchOptions& options) {
   status = session.FromLead(status);
   if (status != 0) return status;
   if (session.IsLead()) {
-    status = LeadRun(options, parameters, *perPath, *histogram, session.Ranks());
+    status = LeadRun(options, parameters, *files, session.Ranks());
   } else {
-    Worker(parameters, RunOptionsOf(options), !options.perPathFile.empty()).Run();
+    Worker(parameters, RunOptionsOf(options), KeepsRecords(options)).Run();
   }
   return status;
 }

@@ -16,11 +16,11 @@ void Worker::Run() {
     const std::int64_t block = assigned_.front();
     assigned_.pop_front();
     // Stopped part way, the block is of no use to rank 0.
-    const BlockResult result = TraceBlock(parameters_, run_, block, keepRecords_, [this] {
+    const std::optional<BlockResult> result = TraceBlock(parameters_, run_, block, keepRecords_, [this] {
       Poll();
       return !stopped_;
     });
-    if (!stopped_) sends_.Start(Pack(result), LeadRank, ResultTag);
+    if (result) sends_.Start(Pack(*result), LeadRank, ResultTag);
   }
   while (!receives_.Empty()) {
     PauseBeforeNextPoll();

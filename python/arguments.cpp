@@ -28,6 +28,10 @@ std::string Named(ParameterField field, const MediumArguments& medium) {
     case ParameterField::Ly:
     case ParameterField::L:
       return "cavity=" + TripleText(medium.cavity);
+    case ParameterField::WallReflection:
+      return "wall_reflection=" + Number(medium.wallReflection);
+    case ParameterField::OutputReflection:
+      return "output_reflection=" + Number(medium.outputReflection);
     case ParameterField::Direction:
       break;
   }
@@ -39,7 +43,8 @@ Parameters ReadParameters(const MediumArguments& medium) {
   // Any count out of range stays out of range in 32 bits, for the engine to name.
   parameters.scatterers = static_cast<std::int32_t>(std::clamp<std::int64_t>(medium.scatterers, -1, MaxScatterers + 1));
   parameters.radius = medium.radius;
-  parameters.cavity = {medium.cavity[0], medium.cavity[1], medium.cavity[2]};
+  parameters.cavity = {medium.cavity[0], medium.cavity[1], medium.cavity[2], medium.wallReflection,
+                       medium.outputReflection};
   parameters.direction = {medium.direction[0], medium.direction[1], medium.direction[2]};
   if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters)) {
     throw py::value_error(Named(fault->field, medium) + ": " + fault->reason);
@@ -76,6 +81,15 @@ SearchMethod ReadSearch(const std::string& search) {
   throw py::value_error("search='" + search + "': the search must be 'grid' or 'brute'");
 }
 
+std::int32_t ReadMaxScatterings(std::int64_t maxScatterings) {
+  constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+  if (maxScatterings < 1 || maxScatterings > most) {
+    throw py::value_error("max_scatterings=" + std::to_string(maxScatterings) +
+                          ": the scattering limit must be from 1 to " + std::to_string(most));
+  }
+  return static_cast<std::int32_t>(maxScatterings);
+}
+
 void CheckPathRange(const PathArguments& paths) {
   const std::string first = std::string(paths.firstName) + "=" + std::to_string(paths.first);
   if (paths.count < 0) {
@@ -97,6 +111,7 @@ RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths
   setUp.options.count = paths.count;
   setUp.options.threads = ReadThreads(paths.threads);
   setUp.options.search = ReadSearch(paths.search);
+  setUp.options.maxScatterings = ReadMaxScatterings(paths.maxScatterings);
   setUp.options.media = ReadMedia(medium);
   return setUp;
 }

@@ -24,6 +24,8 @@ struct MediumArguments {
   Triple direction{0, 0, 1};
   std::string generator = "lcg";
   std::optional<std::uint64_t> seed;  // Philox's key; none: 0
+  double wallReflection = 0.0;
+  double outputReflection = 0.0;
 };
 
 // Which paths, and how they are traced.
@@ -32,7 +34,8 @@ struct PathArguments {
   std::int64_t count = 1;
   std::optional<int> threads = 1;  // none: all cores
   std::string search = "grid";
-  const char* firstName = "first_path";  // the keyword `first` came from, for messages
+  std::int64_t maxScatterings = DefaultMaxScatterings;  // wide, so that any value out of range is named
+  const char* firstName = "first_path";                 // the keyword `first` came from, for messages
 };
 
 struct RunSetUp {
@@ -52,7 +55,9 @@ inline auto MediumKeywords() {
   const auto tuple = [](const Triple& t) { return py::make_tuple(t[0], t[1], t[2]); };
   return std::make_tuple(py::arg("scatterers") = defaults.scatterers, py::arg("radius") = defaults.radius,
                          py::arg("cavity") = tuple(defaults.cavity), py::arg("direction") = tuple(defaults.direction),
-                         py::arg("generator") = defaults.generator, py::arg("seed") = py::none());
+                         py::arg("generator") = defaults.generator, py::arg("seed") = py::none(),
+                         py::arg("wall_reflection") = defaults.wallReflection,
+                         py::arg("output_reflection") = defaults.outputReflection);
 }
 
 // The help text of the medium's keywords.
@@ -67,6 +72,18 @@ inline constexpr const char* MediumKeywordsHelp = R"(    scatterers: number of s
         repeats the media after 2^32 / (3 N) paths), or "philox"
         (Philox4x32-10: path k's medium depends only on the seed and k, and
         never repeats).
-    seed: Philox's key, from 0 to 2**64 - 1 (None: 0); only with "philox".)";
+    seed: Philox's key, from 0 to 2**64 - 1 (None: 0); only with "philox".
+    wall_reflection: the share of the weight the four side walls reflect,
+        from 0 to 1; 0 ends a path there.
+    output_reflection: the share the output surface z = L reflects, from 0
+        to 1. The incident face z = 0 reflects nothing. With both 0 every
+        result is what it is without walls that reflect.)";
+
+// The help text of max_scatterings, which run() and trace() take.
+inline constexpr const char* MaxScatteringsHelp =
+    R"(    max_scatterings: a path that reaches this many scatterings ends there,
+        trapped, from 1 to 2147483647. A photon can be caught for ever in a
+        pocket the spheres close off, most often among dense spheres (n R^3
+        near 0.83 and above, n = N / (Lx Ly L)).)";
 
 }  // namespace photonsim::python

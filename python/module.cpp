@@ -1,6 +1,7 @@
 // photonsim: the engine's runs, paths and media as NumPy arrays.
 #include <pybind11/pybind11.h>
 
+#include "python/exit_arrays.h"
 #include "python/path_arrays.h"
 #include "python/path_error.h"
 #include "python/result.h"
@@ -14,7 +15,7 @@ PYBIND11_MODULE(photonsim, module) {
   module.doc() =
       "Monte Carlo ray tracing of a photon among random spheres in a box, as photonsim's batch runner traces "
       "it: run() traces many paths, trace() one path step by step, medium() gives one path's spheres. "
-      "WALLS names the walls in the order of the walls columns; NO_BIN (-1) is the bin of a path no "
+      "WALLS names the walls in the order of the walls columns, FACES the faces of exit_face; NO_BIN (-1) is the bin of a path no "
       "histogram bin counted.";
   photonsim::python::DefineResult(module);
   photonsim::python::DefinePathError(module);
@@ -23,5 +24,8 @@ PYBIND11_MODULE(photonsim, module) {
   py::tuple walls(std::size(photonsim::python::WallNames));
   for (std::size_t i = 0; i < walls.size(); ++i) walls[i] = photonsim::python::WallNames[i];
   module.attr("WALLS") = walls;
+  py::tuple faces(std::size(photonsim::python::FaceNames));
+  for (std::size_t i = 0; i < faces.size(); ++i) faces[i] = photonsim::python::FaceNames[i];
+  module.attr("FACES") = faces;
   module.attr("NO_BIN") = photonsim::NoBin;
 }

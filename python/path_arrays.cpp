@@ -28,13 +28,23 @@ PathArrays::PathArrays(std::int64_t first, std::int64_t count)
       direction_(Rows<double>(count, 3)),
       walls_(Rows<bool>(count, WallColumns)),
       bin_(Rows<std::int32_t>(count)),
+      trapped_(Rows<bool>(count)),
+      transmitted_(Rows<double>(count)),
+      reflected_(Rows<double>(count)),
+      lost_(Rows<double>(count)),
+      cutOff_(Rows<double>(count)),
       pathData_(path_.mutable_data()),
       lengthData_(length_.mutable_data()),
       scatteringsData_(scatterings_.mutable_data()),
       endData_(end_.mutable_data()),
       directionData_(direction_.mutable_data()),
       wallsData_(walls_.mutable_data()),
-      binData_(bin_.mutable_data()) {}
+      binData_(bin_.mutable_data()),
+      trappedData_(trapped_.mutable_data()),
+      transmittedData_(transmitted_.mutable_data()),
+      reflectedData_(reflected_.mutable_data()),
+      lostData_(lost_.mutable_data()),
+      cutOffData_(cutOff_.mutable_data()) {}
 
 void PathArrays::Write(const PathRecord& record) {
   const auto row = static_cast<std::size_t>(record.path - first_);
@@ -52,6 +62,11 @@ void PathArrays::Write(const PathRecord& record) {
   walls[4] = m.wallY0;
   walls[5] = m.wallYL;
   binData_[row] = record.histogramBin;
+  trappedData_[row] = record.outcome == PathOutcome::Trapped;
+  transmittedData_[row] = record.transmitted;
+  reflectedData_[row] = record.reflected;
+  lostData_[row] = record.lost;
+  cutOffData_[row] = record.cutOff;
 }
 
 void PathArrays::AddTo(Result& result) const {
@@ -62,6 +77,11 @@ void PathArrays::AddTo(Result& result) const {
   result.Set("direction", direction_);
   result.Set("walls", walls_);
   result.Set("bin", bin_);
+  result.Set("trapped", trapped_);
+  result.Set("transmitted", transmitted_);
+  result.Set("reflected", reflected_);
+  result.Set("lost", lost_);
+  result.Set("cut_off", cutOff_);
 }
 
 void PathArrays::AddRowTo(Result& result, std::int64_t row) const {
@@ -73,6 +93,11 @@ void PathArrays::AddRowTo(Result& result, std::int64_t row) const {
   result.Set("direction", at(direction_));
   result.Set("walls", at(walls_));
   result.Set("bin", at(bin_));
+  result.Set("trapped", at(trapped_));
+  result.Set("transmitted", at(transmitted_));
+  result.Set("reflected", at(reflected_));
+  result.Set("lost", at(lost_));
+  result.Set("cut_off", at(cutOff_));
 }
 
 }  // namespace photonsim::python

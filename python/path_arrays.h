@@ -23,7 +23,8 @@ class PathArrays {
   PathArrays(std::int64_t first, std::int64_t count);  // with the GIL
 
   void Write(const PathRecord& record);
-  // The fields path, length, scatterings, end, direction, walls and bin.
+  // The fields path, length, scatterings, end, direction, walls, bin,
+  // trapped, and the shares transmitted, reflected, lost and cut_off.
   void AddTo(Result& result) const;
   // Row `row` alone: numbers and short arrays, the fields of one path.
   void AddRowTo(Result& result, std::int64_t row) const;
@@ -37,6 +38,11 @@ class PathArrays {
   py::array_t<double> direction_;
   py::array_t<bool> walls_;
   py::array_t<std::int32_t> bin_;
+  py::array_t<bool> trapped_;
+  py::array_t<double> transmitted_;
+  py::array_t<double> reflected_;
+  py::array_t<double> lost_;
+  py::array_t<double> cutOff_;
   // Their memory, taken while the GIL is held.
   std::int64_t* pathData_;
   double* lengthData_;
@@ -45,6 +51,11 @@ class PathArrays {
   double* directionData_;
   bool* wallsData_;
   std::int32_t* binData_;
+  bool* trappedData_;
+  double* transmittedData_;
+  double* reflectedData_;
+  double* lostData_;
+  double* cutOffData_;
 };
 
 }  // namespace photonsim::python

@@ -7,23 +7,26 @@
 namespace photonsim::python {
 
 void AddHistogramTo(Result& result, const RunSummary& summary, double cavityL) {
-  py::array_t<std::int64_t> counts(HistogramBins);
   py::array_t<double> edges(HistogramBins + 1);
-  auto count = counts.mutable_unchecked<1>();
   auto edge = edges.mutable_unchecked<1>();
   // Index i is the engine's bin i + 1, the open interval between edges i and i + 1.
-  for (int i = 0; i < HistogramBins; ++i) {
-    count(i) = static_cast<std::int64_t>(summary.histogram[static_cast<std::size_t>(i)]);
-    edge(i) = BinLowerBound(i + 1, cavityL);
-  }
+  for (int i = 0; i < HistogramBins; ++i) edge(i) = BinLowerBound(i + 1, cavityL);
   edge(HistogramBins) = BinUpperBound(HistogramBins, cavityL);
-  result.Set("histogram", counts);
+  const FaceHistograms histograms = HistogramsOf(summary);
+  const auto array = [](const FlightHistogram& bins) { return py::array_t<double>(HistogramBins, bins.data()); };
+  result.Set("histogram", array(histograms.total));
+  result.Set("transmitted_histogram", array(histograms.transmitted));
+  result.Set("reflected_histogram", array(histograms.reflected));
+  result.Set("sides_histogram", array(histograms.sides));
   result.Set("bin_edges", edges);
 }
 
 Result SummaryOf(const RunSummary& summary, double elapsedSeconds) {
   Result figures;
   figures.Set("paths", py::int_(summary.paths));
+  figures.Set("trapped", py::int_(summary.trapped));
+  figures.Set("trapped_share", py::float_(TrappedShare(summary)));
+  figures.Set("paths_reaching_wall", py::int_(PathsReachingWall(summary)));
   const std::pair<const char*, Estimate> means[] = {
       {"mean_path_length", MeanPathLength(summary)},
       {"mean_scatterings", MeanScatterings(summary)},
@@ -32,6 +35,15 @@ Result SummaryOf(const RunSummary& summary, double elapsedSeconds) {
   for (const auto& [name, estimate] : means) {
     figures.Set(name, py::float_(estimate.mean));
     figures.Set((std::string(name) + "_standard_error").c_str(), py::float_(estimate.standardError));
+  }
+  const std::pair<const char*, const ShareSums*> shares[] = {{"transmitted", &summary.transmitted},
+                                                             {"reflected", &summary.reflected},
+                                                             {"lost", &summary.lost},
+                                                             {"cut_off", &summary.cutOff}};
+  for (const auto& [name, sums] : shares) {
+    const Estimate share = MeanShare(summary, *sums);
+    figures.Set(("mean_" + std::string(name) + "_share").c_str(), py::float_(share.mean));
+    figures.Set(("mean_" + std::string(name) + "_share_standard_error").c_str(), py::float_(share.standardError));
   }
   py::array_t<std::int64_t> onWall(WallCount);
   for (int wall = 0; wall < WallCount; ++wall) onWall.mutable_at(wall) = summary.endsOnWall[wall];

@@ -33,31 +33,24 @@ Medium PlacedMedium(const RunSetUp& setUp) {
   return medium;
 }
 
-// As PathTracer::Trace, keeping every step.
+// PathTracer::Trace's path, keeping every step.
 Steps TraceSteps(const RunSetUp& setUp) {
-  const Medium medium = PlacedMedium(setUp);
-  ScattererGrid grid;
-  if (setUp.options.search == SearchMethod::Grid) grid.Build(medium.View());
-  const ScattererGrid* search = setUp.options.search == SearchMethod::Grid ? &grid : nullptr;
-  Photon photon = Photon::Entering(setUp.parameters.cavity, setUp.parameters.direction);
-  FlightHistogram histogram{};
+  const RunOptions& options = setUp.options;
+  PathTracer tracer(setUp.parameters, options.search, options.media, options.maxScatterings);
   Steps steps;
-  steps.points.push_back(photon.position);
-  StepResult step;
+  steps.points.push_back(Photon::Entering(setUp.parameters.cavity, setUp.parameters.direction).position);
+  const StepObserver keep = [&steps](const StepResult& step) {
+    steps.points.push_back(step.point);
+    steps.spheres.push_back(step.scatterer);
+    if (steps.spheres.size() % StepsBetweenSignalChecks == 0 && PyErr_CheckSignals() != 0) {
+      throw py::error_already_set();
+    }
+  };
   try {
-    do {
-      step = PhotonStep(medium.View(), photon, histogram, search);
-      steps.points.push_back(step.point);
-      steps.spheres.push_back(step.scatterer);
-      if (steps.spheres.size() % StepsBetweenSignalChecks == 0 && PyErr_CheckSignals() != 0) {
-        throw py::error_already_set();
-      }
-    } while (step.kind != StepKind::WallReached);
+    steps.record = tracer.Trace(options.first, nullptr, keep);
   } catch (const SimulationError& error) {
-    throw PathError(setUp.options.first, error);
+    throw PathError(options.first, error);
   }
-  steps.record = {setUp.options.first, photon.length, photon.scatterings, step.point,
-                  photon.direction,    step.marks,    step.histogramBin};
   return steps;
 }
 
@@ -74,9 +67,11 @@ py::array_t<double> PointArray(const std::vector<Vec3>& points) {
 }
 
 Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
-             const std::string& generator, std::optional<std::uint64_t> seed, const std::string& search) {
-  const RunSetUp setUp =
-      ReadArguments({scatterers, radius, cavity, direction, generator, seed}, {path, 1, 1, search, "path"});
+             const std::string& generator, std::optional<std::uint64_t> seed, double wallReflection,
+           double outputReflection, const std::string& search,
+             std::int64_t maxScatterings) {
+  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
+                                       {path, 1, 1, search, maxScatterings, "path"});
   const Steps steps = TraceSteps(setUp);
   PathArrays row(path, 1);
   row.Write(steps.record);
@@ -92,9 +87,10 @@ Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Tr
 
 py::array_t<double> MediumCentres(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity,
                                   const Triple& direction, const std::string& generator,
-                                  std::optional<std::uint64_t> seed) {
-  const RunSetUp setUp =
-      ReadArguments({scatterers, radius, cavity, direction, generator, seed}, {path, 1, 1, "grid", "path"});
+                                  std::optional<std::uint64_t> seed, double wallReflection,
+                                  double outputReflection) {
+  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
+                                       {path, 1, 1, "grid", DefaultMaxScatterings, "path"});
   const Medium medium = PlacedMedium(setUp);
   std::vector<Vec3> centres;
   centres.reserve(static_cast<std::size_t>(medium.scatterers));
@@ -111,19 +107,28 @@ bit. Arguments:
     path: the path's number, 0 or more.
 )";
 
-constexpr const char* TraceReturns = R"(
+constexpr const char* TraceSearch = R"(
     search: "grid" or "brute"; both give the same path.
+)";
+
+constexpr const char* TraceReturns = R"(
 
 Returns a photonsim.Result with fields
     points ((S + 1) x 3 float64): the entry point at the centre of z = 0,
         then the end point of each of the S steps; the last is the path's end.
     spheres (S int32): the index into medium()'s centres of the sphere each
-        step reflected off; -1 for the last step, which reaches the wall. A
-        path has S = scatterings + 1 steps.
+        step reflected off; -1 for a step to the walls. With walls that
+        reflect nothing a path that reaches a wall has S = scatterings + 1
+        steps, and a trapped one S = max_scatterings, all of them
+        reflections; wall reflections are steps too, and count towards the
+        limit.
     record: the path's row of run(), as a photonsim.Result: path, length,
-        scatterings, end, direction, walls (6, in the order of WALLS) and bin.
+        scatterings, end, direction, walls (6, in the order of WALLS), bin,
+        trapped, transmitted, reflected, lost and cut_off.
 
-Raises ValueError, TypeError and photonsim.PathError as run() does.)";
+Every step is kept, 28 bytes or more each: a large max_scatterings in a dense
+medium takes that much memory. Raises ValueError, TypeError and
+photonsim.PathError as run() does, and KeyboardInterrupt on Ctrl-C.)";
 
 constexpr const char* MediumIntro = R"(The centres of the spheres of path `path`'s medium (N x 3 float64).
 
@@ -140,12 +145,13 @@ run() does.)";
 }  // namespace
 
 void DefineTrace(py::module_& module) {
-  static const std::string traceHelp = std::string(TraceIntro) + MediumKeywordsHelp + TraceReturns;
+  static const std::string traceHelp =
+      std::string(TraceIntro) + MediumKeywordsHelp + TraceSearch + MaxScatteringsHelp + TraceReturns;
   static const std::string mediumHelp = std::string(MediumIntro) + MediumKeywordsHelp + MediumReturns;
   std::apply(
       [&](auto... mediumKeywords) {
         module.def("trace", &Trace, traceHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...,
-                   py::arg("search") = "grid");
+                   py::arg("search") = "grid", py::arg("max_scatterings") = DefaultMaxScatterings);
         module.def("medium", &MediumCentres, mediumHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...);
       },
       MediumKeywords());

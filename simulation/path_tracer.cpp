@@ -9,7 +9,7 @@ constexpr std::int64_t StepsBetweenStopChecks = 4096;
 
 }  // namespace
 
-PathRecord PathTracer::Trace(std::int64_t path, const std::atomic<bool>* stop) {
+PathRecord PathTracer::Trace(std::int64_t path, const std::atomic<bool>* stop, const StepObserver& observe) {
   media_.Place(medium_, parameters_, path);
   const ScattererGrid* grid = nullptr;
   if (search_ == SearchMethod::Grid) {
@@ -21,6 +21,7 @@ PathRecord PathTracer::Trace(std::int64_t path, const std::atomic<bool>* stop) {
   record.path = path;
   for (std::int64_t steps = 1;; ++steps) {
     const StepResult step = PhotonStep(medium_.View(), photon_, histogram_, grid);
+    if (observe) observe(step);
     record.exits.insert(record.exits.end(), step.exits.begin(), step.exits.begin() + step.exitCount);
     if (step.kind == StepKind::WallReached) {
       record.marks = step.marks;

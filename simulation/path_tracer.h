@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "simulation/media_source.h"
@@ -47,6 +48,9 @@ struct PathRecord : PathFigures {
 // Thrown by Trace when it sees the stop flag part way through a path.
 struct TraceStopped {};
 
+// Shown every step of a path as it is traced; may throw to end the path.
+using StepObserver = std::function<void(const StepResult&)>;
+
 enum class SearchMethod { Grid, BruteForce };
 
 // Traces single paths of a run: path k's medium from `media` (by default the
@@ -63,7 +67,7 @@ class PathTracer {
   // path ends, or until `maxScatterings` reflections off spheres and walls,
   // which make it trapped. Looks
   // at `stop` every few thousand steps and throws TraceStopped once it is set.
-  PathRecord Trace(std::int64_t path, const std::atomic<bool>* stop = nullptr);
+  PathRecord Trace(std::int64_t path, const std::atomic<bool>* stop = nullptr, const StepObserver& observe = {});
 
  private:
   // `record` completed with what the photon gathered.

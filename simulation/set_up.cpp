@@ -10,6 +10,8 @@ void EnsureCentreStorage(SimulationState& state, std::int32_t count) {
   GrowCentres(state.ScatX, state.ScatY, state.ScatZ, count);
 }
 
+}  // namespace
+
 void StoreParameters(const Parameters& parameters, SimulationState& state) {
   // Storage first, so that a step after a later failing field still finds
   // every centre below the new count.
@@ -26,8 +28,6 @@ void StoreParameters(const Parameters& parameters, SimulationState& state) {
   state.WallReflection = parameters.cavity.wallReflection;
   state.OutputReflection = parameters.cavity.outputReflection;
 }
-
-}  // namespace
 
 void ReadParameters(SimulationState& state, const ParameterTexts& texts, char localeSeparator) {
   // The fields before a failing text are converted; the others keep the

@@ -14,6 +14,9 @@ namespace photonsim {
 // `localeSeparator` is accepted as decimal separator besides '.'.
 void ReadParameters(SimulationState& state, const ParameterTexts& texts, char localeSeparator = '.');
 
+// Stores the converted parameters in the state's fields.
+void StoreParameters(const Parameters& parameters, SimulationState& state);
+
 // Photon to the centre of the incident face, no scatterings yet, a new medium.
 void PlacePhotonAndScatterers(SimulationState& state);
 

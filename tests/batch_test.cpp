@@ -185,7 +185,7 @@ TEST(PhotonsimBatch, EndsPathsAtTheScatteringLimitAsTrappedAndCountsThemApart) {
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("photonsim-batch: " + std::to_string(trapped) + " of 8 paths trapped: they reached 2000 "
-                         "scatterings"),
+                         "reflections"),
             std::string::npos)
       << run.err;
 }

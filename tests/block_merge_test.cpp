@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "batch/csv_output.h"
@@ -29,6 +35,11 @@ RunOptions OneThread(std::int64_t first, std::int64_t count) {
   return run;
 }
 
+void WriteRowsAndExits(std::ostream& rows, const PathRecord& record) {
+  batch::WritePerPathRow(rows, record);
+  batch::WriteExitRows(rows, record);
+}
+
 // The reference: one RunPaths over the whole run, as photonsim-batch does it.
 Merged WholeRun(const Parameters& parameters, const RunOptions& run) {
   std::ostringstream rows;
@@ -36,7 +47,7 @@ Merged WholeRun(const Parameters& parameters, const RunOptions& run) {
   Merged merged;
   try {
     RunPaths(parameters, run, summary, [&rows](const PathRecord& record) {
-      batch::WritePerPathRow(rows, record);
+      WriteRowsAndExits(rows, record);
       return true;
     });
   } catch (const PathError& error) {
@@ -54,9 +65,9 @@ Merged MergedBlocks(const Parameters& parameters, const RunOptions& run, const s
                     std::vector<std::size_t>* waiting = nullptr) {
   std::ostringstream rows;
   batch::ProgressLine progress(run.count);
-  BlockMerge merge(PlanOf(run), &rows, progress);
+  BlockMerge merge(PlanOf(run), [&rows](const PathRecord& record) { WriteRowsAndExits(rows, record); }, progress);
   for (const std::int64_t block : order) {
-    merge.Take(Unpack(Pack(TraceBlock(parameters, run, block, true, [] { return true; }))));
+    merge.Take(Unpack(Pack(TraceBlock(parameters, run, block, true, [] { return true; }).value())));
     if (waiting) waiting->push_back(merge.Waiting());
   }
   EXPECT_TRUE(merge.Done());
@@ -81,10 +92,40 @@ TEST(BlockMerge, BlocksTakenInAnyOrderGiveTheWholeRunsRowsAndSummary) {
   EXPECT_EQ(waiting, (std::vector<std::size_t>{1, 2, 3, 2, 0}));
 }
 
-// Three point scatterers and a direction a little longer than 1: path 2963
-// fails, in block 2; the blocks after it must leave no trace.
+// Overlapping spheres: some 4 % of the paths reach 2000 scatterings, and
+// path 4 is caught for good (still trapped after 2·10^7).
+const ParameterTexts Dense = {.scatterers = "5000", .radius = "2.5", .lx = "40", .ly = "40", .l = "40"};
+constexpr std::int64_t EndlessPath = 4;
+// Three point scatterers and a direction a little longer than 1: path 2963 fails.
+const ParameterTexts ThreePoints = {.scatterers = "3", .radius = "0", .zd = "1.0001"};
+
+TEST(BlockMerge, TrappedPathsTravelInTheBlocksAsInTheWholeRun) {
+  const Parameters parameters = ConvertParameters(Dense, '.');
+  RunOptions run = OneThread(300, 3 * PathsPerThreadAndBlock);
+  run.maxScatterings = 2000;
+  const Merged whole = WholeRun(parameters, run);
+  ASSERT_NE(whole.rows.find(",trapped,"), std::string::npos);
+  const Merged merged = MergedBlocks(parameters, run, {2, 0, 1});
+  EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
+  EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
+}
+
+// Every exit of a path travels with its record: mirror side walls give many.
+TEST(BlockMerge, ExitsTravelWithTheirPathsAsInTheWholeRun) {
+  const Parameters parameters = ConvertParameters(
+      {.scatterers = "300", .lx = "15", .ly = "15", .l = "80", .wallReflection = "1", .outputReflection = "0.5"},
+      '.');
+  const RunOptions run = OneThread(40, 2 * PathsPerThreadAndBlock + 17);
+  const Merged whole = WholeRun(parameters, run);
+  ASSERT_GT(std::count(whole.rows.begin(), whole.rows.end(), '\n'), 2 * run.count) << "more exits than paths";
+  const Merged merged = MergedBlocks(parameters, run, {2, 1, 0});
+  EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
+  EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
+}
+
+// Path 2963 fails in block 2; the blocks after it must leave no trace.
 TEST(BlockMerge, EndsAtTheFirstFailingPathWhicheverBlocksCameFirst) {
-  const Parameters parameters = ConvertParameters({.scatterers = "3", .radius = "0", .zd = "1.0001"}, '.');
+  const Parameters parameters = ConvertParameters(ThreePoints, '.');
   const RunOptions run = OneThread(0, 5 * PathsPerThreadAndBlock);
   const Merged whole = WholeRun(parameters, run);
   ASSERT_TRUE(whole.failure);
@@ -95,6 +136,44 @@ TEST(BlockMerge, EndsAtTheFirstFailingPathWhicheverBlocksCameFirst) {
     EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
     EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
     EXPECT_EQ(merged.failure, whole.failure);
+  }
+}
+
+// As between two ranks: one traces a block with a failing path while the
+// other is inside an endless path, where its poll, on the caller's thread,
+// sees the failure and ends the block.
+TEST(BlockTrace, APollThatGivesUpEndsTheBlockInsideAnEndlessPath) {
+  const Parameters dense = ConvertParameters(Dense, '.');
+  const Parameters threePoints = ConvertParameters(ThreePoints, '.');
+  const RunOptions failingRun = OneThread(2900, PathsPerThreadAndBlock);
+  const Merged whole = WholeRun(threePoints, failingRun);
+  ASSERT_TRUE(whole.failure);
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    RunOptions endlessRun = OneThread(EndlessPath, PathsPerThreadAndBlock * threads);
+    endlessRun.threads = threads;
+    endlessRun.maxScatterings = 2000000000;
+    std::atomic<bool> failed{false};
+    std::future<std::optional<BlockResult>> failing = std::async(std::launch::async, [&] {
+      std::optional<BlockResult> result = TraceBlock(threePoints, failingRun, 0, false, [] { return true; });
+      failed.store(true);
+      return result;
+    });
+    const std::thread::id caller = std::this_thread::get_id();
+    bool polledElsewhere = false;
+    // A stop never seen would trace the endless path for ever: the alarm ends
+    // the test instead.
+    alarm(120);
+    const std::optional<BlockResult> endless = TraceBlock(dense, endlessRun, 0, false, [&] {
+      polledElsewhere = polledElsewhere || std::this_thread::get_id() != caller;
+      return !failed.load();
+    });
+    alarm(0);
+    EXPECT_FALSE(endless);
+    EXPECT_FALSE(polledElsewhere) << "MPI is called from the polls: they stay on the caller's thread";
+    const std::optional<BlockResult> failure = failing.get();
+    ASSERT_TRUE(failure && failure->failure);
+    EXPECT_EQ("path " + std::to_string(failure->failure->path) + ": " + failure->failure->message, whole.failure);
   }
 }
 

@@ -76,6 +76,50 @@ TEST(ExactSum, IsTheSameInAnyOrderAndGrouping) {
   EXPECT_EQ(forward.Value(), backward.Value());
 }
 
+// Bit k of a sum is worth 2^(k - 1074), in words of 64 bits.
+double BitValue(int position) { return std::ldexp(1.0, position - 1074); }
+
+// Two doubles that fill word `word` with ones: 53 bits above its bit 11, 11 below.
+std::vector<double> OnesInWord(int word) {
+  return {(Two53 - 1) * BitValue(64 * word + 11), (0x1p11 - 1) * BitValue(64 * word)};
+}
+
+std::vector<double> Joined(std::vector<std::vector<double>> parts) {
+  std::vector<double> values;
+  for (const std::vector<double>& part : parts) values.insert(values.end(), part.begin(), part.end());
+  return values;
+}
+
+// Random sums almost never have a word of all ones in both sums at once, with
+// a carry coming into it from the word below. Expected values from
+// tests/reference/exact_sum_carries.py.
+TEST(ExactSum, MergingCarriesThroughAWordBothSumsFillWithOnes) {
+  const auto top = [](int word) { return std::vector<double>{BitValue(64 * word + 63)}; };
+  const std::vector<double> threeFullWords = Joined({OnesInWord(20), OnesInWord(21), OnesInWord(22), top(19)});
+  const struct {
+    const char* what;
+    std::vector<double> first;
+    std::vector<double> second;
+    double merged;
+  } cases[] = {
+      {"integers 2^14 to 2^77", Joined({OnesInWord(17), top(16)}), Joined({OnesInWord(17), top(16)}), 0x1p79},
+      {"subnormals", Joined({OnesInWord(1), top(0)}), Joined({OnesInWord(1), top(0)}), 0x1p-945},
+      {"three full words, carried unevenly", threeFullWords,
+       Joined({threeFullWords, {BitValue(64 * 19 + 5), BitValue(64 * 23 + 10)}}), 0x1.008p408},
+      {"near the largest double", Joined({OnesInWord(31), top(30)}), Joined({OnesInWord(31), top(30)}), 0x1p975},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExactSum merged, second, whole;
+    for (const double value : c.first) merged.Add(value);
+    for (const double value : c.second) second.Add(value);
+    for (const double value : Joined({c.first, c.second})) whole.Add(value);
+    merged.Add(second);
+    EXPECT_EQ(merged.Value(), c.merged);
+    EXPECT_TRUE(merged == whole);
+  }
+}
+
 TEST(ExactSum, RefusesNegativeValuesAndNaN) {
   ExactSum sum;
   EXPECT_THROW(sum.Add(-1.0), std::domain_error);

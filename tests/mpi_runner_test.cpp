@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,7 @@ struct RunCase {
 TEST(PhotonsimMpi, WritesTheSameFilesAndSummaryAsPhotonsimBatchForAnyRanksAndThreads) {
   const std::string sparse = "--scatterers 500 --radius 4";
   const std::string slanted = "--xd 0.3 --yd -0.2 --zd 0.9 --scatterers 1200 --radius 3.5 --lx 80 --ly 120 --l 90";
+  const std::string mirrors = "--scatterers 300 --lx 15 --ly 15 --l 80 --wall-reflection 1 --output-reflection 0.5";
   const RunCase cases[] = {
       {2, "--threads 1 --paths 4000 --per-path {paths} --histogram {histogram}", 0},  // the default medium
       {1, "--threads 1 --paths 5000 " + sparse + " --per-path {paths} --histogram {histogram}", 0},
@@ -113,6 +116,9 @@ TEST(PhotonsimMpi, WritesTheSameFilesAndSummaryAsPhotonsimBatchForAnyRanksAndThr
        0},
       {2, "--threads 2 --generator philox --first-path 1000000000000 --paths 5000 " + slanted + " --per-path {paths}",
        0},
+      // Walls that reflect: every exit of a path travels with its record.
+      {2, "--threads 1 --paths 4000 " + mirrors + " --exits - --histogram {histogram}", 0},
+      {3, "--threads 2 --paths 5000 " + mirrors + " --exits - --per-path {paths} --histogram {histogram}", 0},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
@@ -150,12 +156,59 @@ TEST(PhotonsimMpi, AFailingPathEndsTheRunAsInPhotonsimBatchWithStatus1) {
   }
 }
 
+// Overlapping spheres: some 4 % of the paths reach 2000 scatterings and end
+// there as trapped, with the trapped line on standard error and status 0.
+TEST(PhotonsimMpi, CarriesTrappedPathsAsPhotonsimBatchDoesWithStatus0) {
+  const std::string dense = "--scatterers 5000 --radius 2.5 --lx 40 --ly 40 --l 40 --max-scatterings 2000";
+  const RunCase cases[] = {
+      {1, "--threads 1 --paths 4000 " + dense + " --per-path {paths} --histogram {histogram}", 0},
+      {2, "--threads 1 --paths 4000 " + dense + " --per-path {paths} --histogram {histogram}", 0},
+      {3, "--threads 1 --paths 5000 " + dense + " --per-path {paths} --histogram {histogram}", 0},
+      {3, "--threads 2 --paths 7000 " + dense + " --per-path - --histogram {histogram}", 0},
+      {2, "--threads 1 --first-path 5000 --paths 4000 " + dense + " --histogram -", 0},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
+    const Outputs reference = RunReference(c.options);
+    ASSERT_EQ(reference.run.status, c.status) << reference.run.err;
+    ASSERT_NE(reference.run.err.find("paths trapped: they reached 2000 reflections"), std::string::npos)
+        << reference.run.err;
+    ExpectSameOutputs(RunMpi(c.ranks, c.options), reference);
+  }
+}
+
+// Progress is shown only while standard error is a terminal: mpirun sends
+// rank 0's to its own standard output, which `script` makes one. Every count
+// is of this run's paths, whatever its first.
+TEST(PhotonsimMpi, ShowsProgressAsPathsDoneOfThisRun) {
+  const std::string out = Scratch("terminal");
+  const std::string mpirun = std::string(MPIEXEC) + " " + MpiRunOptions +
+                             (geteuid() == 0 ? " --allow-run-as-root" : "") +
+                             " --mca iof_base_redirect_app_stderr_to_stdout 1 -n 2 " + PHOTONSIM_MPI_EXE +
+                             " --threads 1 --first-path 100000 --paths 3000 --scatterers 500 --radius 4";
+  const int raw = std::system(("script -qec '" + mpirun + "' /dev/null >" + out).c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(out);
+  const std::string terminal = Slurp(out);
+  std::vector<std::int64_t> done;
+  const std::regex count("([0-9]+)/([0-9]+) paths");
+  for (auto match = std::sregex_iterator(terminal.begin(), terminal.end(), count); match != std::sregex_iterator();
+       ++match) {
+    EXPECT_EQ((*match)[2], "3000") << terminal;
+    done.push_back(std::stoll((*match)[1]));
+  }
+  ASSERT_FALSE(done.empty()) << terminal;
+  EXPECT_TRUE(std::is_sorted(done.begin(), done.end())) << terminal;
+  EXPECT_EQ(done.back(), 3000) << terminal;
+}
+
 // Every rank reads the command line, only rank 0 reports: each message once.
 TEST(PhotonsimMpi, EndsBeforeTracingOnHelpOrBadInputAsPhotonsimBatchDoes) {
   const RunCase cases[] = {
       {2, "--help", 0},
       {2, "--bogus", 2},
       {3, "--paths 0", 2},
+      {2, "--threads 0", 2},
+      {2, "--max-scatterings 0", 2},
       {2, "--lx -100 --per-path {paths}", 2},
       {2, "--radius abc", 2},
       {3, "--per-path /nonexistent-dir/paths.csv", 2},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace photonsim {
 namespace {
 
@@ -34,6 +36,58 @@ TEST(PathTracer, ReproducesTheDefaultMediaBitForBit) {
       EXPECT_EQ(outcome.end.x, want.end.x);
       EXPECT_EQ(outcome.end.y, want.end.y);
       EXPECT_EQ(outcome.end.z, want.end.z);
+    }
+  }
+}
+
+bool SameMarks(const WallMarks& a, const WallMarks& b) {
+  return a.outputSurface == b.outputSurface && a.incidentSurface == b.incidentSurface && a.wallX0 == b.wallX0 &&
+         a.wallXL == b.wallXL && a.wallY0 == b.wallY0 && a.wallYL == b.wallYL;
+}
+
+// At a limit of 7 scatterings: path 1 scatters for the 7th time just before it
+// would reach a wall, path 8 half way; path 3 reaches a wall after 6, path 0
+// after 1. Reference values from tests/reference/trace_limited_paths.py 7 0 1 3 8.
+TEST(PathTracer, EndsAPathAtTheScatteringLimitAndLeavesOneThatReachesAWallBelowIt) {
+  constexpr std::int32_t Limit = 7;
+  const struct {
+    int path;
+    PathOutcome outcome;
+    double length;
+    std::int32_t scatterings;
+    Vec3 end;
+    Vec3 direction;
+  } expected[] = {
+      {0, PathOutcome::Wall, 35.44396725979155, 1, {59.89404718049066, 82.00470347767418, 0.0},
+       {0.2948824873783413, 0.9538691697278511, -0.0563730935842881}},
+      {1, PathOutcome::Trapped, 62.103483453834826, 7, {72.47405059925777, 60.95901157139889, 14.531220893807252},
+       {-0.7526158112165804, -0.2199081340409021, -0.6206527638619349}},
+      {3, PathOutcome::Wall, 93.0570285860549, 6, {0.0, 62.54522906646229, 24.660064793206942},
+       {-0.9571166207631139, 0.2573657945468467, 0.13300609781611034}},
+      {8, PathOutcome::Trapped, 38.76984329809038, 7, {53.21695850557912, 50.06954461361674, 15.866182783847453},
+       {-0.7278060212274781, -0.6756470536236013, -0.11747107897170878}},
+  };
+  const Parameters parameters = ConvertParameters(ParameterTexts{});
+  for (const SearchMethod search : {SearchMethod::BruteForce, SearchMethod::Grid}) {
+    PathTracer limited(parameters, search, {}, Limit);
+    PathTracer unlimited(parameters, search, {}, std::numeric_limits<std::int32_t>::max());
+    for (const auto& want : expected) {
+      SCOPED_TRACE(want.path);
+      const PathRecord record = limited.Trace(want.path);
+      EXPECT_EQ(record.outcome, want.outcome);
+      EXPECT_EQ(record.path, want.path);
+      EXPECT_EQ(record.length, want.length);
+      EXPECT_EQ(record.scatterings, want.scatterings);
+      EXPECT_EQ(record.end.x, want.end.x);
+      EXPECT_EQ(record.end.y, want.end.y);
+      EXPECT_EQ(record.end.z, want.end.z);
+      EXPECT_EQ(record.direction.x, want.direction.x);
+      EXPECT_EQ(record.direction.y, want.direction.y);
+      EXPECT_EQ(record.direction.z, want.direction.z);
+      // A wall path keeps its marks and bin; a trapped one has neither.
+      const PathRecord wall = want.outcome == PathOutcome::Wall ? unlimited.Trace(want.path) : PathRecord{};
+      EXPECT_TRUE(SameMarks(record.marks, wall.marks));
+      EXPECT_EQ(record.histogramBin, wall.histogramBin);
     }
   }
 }

@@ -332,6 +332,35 @@ TEST(AddToFlightHistogram, CountsOpenBinsOfWidthLOver20) {
   }
 }
 
+// Bins are L / 20 wide, whatever Lx and Ly: in a cavity of 32 × 70 × 50 a
+// bin is 2.5 wide, one of Lx 1.6 and one of Ly 3.5. Straight through, the
+// path is 50 long, a bound of L's bins (NoBin) but inside bin 31 of Lx's
+// (49.6 to 51.2) and bin 14 of Ly's (49 to 52.5). Off a sphere and back it
+// is 16 long: bin 6 of L's (15 to 17.5), a bound of Lx's and bin 4 of Ly's.
+TEST(PhotonStep, TakesTheHistogramBinsFromTheCavityLengthL) {
+  const struct {
+    const char* what;
+    std::vector<Vec3> centres;
+    double pathLength;
+    int bin;
+  } cases[] = {
+      {"straight through", {}, 50.0, NoBin},
+      {"back off a sphere", {{16, 35, 10.5}}, 16.0, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulationState state = Medium({0, 0, 1}, c.centres, 2.5, {32, 70, 50});
+    StepResult step;
+    while (!state.PathDone) step = PhotonStep(state);
+    ASSERT_EQ(state.PathLength, c.pathLength);
+    EXPECT_EQ(step.histogramBin, c.bin);
+    EXPECT_EQ(HistogramTotal(state), c.bin == NoBin ? 0.0 : 1.0);
+    if (c.bin != NoBin) {
+      EXPECT_EQ(state.FlightHistogram[c.bin], 1.0);
+    }
+  }
+}
+
 TEST(PhotonStep, ACountThatWouldOverflowFailsInsteadOfWrapping) {
   SimulationState state = Medium({0, 0, 1}, {{50, 50, 10.5}});
   state.ScatterCount = std::numeric_limits<std::int32_t>::max();

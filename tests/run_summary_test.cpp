@@ -17,6 +17,12 @@ PathRecord Path(double length, int scatterings) {
   return record;
 }
 
+PathRecord Trapped(double length, int scatterings) {
+  PathRecord record = Path(length, scatterings);
+  record.outcome = PathOutcome::Trapped;
+  return record;
+}
+
 RunSummary SummaryOf(const std::vector<PathRecord>& records) {
   RunSummary summary;
   for (const PathRecord& record : records) summary.Count(record);
@@ -47,6 +53,65 @@ TEST(RunSummary, LeavesUndefinedWhatTooFewPathsCannotGive) {
   EXPECT_EQ(MeanFreePath(one).mean, 1.5);
   EXPECT_TRUE(std::isnan(MeanFreePath(one).standardError));
   EXPECT_TRUE(std::isnan(MeanScatterings(one).standardError));
+}
+
+// The paths of GivesMeansWithTheirStandardErrors, with two trapped ones among
+// them whose lengths and counts would move every figure: only the counts of
+// paths and of trapped ones see them. A trapped path is neither unbinned nor
+// on no wall: it has no end at all.
+TEST(RunSummary, LeavesTrappedPathsOutOfEveryFigureButTheirCount) {
+  const RunSummary summary =
+      SummaryOf({Path(2, 0), Trapped(1e6, 2000), Path(2, 1), Path(6, 2), Trapped(3e5, 2000), Path(6, 3)});
+  EXPECT_EQ(summary.paths, 6);
+  EXPECT_EQ(summary.trapped, 2);
+  EXPECT_EQ(PathsReachingWall(summary), 4);
+  EXPECT_EQ(TrappedShare(summary), 1.0 / 3);
+  EXPECT_EQ(summary.totalLength.Value(), 16.0);
+  EXPECT_EQ(summary.totalSquaredLength.Value(), 80.0);
+  EXPECT_EQ(summary.totalLengthTimesFlights.Value(), 2.0 + 4 + 18 + 24);
+  EXPECT_EQ(summary.totalScatterings, 6);
+  EXPECT_EQ(summary.totalSquaredScatterings.Value(), 14.0);
+  EXPECT_EQ(summary.unbinned, 4);
+  EXPECT_EQ(summary.endsOnNoWall, 4);
+  EXPECT_EQ(MeanPathLength(summary).mean, 4.0);
+  EXPECT_DOUBLE_EQ(MeanPathLength(summary).standardError, std::sqrt(16.0 / 3 / 4));
+  EXPECT_EQ(MeanScatterings(summary).mean, 1.5);
+  EXPECT_EQ(MeanFreePath(summary).mean, 1.6);
+  EXPECT_NEAR(MeanFreePath(summary).standardError, std::sqrt(3.2 / 3 / 4) / 2.5, 1e-12);
+
+  RunSummary merged = SummaryOf({Trapped(5, 2000)});
+  merged.Add(summary);
+  EXPECT_EQ(merged.paths, 7);
+  EXPECT_EQ(merged.trapped, 3);
+  EXPECT_EQ(MeanPathLength(merged).mean, 4.0);
+}
+
+// With no path reaching a wall the means are undefined; the share is
+// undefined only without any path.
+TEST(RunSummary, GivesTheTrappedShareOfAllPaths) {
+  const struct {
+    const char* what;
+    std::vector<PathRecord> records;
+    double share;  // NaN: undefined
+    bool anyMean;
+  } cases[] = {
+      {"no paths", {}, std::nan(""), false},
+      {"all trapped", {Trapped(9, 50), Trapped(4, 50)}, 1.0, false},
+      {"none trapped", {Path(9, 3)}, 0.0, true},
+      {"one in four", {Path(9, 3), Trapped(4, 50), Path(1, 0), Path(2, 1)}, 0.25, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunSummary summary = SummaryOf(c.records);
+    if (std::isnan(c.share)) {
+      EXPECT_TRUE(std::isnan(TrappedShare(summary)));
+    } else {
+      EXPECT_EQ(TrappedShare(summary), c.share);
+    }
+    EXPECT_EQ(!std::isnan(MeanPathLength(summary).mean), c.anyMean);
+    EXPECT_EQ(!std::isnan(MeanScatterings(summary).mean), c.anyMean);
+    EXPECT_EQ(!std::isnan(MeanFreePath(summary).mean), c.anyMean);
+  }
 }
 
 // Paths of a real run split at uneven places and added back in another

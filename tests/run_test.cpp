@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <vector>
 
 #include "simulation/set_up.h"
@@ -10,12 +12,15 @@
 namespace photonsim {
 namespace {
 
+// Paths a thread traces in one batch before the batch is handed on.
+constexpr std::int64_t PathsPerThreadAndBatch = 256;
+
 bool SameRecord(const PathRecord& a, const PathRecord& b) {
   return a.path == b.path && a.length == b.length && a.scatterings == b.scatterings && a.end == b.end &&
          a.direction == b.direction && a.histogramBin == b.histogramBin &&
          a.marks.outputSurface == b.marks.outputSurface && a.marks.incidentSurface == b.marks.incidentSurface &&
          a.marks.wallX0 == b.marks.wallX0 && a.marks.wallXL == b.marks.wallXL && a.marks.wallY0 == b.marks.wallY0 &&
-         a.marks.wallYL == b.marks.wallYL;
+         a.marks.wallYL == b.marks.wallYL && a.outcome == b.outcome;
 }
 
 RunOptions Slice(std::int64_t first, std::int64_t count, int threads, SearchMethod search = SearchMethod::Grid) {
@@ -117,6 +122,69 @@ TEST(RunPaths, TracesNothingOnceStopped) {
   RunSummary summary;
   EXPECT_TRUE(Records(ConvertParameters(ParameterTexts{}), run, summary).empty());
   EXPECT_EQ(summary.paths, 0);
+}
+
+// The paths traced before the consumer set the stop are handed on; no path
+// of the next batch is, on any number of threads.
+TEST(RunPaths, AStopSetWhileTheFirstBatchIsHandedOnEndsTheRunAfterIt) {
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    const std::int64_t first = 30;
+    const std::int64_t batch = PathsPerThreadAndBatch * threads;
+    std::atomic<bool> stop{false};
+    RunOptions run = Slice(first, 3 * batch, threads);
+    run.stop = &stop;
+    RunSummary summary;
+    std::vector<std::int64_t> handed;
+    RunPaths(ConvertParameters(ParameterTexts{}), run, summary, [&](const PathRecord& r) {
+      handed.push_back(r.path);
+      if (r.path == first + batch - 1) stop = true;
+      return true;
+    });
+    ASSERT_EQ(handed.size(), static_cast<std::size_t>(batch));
+    EXPECT_EQ(handed.front(), first);
+    EXPECT_EQ(handed.back(), first + batch - 1);
+    EXPECT_EQ(summary.paths, batch);
+  }
+}
+
+// Below the localization transition (the defaults) every path reaches a wall
+// long before the limit: the records are those of a run whose limit is out
+// of reach, even with the limit just above the longest path. At the longest
+// path's own count, the paths of that count alone are trapped.
+TEST(RunPaths, LeavesEveryPathThatReachesAWallBelowTheLimitAsItIs) {
+  const Parameters parameters = ConvertParameters(ParameterTexts{});
+  RunOptions outOfReach = Slice(0, 600, 2);
+  outOfReach.maxScatterings = std::numeric_limits<std::int32_t>::max();
+  RunSummary reference;
+  const std::vector<PathRecord> expected = Records(parameters, outOfReach, reference);
+  ASSERT_EQ(expected.size(), 600u);
+  const auto longest = std::max_element(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+                         return a.scatterings < b.scatterings;
+                       })->scatterings;
+  ASSERT_GT(longest, 10);
+
+  for (const std::int32_t limit : {DefaultMaxScatterings, longest + 1, longest}) {
+    SCOPED_TRACE(limit);
+    RunOptions limited = outOfReach;
+    limited.maxScatterings = limit;
+    RunSummary summary;
+    const std::vector<PathRecord> records = Records(parameters, limited, summary);
+    ASSERT_EQ(records.size(), expected.size());
+    std::int64_t trapped = 0;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      const bool reachesLimit = expected[k].scatterings >= limit;
+      if (reachesLimit) {
+        ++trapped;
+        EXPECT_EQ(records[k].outcome, PathOutcome::Trapped) << k;
+        EXPECT_EQ(records[k].scatterings, limit) << k;
+      } else {
+        EXPECT_TRUE(SameRecord(records[k], expected[k])) << k;
+      }
+    }
+    EXPECT_EQ(trapped > 0, limit == longest);
+    EXPECT_EQ(summary.trapped, trapped);
+  }
 }
 
 // Path k's Philox medium depends on nothing but the seed and k: the same

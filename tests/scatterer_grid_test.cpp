@@ -286,6 +286,55 @@ TEST(ScattererGrid, FollowsPathsOfManyReflectionsStepForStep) {
   EXPECT_EQ(mostReflections, 600);
 }
 
+// Two spheres mirrored across the ray are hit at exactly the same distance.
+// The higher index lies in the cell of lower x or y, which the grid visits
+// first; the lowest index must win all the same. Crowded enough elsewhere
+// (centres at y >= 16, off the ray) that cells are as narrow as a sphere,
+// so the two centres fall in cells of their own. By hand: with the photon 2
+// off each centre sideways and 10 before it, b = -20, c = 97.75, and the root
+// is (20 - 3) / 2; with 1.5 off along both x and y, c = 98.25 and the root is
+// (20 - sqrt 7) / 2.
+TEST(ScattererGrid, GivesAnExactTieToTheLowestIndexAsTheBruteForceSearchDoes) {
+  const Vec3 p{10, 10, 0}, d{0, 0, 1};
+  const double bound = 20;
+  const struct {
+    const char* what;
+    Vec3 lowerIndex;
+    Vec3 higherIndex;
+    double distance;
+  } cases[] = {
+      {"mirrored in x", {12, 10, 10}, {8, 10, 10}, 8.5},
+      {"mirrored in y", {10, 12, 10}, {10, 8, 10}, 8.5},
+      {"mirrored in x and y", {11.5, 11.5, 10}, {8.5, 8.5, 10}, (20 - std::sqrt(7.0)) / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Medium medium;
+    medium.radius = 2.5;
+    medium.cavity = {20, 20, 20};
+    for (int x = 0; x <= 20; ++x)
+      for (const double y : {16.0, 18.0, 20.0})
+        for (int z = 0; z <= 20; ++z) {
+          medium.x.push_back(x);
+          medium.y.push_back(y);
+          medium.z.push_back(z);
+        }
+    const auto expectedIndex = static_cast<std::int32_t>(medium.x.size());
+    for (const Vec3& centre : {c.lowerIndex, c.higherIndex}) {
+      medium.x.push_back(centre.x);
+      medium.y.push_back(centre.y);
+      medium.z.push_back(centre.z);
+    }
+    medium.scatterers = static_cast<std::int32_t>(medium.x.size());
+    ScattererGrid grid;
+    grid.Build(medium.View());
+    const NearestHit expected{c.distance, expectedIndex, true};
+    EXPECT_EQ(FindNearestScatterer(medium.View(), p, d, bound), expected);
+    EXPECT_EQ(grid.FindNearest(medium.View(), p, d, bound), expected);
+    EXPECT_EQ(grid.Counts().walks, 1) << "the grid left the search to the brute force";
+  }
+}
+
 // With the direction of unit length all along, every search follows the ray;
 // none needs to test every scatterer.
 TEST(ScattererGrid, FollowsTheRayOnEveryStepOfAUnitDirection) {

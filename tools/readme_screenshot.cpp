@@ -1,6 +1,8 @@
-// Saves the README's pictures: the main window after a few paths, and the
-// statistics page after an automatic run.
+// Saves the README's pictures: the main window after a few paths in a box
+// whose walls reflect, and the statistics page after an automatic run, by
+// path length with the transmitted and reflected curves.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -16,8 +18,16 @@ constexpr int PathsShown = 6;
 constexpr int StepLimit = 100000;
 // The run traces this many paths and one more.
 constexpr const char* RunLimit = "4999";
+constexpr const char* WallReflection = "0.5";
+constexpr const char* OutputReflection = "0.5";
+constexpr QSize StatisticsWindowSize{760, 560};
 
 void Click(TForm1& form, const char* name) { form.findChild<QToolButton*>(name)->click(); }
+
+void SetReflections(TForm1& form) {
+  form.findChild<QLineEdit*>("Edit15")->setText(WallReflection);
+  form.findChild<QLineEdit*>("Edit16")->setText(OutputReflection);
+}
 
 void TraceSomePaths(TForm1& form) {
   const QLabel* indicator = form.findChild<QLabel*>("Label26");
@@ -47,10 +57,14 @@ int main(int argc, char* argv[]) {
   }
   TForm1 Form1;
   Form1.show();
+  SetReflections(Form1);
   TraceSomePaths(Form1);
   if (!Form1.grab().save(QString::fromLocal8Bit(argv[1]))) return 1;
   RunAutomatically(Form1);
+  // The length axis's labels need more room than the designed chart has.
+  Form1.resize(StatisticsWindowSize);
   Click(Form1, "ToolButton8");
+  Form1.findChild<QCheckBox*>("LengthAxisBox")->click();
   // The chart lays out its new axes in posted events.
   QCoreApplication::processEvents();
   return Form1.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;

@@ -1,13 +1,19 @@
 #include "ui/Unit1.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QResizeEvent>
 #include <QStatusBar>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -28,6 +34,11 @@ constexpr QRgb Maroon = qRgb(128, 0, 0);
 constexpr std::chrono::milliseconds AutomaticRunInterval{10};
 // How often a fast run's counts reach the window.
 constexpr std::chrono::milliseconds FastRunRefreshInterval{200};
+// Run to end finishes the current path in slices of this many steps, a few
+// milliseconds each, so that the window answers through a path of millions.
+constexpr int StepsPerSlice = 4096;
+// Between a page's edge and the note under the chart.
+constexpr int PageMargin = 8;
 // The form keeps only its size; where the window opens is set here.
 constexpr QPoint DesignedPosition{193, 109};
 
@@ -41,9 +52,56 @@ char DecimalSeparator() {
 
 QString NumberText(double value) { return QString::fromStdString(photonsim::FormatNumber(value, DecimalSeparator())); }
 
+// Where a field stands in the set-up page's order.
+int FieldText(photonsim::ParameterField field) {
+  switch (field) {
+    case photonsim::ParameterField::Scatterers:
+      return 0;
+    case photonsim::ParameterField::Radius:
+      return 1;
+    case photonsim::ParameterField::Lx:
+      return 2;
+    case photonsim::ParameterField::Ly:
+      return 3;
+    case photonsim::ParameterField::L:
+      return 4;
+    case photonsim::ParameterField::WallReflection:
+      return 9;
+    case photonsim::ParameterField::OutputReflection:
+      return 10;
+    case photonsim::ParameterField::Direction:
+      break;
+  }
+  return 5;  // XD, the first of the direction's fields
+}
+
+// "Ly = '0'": the field at fault under its caption, with the text typed.
+QString FieldAndText(photonsim::ParameterField field, const photonsim::ParameterTexts& texts) {
+  const auto quoted = [](const std::string& text) { return QuotedText(QString::fromStdString(text)); };
+  switch (field) {
+    case photonsim::ParameterField::Scatterers:
+      return "# of Scatterer = " + quoted(texts.scatterers);
+    case photonsim::ParameterField::Radius:
+      return "Radiu of Scatterer = " + quoted(texts.radius);
+    case photonsim::ParameterField::Lx:
+      return "Lx = " + quoted(texts.lx);
+    case photonsim::ParameterField::Ly:
+      return "Ly = " + quoted(texts.ly);
+    case photonsim::ParameterField::L:
+      return "L = " + quoted(texts.l);
+    case photonsim::ParameterField::WallReflection:
+      return "Reflect Coefficient of cavity wall = " + quoted(texts.wallReflection);
+    case photonsim::ParameterField::OutputReflection:
+      return "Reflection Coefficient of Output interface = " + quoted(texts.outputReflection);
+    case photonsim::ParameterField::Direction:
+      break;
+  }
+  return "XD, YD, ZD = " + quoted(texts.xd) + ", " + quoted(texts.yd) + ", " + quoted(texts.zd);
+}
+
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent, std::int32_t maxScatterings) : QMainWindow(parent), MaxScatterings(maxScatterings) {
   setupUi(this);
   move(DesignedPosition);
   const QList<QIcon> icons = CreateImageList1();
@@ -81,9 +139,15 @@ void TForm1::CreateStatisticsControls() {
   UnbinnedLabel->setObjectName("UnbinnedLabel");
   UnbinnedLabel->setWordWrap(true);
   DesignedChart = Chart3->geometry();
-  DesignedUnbinned = {DesignedChart.left(), DesignedChart.bottom() + 1, DesignedChart.width(),
+  DesignedUnbinned = {PageMargin, DesignedChart.bottom() + 1, DesignedChart.right() + 1 - PageMargin,
                       Label24->y() - DesignedChart.bottom() - 1};
   UnbinnedLabel->setGeometry(DesignedUnbinned);
+  LengthAxisBox = new QCheckBox(tr("By length"), TabSheet5);
+  LengthAxisBox->setObjectName("LengthAxisBox");
+  LengthAxisBox->setToolTip(tr("The transmitted and reflected curves beside the total, by path length"));
+  LengthAxisBox->adjustSize();
+  DesignedLengthAxis = DesignedChart.topRight() + QPoint(1 + PageMargin, 0);
+  LengthAxisBox->move(DesignedLengthAxis);
   DesignedTitle = Label24->pos();
   DesignedPlot = Button3->pos();
   TabSheet5->installEventFilter(this);
@@ -95,9 +159,13 @@ void TForm1::FitStatisticsPage(const QSize& pageSize) {
   if (DesignedPageSize.isEmpty()) return;
   const QSize gain = (pageSize - DesignedPageSize).expandedTo({0, 0});
   Chart3->setGeometry(QRect(DesignedChart.topLeft(), DesignedChart.size() + gain));
-  UnbinnedLabel->setGeometry(DesignedUnbinned.translated(0, gain.height()).adjusted(0, 0, gain.width(), 0));
+  // The note runs the page's width: beside the trapped paths it needs more than the chart's.
+  QRect note = DesignedUnbinned.translated(0, gain.height());
+  note.setWidth(pageSize.width() - 2 * PageMargin);
+  UnbinnedLabel->setGeometry(note);
   Label24->move(DesignedTitle + QPoint(0, gain.height()));
   Button3->move(DesignedPlot + QPoint(gain.width(), gain.height()));
+  LengthAxisBox->move(DesignedLengthAxis + QPoint(gain.width(), 0));
 }
 
 // The pictures keep their designed size in pixels, so the drawing is the
@@ -154,13 +222,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::SaveHistogram1Click() {
   const QString name =
       QFileDialog::getSaveFileName(this, tr("Save the histogram"), "histogram.csv", tr("CSV files (*.csv)"));
-  if (!name.isEmpty()) photonsim::SaveHistogramCsv(name, State.FlightHistogram, State.CavityL);
+  if (!name.isEmpty()) photonsim::SaveHistogramCsv(name, Histograms, State.CavityL);
 }
 
+// Plotted afresh, so that the picture holds the histogram the CSV export would write.
 void TForm1::SaveChart1Click() {
   const QString name =
       QFileDialog::getSaveFileName(this, tr("Save the chart"), "distribution.png", tr("PNG images (*.png)"));
-  if (!name.isEmpty()) photonsim::SaveChartPng(name, *Chart3);
+  if (name.isEmpty()) return;
+  Button3Click();
+  // The chart lays out its new axes in a posted event, which the picture needs.
+  QCoreApplication::sendPostedEvents(Chart3->chart(), QEvent::LayoutRequest);
+  photonsim::SaveChartPng(name, *Chart3);
 }
 
 // Keys for the commands a run is made of; menus show them beside their
@@ -186,8 +259,9 @@ void TForm1::ConnectHandlers() {
   Connect(Run2, &TForm1::Run2Click);
   Connect(ToolButton7, &TForm1::ToolButton7Click);
   // A failing tick stops the run before its error shows, so the box shows once.
-  connect(Timer1, &QTimer::timeout, this, [this] { Perform(&TForm1::Timer1Timer, &TForm1::StopAutomaticRun); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Perform(&TForm1::Timer1Timer, &TForm1::StopAutomaticRunPartWay); });
   Connect(Button3, &TForm1::Button3Click);
+  Connect(LengthAxisBox, &TForm1::Button3Click);
   Connect(ToolButton8, &TForm1::ToolButton8Click);
   Connect(ToolButton9, &TForm1::ToolButton9Click);
   Connect(ShowImage1, &TForm1::ShowImage1Click);
@@ -201,10 +275,13 @@ void TForm1::ConnectHandlers() {
   Connect(About1, &TForm1::About1Click);
   Connect(Content1, &TForm1::Content1Click);
   Connect(Exit1, &TForm1::Exit1Click);
-  Connect(RunToEnd1, &TForm1::RunToEnd1Click);
   Connect(SaveHistogram1, &TForm1::SaveHistogram1Click);
   Connect(SaveChart1, &TForm1::SaveChart1Click);
-  connect(FastRunTimer, &QTimer::timeout, this, [this] { Perform(&TForm1::FastRunTimerTimer, &TForm1::EndFastRun); });
+  // Whatever fails in Run to end ends it, with the controls given back.
+  connect(RunToEnd1, &QAction::triggered, this, [this] { Perform(&TForm1::RunToEnd1Click, &TForm1::EndRunToEnd); });
+  connect(CurrentPathTimer, &QTimer::timeout, this,
+          [this] { Perform(&TForm1::CurrentPathTimerTimer, &TForm1::EndRunToEnd); });
+  connect(FastRunTimer, &QTimer::timeout, this, [this] { Perform(&TForm1::FastRunTimerTimer, &TForm1::EndRunToEnd); });
 }
 
 // Created here rather than in the form, beside the designed controls.
@@ -224,6 +301,9 @@ void TForm1::CreateFastRunControls() {
   const int indicatorWidth = QFontMetrics(Label26->font()).horizontalAdvance("Stop");
   ToolButtonRunToEnd->move(Label26->x() + indicatorWidth + 12, ToolButton4->y());
   ToolButtonRunToEnd->adjustSize();
+  CurrentPathTimer = new QTimer(this);
+  CurrentPathTimer->setObjectName("CurrentPathTimer");
+  CurrentPathTimer->setInterval(0);
   FastRunTimer = new QTimer(this);
   FastRunTimer->setObjectName("FastRunTimer");
   FastRunTimer->setInterval(FastRunRefreshInterval);
@@ -247,18 +327,19 @@ void TForm1::Perform(Handler handler, Handler onFailure) {
   } catch (...) {
     failure = tr("Unknown error");
   }
-  if (onFailure != nullptr) (this->*onFailure)();
+  if (onFailure != nullptr) {
+    try {
+      (this->*onFailure)();
+    } catch (...) {
+      // The first failure is the one the box tells of.
+    }
+  }
   ShowError(this, failure);
 }
 
 // Initial: a new medium and photon from the set-up page.
 void TForm1::ToolButton4Click() {
-  try {
-    photonsim::ReadParameters(State, ParameterFields(), DecimalSeparator());
-  } catch (const photonsim::ParameterTextError& error) {
-    ShowField(error.text());
-    throw;
-  }
+  ReadSetUpPage();
   photonsim::PlacePhotonAndScatterers(State);
   Grid.Build(photonsim::MediumOf(State));
   photonsim::SetTraceScales(Scales, *Image1, State);
@@ -276,22 +357,35 @@ void TForm1::ToolButton4Click() {
 void TForm1::ToolButton6Click() {
   const photonsim::StepResult step = photonsim::PhotonStep(State, &Grid);
   if (step.kind == photonsim::StepKind::Nothing) return;
-  if (step.kind == photonsim::StepKind::Scattered) {
+  const std::span<const photonsim::PathExit> exits(step.exits.data(), static_cast<std::size_t>(step.exitCount));
+  CountExits(exits);
+  if (step.kind != photonsim::StepKind::WallReached) {
     photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);
+    photonsim::DrawExitMarks(Patterns(), photonsim::ParametersOf(State).cavity, exits);
     return;
   }
   ++EndedPaths;
+  if (step.histogramBin == photonsim::NoBin) ++UnbinnedPaths;
   ShowPathOutputs();
   photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);
   SetPathIndicator("Stop");
+  photonsim::DrawExitMarks(Patterns(), photonsim::ParametersOf(State).cavity, exits);
   photonsim::DrawWallMarks(Patterns(), State, step.marks);
+}
+
+// Into the face histograms, whose total stands in the state's histogram.
+void TForm1::CountExits(std::span<const photonsim::PathExit> exits) {
+  if (exits.empty()) return;
+  for (const photonsim::PathExit& exit : exits) Faces.Add(exit);
+  Histograms = Faces.Values();
+  State.FlightHistogram = Histograms.total;
 }
 
 // Starts or stops the automatic run. Starting neither sets up a new path nor
 // resets the count: an unfinished path is continued.
 void TForm1::Run2Click() {
   if (Timer1->isActive()) {
-    StopAutomaticRun();
+    StopAutomaticRunPartWay();
     return;
   }
   photonsim::DrawScatterers(*Image1, Scales, State);
@@ -300,8 +394,7 @@ void TForm1::Run2Click() {
   ToolButton7->setChecked(true);
   AutomaticRunClock.start();
   AutomaticRunStartCount = State.TracingCount;
-  State.FlightHistogram.fill(0.0);
-  EndedPaths = 0;
+  EmptyHistogram();
 }
 
 // Performs the menu item's click, which does nothing while it is disabled.
@@ -313,18 +406,53 @@ void TForm1::ToolButton7Click() {
 // One event of the automatic run: a step of the current path, or, once it
 // has ended, the next path's Initial and the count of the ended one.
 void TForm1::Timer1Timer() {
-  if (!State.PathDone) {
-    ToolButton6Click();
-    return;
+  const bool pathEnded = State.PathDone;
+  if (pathEnded) {
+    SetUpNextPath();
+  } else {
+    StepAutomatically();
   }
-  ToolButton4Click();
-  State.TracingCount = photonsim::CheckedIncrement(State.TracingCount);
+  // On every tick, so that the rate follows the clock through a long path.
   ShowRunProgress(State.TracingCount - AutomaticRunStartCount,
                   std::int64_t{State.MonteCarloSteps} + 1 - AutomaticRunStartCount, AutomaticRunClock);
-  if (State.TracingCount > State.MonteCarloSteps) {
+  if (pathEnded && State.TracingCount > State.MonteCarloSteps) {
     StopAutomaticRun();
     State.TracingCount = 0;
   }
+}
+
+// A step of the automatic run: the user's own step, and the path's end as
+// trapped once it reaches the limit, which only steps by hand go beyond.
+void TForm1::StepAutomatically() {
+  ToolButton6Click();
+  // Reflections off the walls count towards the limit as the engine counts them.
+  if (!State.PathDone && std::int64_t{State.ScatterCount} + State.WallReflectionCount >= MaxScatterings)
+    EndTrappedPath();
+}
+
+// Counted as the engine counts a trapped path: ended where it stands, in no
+// bin and on no wall picture.
+void TForm1::EndTrappedPath() {
+  State.PathDone = true;
+  ++EndedPaths;
+  ++TrappedPaths;
+  ShowPathOutputs();
+  SetPathIndicator("Stop");
+}
+
+// The automatic run's Initial of its next path, which counts the ended one.
+void TForm1::SetUpNextPath() {
+  ToolButton4Click();
+  State.TracingCount = photonsim::CheckedIncrement(State.TracingCount);
+}
+
+void TForm1::EmptyHistogram() {
+  Faces = {};
+  Histograms = {};
+  State.FlightHistogram.fill(0.0);
+  EndedPaths = 0;
+  TrappedPaths = 0;
+  UnbinnedPaths = 0;
 }
 
 void TForm1::StopAutomaticRun() {
@@ -333,53 +461,80 @@ void TForm1::StopAutomaticRun() {
   ToolButton7->setChecked(false);
 }
 
-// Run to end, or stop it. The current path is finished here, as the
-// automatic run's ticks would finish it; the paths after it go to every
-// core, each set up as the automatic run's next Initial would set it up.
+void TForm1::StopAutomaticRunPartWay() {
+  StopAutomaticRun();
+  ShowStoppedStatus();
+}
+
+// Run to end, or stop it. The current path is finished here, in slices of
+// steps that leave the window answering, as the automatic run's ticks would
+// finish it; the paths after it go to every core, each set up as the
+// automatic run's next Initial would set it up. Started again after a stop,
+// it carries on the run: only a run's first path empties the histogram.
 void TForm1::RunToEnd1Click() {
-  if (FastRunTimer->isActive()) {
-    Fast.RequestStop();
-    RunToEnd1->setChecked(true);
-    statusBar()->showMessage(tr("Stopping..."));
+  if (CurrentPathTimer->isActive() || FastRunTimer->isActive()) {
+    EndRunToEnd();
     return;
   }
-  RunToEnd1->setChecked(false);
   if (Timer1->isActive()) {
     StopAutomaticRun();
-  } else {
-    State.FlightHistogram.fill(0.0);
-    EndedPaths = 0;
+  } else if (State.TracingCount == 0) {
+    EmptyHistogram();
   }
-  while (!State.PathDone) ToolButton6Click();
+  FastProgress = {};
+  FastProgress.clock.start();
+  SetRunControlsEnabled(false);
+  RunToEnd1->setChecked(true);
+  CurrentPathTimer->start();
+  CurrentPathTimerTimer();  // a path of a few steps ends at once
+}
+
+void TForm1::SetRunControlsEnabled(bool enabled) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(ToolButton4), static_cast<QWidget*>(ToolButton6), static_cast<QWidget*>(ToolButton7)})
+    control->setEnabled(enabled);
+  Run2->setEnabled(enabled);
+}
+
+void TForm1::CurrentPathTimerTimer() {
+  for (int step = 0; step < StepsPerSlice && !State.PathDone; ++step) StepAutomatically();
+  if (!State.PathDone) {
+    statusBar()->showMessage(tr("Finishing the current path: %1 scatterings").arg(State.ScatterCount));
+    return;
+  }
+  CurrentPathTimer->stop();
+  StartFastPaths();
+}
+
+void TForm1::StartFastPaths() {
   const photonsim::RandomSource origin(State.RandomSeed);
-  ToolButton4Click();
-  State.TracingCount = photonsim::CheckedIncrement(State.TracingCount);
+  SetUpNextPath();
+  SetRunControlsEnabled(false);  // Initial gives them back
   if (State.TracingCount > State.MonteCarloSteps) {
     State.TracingCount = 0;
+    FastProgress.total = 0;
+    FastProgress.ended = true;
+    EndRunToEnd();
     return;
   }
   const photonsim::Parameters parameters = photonsim::ParametersOf(State);
-  FastProgress = {origin,
-                  parameters.scatterers,
-                  State.TracingCount,
-                  std::int64_t{State.MonteCarloSteps} - State.TracingCount + 1,
-                  0,
-                  {}};
-  FastProgress.clock.start();
-  for (QWidget* control :
-       {static_cast<QWidget*>(ToolButton4), static_cast<QWidget*>(ToolButton6), static_cast<QWidget*>(ToolButton7)})
-    control->setEnabled(false);
-  Run2->setEnabled(false);
-  RunToEnd1->setChecked(true);
+  FastProgress.origin = origin;
+  FastProgress.scatterers = parameters.scatterers;
+  FastProgress.firstCount = State.TracingCount;
+  FastProgress.total = std::int64_t{State.MonteCarloSteps} - State.TracingCount + 1;
   Fast.Start(parameters, origin, FastProgress.total,
-             static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+             static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), MaxScatterings);
   FastRunTimer->start();
 }
 
 void TForm1::FastRunTimerTimer() {
   const bool done = Fast.Done();  // before taking: every record of a done run is there
   CountFastRunPaths();
-  if (done) EndFastRun();
+  if (done) {
+    EndRunToEnd();
+    return;
+  }
+  ShowRunProgress(FastProgress.counted, FastProgress.total, FastProgress.clock);
 }
 
 // The records as the automatic run counts its paths: each in its bin, its
@@ -387,35 +542,66 @@ void TForm1::FastRunTimerTimer() {
 void TForm1::CountFastRunPaths() {
   const std::vector<photonsim::PathRecord> records = Fast.TakeRecords();
   if (records.empty()) return;
-  const photonsim::Cavity cavity{State.CavityLx, State.CavityLy, State.CavityL};
+  const photonsim::Cavity cavity = photonsim::ParametersOf(State).cavity;
   for (const photonsim::PathRecord& record : records) {
-    if (record.histogramBin != photonsim::NoBin) State.FlightHistogram[record.histogramBin] += 1.0;
+    CountExits(record.exits);
+    photonsim::DrawExitMarks(Patterns(), cavity, record.exits);
+    if (record.outcome == photonsim::PathOutcome::Trapped) {
+      ++TrappedPaths;
+      continue;
+    }
+    if (record.histogramBin == photonsim::NoBin) ++UnbinnedPaths;
     photonsim::DrawWallMarks(Patterns(), record.end, cavity, record.marks);
   }
   FastProgress.counted += static_cast<std::int64_t>(records.size());
   EndedPaths += static_cast<std::int64_t>(records.size());
-  const photonsim::PathRecord& last = records.back();
+  FastProgress.last = records.back();
+  const photonsim::PathRecord& last = FastProgress.last;
   // The count the automatic run shows with that path.
   ShowPathOutputs(last.length, last.scatterings,
-                  FastProgress.firstCount + static_cast<std::int32_t>(FastProgress.counted) - 1);
+                  FastProgress.firstCount + static_cast<std::int32_t>(FastProgress.counted) - 1, last.lost);
   Button3Click();
-  ShowRunProgress(FastProgress.counted, FastProgress.total, FastProgress.clock);
 }
 
-// Leaves the state as the automatic run leaves it after the counted paths:
-// the next path set up, and the count at its Initial.
-void TForm1::EndFastRun() {
+// Ends Run to end wherever it stands: stopped, failed or at the run's last
+// path. A failure while ending calls it again, which then only gives the
+// controls back.
+void TForm1::EndRunToEnd() {
+  CurrentPathTimer->stop();
+  const bool tracing = FastRunTimer->isActive();
   FastRunTimer->stop();
+  RunToEnd1->setChecked(false);
+  SetRunControlsEnabled(true);
+  if (tracing) TakeFastRunResults();
+  if (FastProgress.ended) {
+    ShowRunProgress(FastProgress.counted, FastProgress.total, FastProgress.clock);
+  } else {
+    ShowStoppedStatus();
+  }
+}
+
+// Stops the cores within a few thousand steps, then leaves the state as the
+// automatic run leaves it after the last counted path: that path ended, and
+// the next one's Initial.
+void TForm1::TakeFastRunResults() {
   Fast.Finish();
   CountFastRunPaths();
   const std::optional<std::string> failure = Fast.Failure();
-  RunToEnd1->setChecked(false);
-  ToolButton4->setEnabled(true);
-  State.RandomSeed =
-      FastProgress.origin.AfterPaths(static_cast<std::uint64_t>(FastProgress.counted), FastProgress.scatterers).Seed();
-  ToolButton4Click();
-  const std::int64_t count = FastProgress.firstCount + FastProgress.counted;
-  State.TracingCount = count > State.MonteCarloSteps ? 0 : static_cast<std::int32_t>(count);
+  if (FastProgress.counted > 0) {
+    State.RandomSeed =
+        FastProgress.origin.AfterPaths(static_cast<std::uint64_t>(FastProgress.counted), FastProgress.scatterers)
+            .Seed();
+    const photonsim::PathRecord& last = FastProgress.last;
+    photonsim::StorePhoton({last.end, last.direction, last.length, last.scatterings, true, last.cutOff, 0,
+                            last.transmitted, last.reflected, last.lost},
+                           State);
+    State.TracingCount = static_cast<std::int32_t>(FastProgress.firstCount + FastProgress.counted - 1);
+    SetUpNextPath();
+    if (State.TracingCount > State.MonteCarloSteps) {
+      State.TracingCount = 0;
+      FastProgress.ended = true;
+    }
+  }
   if (failure) throw photonsim::SimulationError(*failure);
 }
 
@@ -431,11 +617,22 @@ void TForm1::ShowRunProgress(std::int64_t done, std::int64_t total, const QElaps
   statusBar()->showMessage(text);
 }
 
+void TForm1::ShowStoppedStatus() {
+  statusBar()->showMessage(tr("Stopped: %1 %2 counted (%3 trapped)")
+                               .arg(EndedPaths)
+                               .arg(EndedPaths == 1 ? tr("path") : tr("paths"))
+                               .arg(TrappedPaths));
+}
+
 void TForm1::Button3Click() {
-  photonsim::PlotHistogram(*Series3, State.FlightHistogram);
-  double binned = 0;
-  for (const double count : State.FlightHistogram) binned += count;
-  UnbinnedLabel->setText(photonsim::UnbinnedNote(EndedPaths - static_cast<std::int64_t>(binned), EndedPaths));
+  if (LengthAxisBox->isChecked()) {
+    photonsim::PlotByLength(*Series3, Histograms, State.CavityL);
+  } else {
+    photonsim::PlotHistogram(*Series3, State.FlightHistogram);
+  }
+  QString note = photonsim::UnbinnedNote(UnbinnedPaths, EndedPaths);
+  if (TrappedPaths > 0) note += "; " + photonsim::TrappedNote(TrappedPaths, MaxScatterings);
+  UnbinnedLabel->setText(note);
 }
 
 void TForm1::ToolButton8Click() {
@@ -443,11 +640,14 @@ void TForm1::ToolButton8Click() {
   Button3->click();
 }
 
-void TForm1::ShowPathOutputs() { ShowPathOutputs(State.PathLength, State.ScatterCount, State.TracingCount); }
+void TForm1::ShowPathOutputs() {
+  ShowPathOutputs(State.PathLength, State.ScatterCount, State.TracingCount, State.PathLost);
+}
 
-void TForm1::ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount) {
+void TForm1::ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount, double lost) {
   Edit2->setText(NumberText(length));
   Edit3->setText(NumberText(tracingCount));
+  Edit4->setText(NumberText(lost));
   photonsim::ClearFloatingPointFaults();
   // Segments are one more than scatterings; the sum cannot overflow in 64 bits.
   const double meanFreePath = length / static_cast<double>(std::int64_t{scatterings} + 1);
@@ -475,25 +675,56 @@ void TForm1::Exit1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   StopAutomaticRun();
+  CurrentPathTimer->stop();
   FastRunTimer->stop();
   Fast.Finish();
   QMainWindow::closeEvent(event);
 }
 
+TForm1::FieldList TForm1::SetUpFields() const {
+  return {Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit17, Edit15, Edit16};
+}
+
 photonsim::ParameterTexts TForm1::ParameterFields() const {
   return {Edit7->text().toStdString(),  Edit8->text().toStdString(),  Edit9->text().toStdString(),
           Edit10->text().toStdString(), Edit11->text().toStdString(), Edit12->text().toStdString(),
-          Edit13->text().toStdString(), Edit14->text().toStdString(), Edit17->text().toStdString()};
+          Edit13->text().toStdString(), Edit14->text().toStdString(), Edit17->text().toStdString(),
+          Edit15->text().toStdString(), Edit16->text().toStdString()};
+}
+
+// Initial's reading of the set-up page, which shows and selects the field at
+// fault. A text that does not convert leaves the texts before it stored, as
+// designed; values that describe no medium are refused as the batch runner
+// refuses them, and the path and its medium keep the values they were made with.
+void TForm1::ReadSetUpPage() {
+  const photonsim::ParameterTexts texts = ParameterFields();
+  const photonsim::Parameters before = photonsim::ParametersOf(State);
+  try {
+    photonsim::ReadParameters(State, texts, DecimalSeparator());
+  } catch (const photonsim::ParameterTextError& error) {
+    ShowField(error.text());
+    const QString text = SetUpFields().at(static_cast<std::size_t>(error.text()))->text();
+    const QString message = QString::fromStdString(error.what()).replace('\'' + text + '\'', QuotedText(text));
+    throw photonsim::SimulationError(message.toStdString());
+  }
+  const std::optional<photonsim::ParameterFault> fault =
+      photonsim::FindMeaninglessValue(photonsim::ParametersOf(State));
+  if (fault) {
+    photonsim::StoreParameters(before, State);
+    ShowField(FieldText(fault->field));
+    throw photonsim::SimulationError((FieldAndText(fault->field, texts) + ": ").toStdString() + fault->reason);
+  }
 }
 
 // The set-up page with field number `text` of the page's order focused and
 // selected, so that the user can retype it.
 void TForm1::ShowField(int text) {
-  QLineEdit* const fields[] = {Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit17};
-  if (text < 0 || text >= static_cast<int>(std::size(fields))) return;
+  const FieldList fields = SetUpFields();
+  if (text < 0 || text >= static_cast<int>(fields.size())) return;
+  QLineEdit* const field = fields[static_cast<std::size_t>(text)];
   PageControl1->setCurrentWidget(TabSheet2);
-  fields[text]->setFocus();
-  fields[text]->selectAll();
+  field->setFocus();
+  field->selectAll();
 }
 
 photonsim::PatternViews TForm1::Patterns() { return {*Image2, *Image3, *Image4}; }

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineSeries>
 #include <QMainWindow>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <map>
+#include <span>
 #include <vector>
 
+#include "simulation/path_tracer.h"
 #include "simulation/scatterer_grid.h"
 #include "simulation/set_up.h"
 #include "simulation/simulation_state.h"
+#include "ui/face_histograms.h"
 #include "ui/fast_run.h"
 #include "ui/trace_views.h"
 #include "ui_Unit1.h"
@@ -23,7 +28,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // The automatic run ends a path as trapped once it reaches `maxScatterings`;
+  // the program's window takes the engine's limit.
+  explicit TForm1(QWidget* parent = nullptr, std::int32_t maxScatterings = photonsim::DefaultMaxScatterings);
 
   const photonsim::SimulationState& Simulation() const { return State; }
 
@@ -67,11 +74,15 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void SaveChart1Click();
   void FastRunTimerTimer();
 
+  // The set-up page's fields in the page's order, as ParameterTexts holds their texts.
+  using FieldList = std::array<QLineEdit*, 11>;
+  FieldList SetUpFields() const;
   photonsim::ParameterTexts ParameterFields() const;
+  void ReadSetUpPage();
   photonsim::PatternViews Patterns();
   void ShowField(int text);
   void ShowPathOutputs();
-  void ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount);
+  void ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount, double lost);
   void CreateFastRunControls();
   void CreateStatisticsControls();
   void FitStatisticsPage(const QSize& pageSize);
@@ -79,13 +90,23 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void FitPicturePage(QWidget& page, const QSize& pageSize);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void AssignShortcuts();
-  void StartFastRun();
+  void EmptyHistogram();
+  void CountExits(std::span<const photonsim::PathExit> exits);
+  void StepAutomatically();
+  void EndTrappedPath();
+  void SetUpNextPath();
+  void SetRunControlsEnabled(bool enabled);
+  void CurrentPathTimerTimer();
+  void StartFastPaths();
   void CountFastRunPaths();
-  void EndFastRun();
+  void EndRunToEnd();
+  void TakeFastRunResults();
   void ShowRunProgress(std::int64_t done, std::int64_t total, const QElapsedTimer& clock);
+  void ShowStoppedStatus();
   void SetPathIndicator(const QString& caption);
   void ShowAboutWindow();
   void StopAutomaticRun();
+  void StopAutomaticRunPartWay();
 
   photonsim::SimulationState State;
   // Searches the current medium as the batch runner does, with the same
@@ -94,31 +115,44 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   photonsim::ScattererGrid Grid;
   photonsim::TraceScales Scales;
   QTimer* Timer1 = nullptr;
-  // Paths counted into the histogram since it was last emptied, in a bin or not.
+  const std::int32_t MaxScatterings;
+  // Paths counted since the histogram was last emptied, in a bin or not, and
+  // how many of them were trapped.
   std::int64_t EndedPaths = 0;
+  std::int64_t TrappedPaths = 0;
+  std::int64_t UnbinnedPaths = 0;  // ended with the last exit in no bin
+  // The exits' shares since the histogram was last emptied, by face, and
+  // their values as the chart and the export show them.
+  photonsim::FaceHistogramSums Faces;
+  photonsim::FaceHistograms Histograms;
   QAction* SaveHistogram1 = nullptr;
   QAction* SaveChart1 = nullptr;
   QLabel* UnbinnedLabel = nullptr;
+  QCheckBox* LengthAxisBox = nullptr;
   // A page's size in the window as designed, which its controls grow from.
   QSize DesignedPageSize;
   QRect DesignedChart, DesignedUnbinned;
-  QPoint DesignedTitle, DesignedPlot;
+  QPoint DesignedTitle, DesignedPlot, DesignedLengthAxis;
   // The pages with pictures and their controls' designed places.
   std::map<QWidget*, std::vector<std::pair<QWidget*, QRect>>> PicturePages;
   QElapsedTimer AutomaticRunClock;
   std::int32_t AutomaticRunStartCount = 0;
-  // "Run to end": the rest of the run traced on every core, counted into
-  // the state as the automatic run would count it.
+  // "Run to end": the current path finished here in slices of steps, then
+  // the rest of the run traced on every core, counted into the state as the
+  // automatic run would count it.
   QAction* RunToEnd1 = nullptr;
   QToolButton* ToolButtonRunToEnd = nullptr;
+  QTimer* CurrentPathTimer = nullptr;
   QTimer* FastRunTimer = nullptr;
   photonsim::FastRun Fast;
   struct FastRunProgress {
     photonsim::RandomSource origin;  // where the first traced path's medium starts
     std::int32_t scatterers = 0;
     std::int32_t firstCount = 0;  // TracingCount while the first traced path runs
-    std::int64_t total = 0;
+    std::int64_t total = 0;       // paths after the current one
     std::int64_t counted = 0;
+    photonsim::PathRecord last;  // the last one counted
+    bool ended = false;          // the run's last path is counted
     QElapsedTimer clock;
   } FastProgress;
   QLineSeries* Series3 = nullptr;

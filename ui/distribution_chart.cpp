@@ -3,6 +3,7 @@
 #include <QChart>
 #include <QColor>
 #include <QHash>
+#include <QLegend>
 #include <QList>
 #include <QPointF>
 #include <QSizePolicy>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include "simulation/floating_point.h"
 
 namespace photonsim {
 
@@ -24,6 +27,14 @@ constexpr char WholeNumbers[] = "%.0f";
 // Bins 1 to 100 on ticks every 20 bins.
 constexpr double BinAxisTop = HistogramBins;
 constexpr int BinAxisTicks = 6;
+constexpr int LengthAxisTicks = 6;
+constexpr char LengthLabels[] = "%g";
+constexpr Qt::GlobalColor TransmittedColour = Qt::blue;
+constexpr Qt::GlobalColor ReflectedColour = Qt::darkGreen;
+// The names the face curves go by, in the chart and its legend.
+constexpr char TotalName[] = "total";
+constexpr char TransmittedName[] = "transmitted";
+constexpr char ReflectedName[] = "reflected";
 
 QValueAxis* AxisOf(QLineSeries& series, Qt::Orientation orientation) {
   for (QAbstractAxis* axis : series.attachedAxes()) {
@@ -40,6 +51,43 @@ void ScaleCountAxis(QValueAxis& axis, double largestCount) {
   axis.setTickType(QValueAxis::TicksFixed);
   axis.setTickCount(scale.tickCount);
   axis.setMinorTickCount(0);
+}
+
+void ShowBinAxis(QValueAxis& bins) {
+  bins.setTitleText(QStringLiteral(u"bin i: length i\u00B7L/20 to (i+1)\u00B7L/20"));
+  bins.setRange(0, BinAxisTop);
+  bins.setTickType(QValueAxis::TicksFixed);
+  bins.setTickCount(BinAxisTicks);
+  bins.setMinorTickCount(0);
+  bins.setLabelFormat(WholeNumbers);
+}
+
+// A bin's count from its lower to its upper bound.
+QList<QPointF> LengthSteps(const FlightHistogram& histogram, double cavityL) {
+  QList<QPointF> points;
+  ClearFloatingPointFaults();
+  for (int bin = 1; bin <= HistogramBins; ++bin) {
+    const double from = BinLowerBound(bin, cavityL);
+    const double to = BinUpperBound(bin, cavityL);
+    CheckFloatingPoint(from, to);
+    const double count = histogram[static_cast<std::size_t>(bin - 1)];
+    points.append({QPointF(from, count), QPointF(to, count)});
+  }
+  return points;
+}
+
+// The face curve named `name`, added on the total's axes if the chart lacks it.
+QLineSeries& FaceCurve(QLineSeries& total, const char* name, Qt::GlobalColor colour) {
+  QChart& chart = *total.chart();
+  for (QAbstractSeries* shown : chart.series()) {
+    if (shown->name() == QLatin1String(name)) return *qobject_cast<QLineSeries*>(shown);
+  }
+  auto* curve = new QLineSeries;
+  curve->setName(name);
+  curve->setColor(colour);
+  chart.addSeries(curve);
+  for (QAbstractAxis* axis : total.attachedAxes()) curve->attachAxis(axis);
+  return *curve;
 }
 
 }  // namespace
@@ -64,6 +112,13 @@ QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths) {
       .arg(unbinned == 1 ? QStringLiteral("lies") : QStringLiteral("lie"));
 }
 
+QString TrappedNote(std::int64_t trapped, std::int32_t maxScatterings) {
+  return QStringLiteral("%1 more %2 trapped at %3 scatterings")
+      .arg(trapped)
+      .arg(trapped == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+      .arg(maxScatterings);
+}
+
 QLineSeries* SetUpDistributionChart(QChartView& chart) {
   auto* series = new QLineSeries;
   series->setColor(SeriesColour);
@@ -77,12 +132,7 @@ QLineSeries* SetUpDistributionChart(QChartView& chart) {
   distribution->addSeries(series);
   distribution->createDefaultAxes();
   QValueAxis* bins = AxisOf(*series, Qt::Horizontal);
-  bins->setTitleText(QStringLiteral(u"bin i: length i\u00B7L/20 to (i+1)\u00B7L/20"));
-  bins->setRange(0, BinAxisTop);
-  bins->setTickType(QValueAxis::TicksFixed);
-  bins->setTickCount(BinAxisTicks);
-  bins->setMinorTickCount(0);
-  bins->setLabelFormat(WholeNumbers);
+  ShowBinAxis(*bins);
   QValueAxis* counts = AxisOf(*series, Qt::Vertical);
   counts->setTitleText("paths");
   // The bold default cuts the bins' long title short on a narrow chart.
@@ -107,6 +157,40 @@ void PlotHistogram(QLineSeries& series, const std::array<double, HistogramBins>&
   if (QValueAxis* counts = AxisOf(series, Qt::Vertical)) {
     ScaleCountAxis(*counts, *std::max_element(histogram.begin(), histogram.end()));
   }
+  if (QValueAxis* bins = AxisOf(series, Qt::Horizontal)) ShowBinAxis(*bins);
+  if (QChart* chart = series.chart()) {
+    for (QAbstractSeries* shown : chart->series()) {
+      if (shown == &series) continue;
+      chart->removeSeries(shown);
+      delete shown;
+    }
+    chart->legend()->hide();
+  }
+}
+
+void PlotByLength(QLineSeries& series, const FaceHistograms& histograms, double cavityL) {
+  const QList<QPointF> total = LengthSteps(histograms.total, cavityL);
+  series.clearPointsConfiguration();
+  series.replace(total);
+  series.setName(TotalName);
+  FaceCurve(series, TransmittedName, TransmittedColour).replace(LengthSteps(histograms.transmitted, cavityL));
+  FaceCurve(series, ReflectedName, ReflectedColour).replace(LengthSteps(histograms.reflected, cavityL));
+  // Every share in a face's bin is in the total's too.
+  if (QValueAxis* counts = AxisOf(series, Qt::Vertical)) {
+    ScaleCountAxis(*counts, *std::max_element(histograms.total.begin(), histograms.total.end()));
+  }
+  if (QValueAxis* lengths = AxisOf(series, Qt::Horizontal)) {
+    lengths->setTitleText("path length");
+    lengths->setRange(total.front().x(), total.back().x());
+    lengths->setTickType(QValueAxis::TicksFixed);
+    lengths->setTickCount(LengthAxisTicks);
+    lengths->setMinorTickCount(0);
+    lengths->setLabelFormat(LengthLabels);
+  }
+  // In the axes' small font, so that the designed chart keeps room for the plot.
+  QLegend* legend = series.chart()->legend();
+  if (QValueAxis* counts = AxisOf(series, Qt::Vertical)) legend->setFont(counts->labelsFont());
+  legend->show();
 }
 
 }  // namespace photonsim

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "simulation/histogram_csv.h"
 #include "simulation/simulation_state.h"
 
 namespace photonsim {
@@ -13,9 +14,15 @@ namespace photonsim {
 // Gives the chart its designed settings and its one series, which it owns.
 QLineSeries* SetUpDistributionChart(QChartView& chart);
 
-// Replaces the series' points with the histogram's bins: x is the bin number
-// from 1, y its count; every point is labelled " " and coloured red.
+// The chart as designed: the series' points replaced with the histogram's
+// bins, x the bin number from 1 and y its count; every point is labelled " "
+// and coloured red. The curves of PlotByLength go.
 void PlotHistogram(QLineSeries& series, const std::array<double, HistogramBins>& histogram);
+
+// The total in `series` with the transmitted and reflected curves beside it,
+// on an x axis of path length: each bin's count runs flat over its bin's
+// length range. Bounds that overflow fail as the histogram's would.
+void PlotByLength(QLineSeries& series, const FaceHistograms& histograms, double cavityL);
 
 // The count axis for a largest count: from 0 to the least 1, 2 or 5 × 10^k at
 // or above it (1 for no count), in whole-count steps.
@@ -27,5 +34,9 @@ CountAxis CountAxisFor(double largestCount);
 
 // The sentence telling how many of `paths` paths went into no bin.
 QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths);
+
+// The sentence telling how many paths more were ended at the scattering
+// limit, which lie in no bin either.
+QString TrappedNote(std::int64_t trapped, std::int32_t maxScatterings);
 
 }  // namespace photonsim

@@ -4,16 +4,18 @@
 
 namespace photonsim {
 
-void FastRun::Start(const Parameters& parameters, RandomSource origin, std::int64_t count, int threads) {
+void FastRun::Start(const Parameters& parameters, RandomSource origin, std::int64_t count, int threads,
+                    std::int32_t maxScatterings) {
   Finish();
   stop_ = false;
   done_ = false;
   failure_.reset();
   finished_.clear();
-  worker_ = std::thread([this, parameters, origin, count, threads] {
+  worker_ = std::thread([this, parameters, origin, count, threads, maxScatterings] {
     RunOptions run;
     run.count = count;
     run.threads = threads;
+    run.maxScatterings = maxScatterings;
     run.media.origin = origin;
     run.stop = &stop_;
     RunSummary summary;

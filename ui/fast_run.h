@@ -23,16 +23,17 @@ class FastRun {
   FastRun& operator=(const FastRun&) = delete;
   ~FastRun() { Finish(); }
 
-  // Paths [0, count) with their media drawn from `origin` on.
-  void Start(const Parameters& parameters, RandomSource origin, std::int64_t count, int threads);
-  // Asks the run to end after the paths already traced; returns at once.
-  void RequestStop() { stop_ = true; }
+  // Paths [0, count) with their media drawn from `origin` on; a path that
+  // reaches `maxScatterings` ends there as trapped.
+  void Start(const Parameters& parameters, RandomSource origin, std::int64_t count, int threads,
+             std::int32_t maxScatterings);
   // The records finished since the last call, in path order.
   std::vector<PathRecord> TakeRecords();
   bool Done() const { return done_; }
   // After Done: the failing path's message, if a path failed.
   std::optional<std::string> Failure() const;
-  // Stops, waits for the thread and forgets the run.
+  // Stops within a few thousand steps, even inside a path, and waits for the
+  // thread; the paths finished before the stop stay to be taken.
   void Finish();
 
  private:

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "batch/csv_output.h"
+#include "simulation/histogram_csv.h"
 #include "simulation/simulation_error.h"
 
 namespace photonsim {
@@ -35,9 +35,9 @@ void SaveWhole(const QString& fileName, const QByteArray& contents) {
 
 }  // namespace
 
-void SaveHistogramCsv(const QString& fileName, const FlightHistogram& histogram, double cavityL) {
+void SaveHistogramCsv(const QString& fileName, const FaceHistograms& histograms, double cavityL) {
   std::ostringstream text;
-  batch::WriteHistogram(text, histogram, cavityL);
+  WriteHistogramCsv(text, histograms, cavityL);
   const std::string csv = text.str();
   SaveWhole(fileName, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
 }

@@ -3,7 +3,7 @@
 #include <QChartView>
 #include <QString>
 
-#include "simulation/flight_histogram.h"
+#include "simulation/histogram_csv.h"
 
 namespace photonsim {
 
@@ -11,8 +11,8 @@ namespace photonsim {
 // old file is left as it was and SimulationError says
 // "cannot write '<fileName>': <reason>".
 
-// The histogram as photonsim-batch --histogram writes it.
-void SaveHistogramCsv(const QString& fileName, const FlightHistogram& histogram, double cavityL);
+// The histograms as photonsim-batch --histogram writes them.
+void SaveHistogramCsv(const QString& fileName, const FaceHistograms& histograms, double cavityL);
 
 // The chart as it shows now, as a PNG picture of its size.
 void SaveChartPng(const QString& fileName, QChartView& chart);

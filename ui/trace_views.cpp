@@ -67,8 +67,9 @@ void SetTraceStart(PictureView& trace, const TraceScales& scales, const Simulati
 
 void DrawStepSegment(PictureView& trace, const TraceScales& scales, const SimulationState& state, StepKind kind) {
   if (kind == StepKind::Nothing) return;
-  // A segment that reaches the wall keeps the pen colour it finds.
-  if (kind == StepKind::Scattered) trace.SetPenColor(Blue);
+  // A segment that ends the path at the wall keeps the pen colour it finds;
+  // one reflected there goes on as the path's other segments do.
+  if (kind == StepKind::Scattered || kind == StepKind::WallReflected) trace.SetPenColor(Blue);
   trace.LineTo(TracePosition(scales, state));
 }
 
@@ -86,6 +87,35 @@ void DrawWallMarks(PatternViews views, const Vec3& end, const Cavity& cavity, co
   if (marks.wallXL) DrawMark(views.walls, Blue, z, l, y, ly);
   if (marks.wallY0) DrawMark(views.walls, Green, z, l, x, lx);
   if (marks.wallYL) DrawMark(views.walls, Black, z, l, x, lx);
+}
+
+void DrawExitMarks(PatternViews views, const Cavity& cavity, std::span<const PathExit> exits) {
+  for (const PathExit& exit : exits) {
+    WallMarks face;
+    switch (exit.face) {
+      case Face::Output:
+        face.outputSurface = true;
+        break;
+      case Face::Incident:
+        face.incidentSurface = true;
+        break;
+      case Face::X0:
+        face.wallX0 = true;
+        break;
+      case Face::XL:
+        face.wallXL = true;
+        break;
+      case Face::Y0:
+        face.wallY0 = true;
+        break;
+      case Face::YL:
+        face.wallYL = true;
+        break;
+      case Face::None:
+        continue;
+    }
+    DrawWallMarks(views, exit.point, cavity, face);
+  }
 }
 
 void DrawScatterers(PictureView& trace, const TraceScales& scales, const SimulationState& state) {

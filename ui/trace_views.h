@@ -2,6 +2,7 @@
 
 #include <QRgb>
 #include <cstdint>
+#include <span>
 
 #include "simulation/photon_step.h"
 #include "simulation/simulation_state.h"
@@ -41,6 +42,8 @@ void SetTraceStart(PictureView& trace, const TraceScales& scales, const Simulati
 void DrawStepSegment(PictureView& trace, const TraceScales& scales, const SimulationState& state, StepKind kind);
 void DrawWallMarks(PatternViews views, const Vec3& end, const Cavity& cavity, const WallMarks& marks);
 void DrawWallMarks(PatternViews views, const SimulationState& state, const WallMarks& marks);
+// Each exit's point on the picture of its face, as a path's end there is marked.
+void DrawExitMarks(PatternViews views, const Cavity& cavity, std::span<const PathExit> exits);
 void DrawScatterers(PictureView& trace, const TraceScales& scales, const SimulationState& state);
 void ClearViews(PictureView& trace, PatternViews views);
 

@@ -3,6 +3,7 @@ gives it; TypeError for a wrong type; PathError for a failing path."""
 import math
 import warnings
 
+import numpy as np
 import pytest
 
 import photonsim
@@ -38,6 +39,12 @@ def test_a_tiny_but_positive_size_is_accepted():
     assert photonsim.run(1, scatterers=0, cavity=(100, 100, 5e-324)).summary.paths == 1
 
 
+def test_the_largest_scattering_limit_is_accepted_and_traps_no_ordinary_path():
+    limited = photonsim.run(50, max_scatterings=2**31 - 1)
+    assert np.array_equal(limited.scatterings, photonsim.run(50).scatterings)
+    assert not limited.trapped.any()
+
+
 @pytest.mark.parametrize("call,name", [
     (lambda: photonsim.run(-1), "paths=-1"),
     (lambda: photonsim.run(1, first_path=-1), "first_path=-1"),
@@ -50,6 +57,9 @@ def test_a_tiny_but_positive_size_is_accepted():
     (lambda: photonsim.trace(1, search="Grid"), "search='Grid'"),
     (lambda: photonsim.run(1, generator="mt19937"), "generator='mt19937'"),
     (lambda: photonsim.medium(1, seed=5), "seed=5"),
+    (lambda: photonsim.run(1, max_scatterings=0), "max_scatterings=0"),
+    (lambda: photonsim.run(1, max_scatterings=2**31), "max_scatterings=2147483648"),
+    (lambda: photonsim.trace(1, max_scatterings=-5), "max_scatterings=-5"),
 ])
 def test_out_of_range_run_options_raise_value_error_naming_them(call, name):
     with pytest.raises(ValueError, match="^" + name.replace("(", r"\(").replace(")", r"\)") + ": "):
@@ -71,6 +81,9 @@ def test_out_of_range_run_options_raise_value_error_naming_them(call, name):
     {"seed": -1},
     {"seed": 2**64},
     {"seed": "5"},
+    {"max_scatterings": 2000.0},
+    {"max_scatterings": None},
+    {"max_scatterings": 2**63},
 ])
 def test_wrong_types_raise_type_error(keywords):
     with pytest.raises(TypeError):

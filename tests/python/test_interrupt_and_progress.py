@@ -2,6 +2,7 @@
 shows the paths done."""
 import os
 import signal
+import subprocess
 import sys
 import threading
 import time
@@ -14,27 +15,60 @@ import photonsim
 # Far longer than the test may last: some 5000 of these paths a second on two cores.
 LONG_PATHS = 10**6
 LARGE_MEDIUM = {"scatterers": 100000, "cavity": (300.0, 300.0, 300.0)}
+# Path 4 of this medium (n R^3 = 1.22) is caught among the spheres: it is still
+# trapped at 50 million scatterings, some 25 s of tracing on one core.
+CAUGHT_PATH = 4
+CAUGHT = {"scatterers": 5000, "radius": 2.5, "cavity": (40.0, 40.0, 40.0), "max_scatterings": 50_000_000}
 
 
-def test_ctrl_c_interrupts_a_long_run_and_the_next_run_works():
+def seconds_from_sigint_to_interrupt(call):
+    """Sends SIGINT from a timer thread 0.3 s into `call`, which must raise
+    KeyboardInterrupt; the timer's thread runs Python, so it fires only if
+    `call` released the GIL."""
     signalled = []
 
     def interrupt():
         signalled.append(time.monotonic())
         os.kill(os.getpid(), signal.SIGINT)
 
-    # The timer's thread runs Python, so it fires only if run() released the GIL.
     timer = threading.Timer(0.3, interrupt)
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            photonsim.run(LONG_PATHS, threads=2, **LARGE_MEDIUM)
+            call()
         interrupted = time.monotonic()
     finally:
         timer.cancel()
     assert signalled, "the run ended before the signal"
-    assert interrupted - signalled[0] < 5.0  # a guard against a hang, not a speed test
+    return interrupted - signalled[0]
+
+
+def test_ctrl_c_interrupts_a_long_run_and_the_next_run_works():
+    # A guard against a hang, not a speed test.
+    assert seconds_from_sigint_to_interrupt(lambda: photonsim.run(LONG_PATHS, threads=2, **LARGE_MEDIUM)) < 5.0
     assert np.array_equal(photonsim.run(20).path, np.arange(20))
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_ctrl_c_interrupts_a_run_inside_one_long_path(threads):
+    # A guard against waiting for the path's end, not a speed test.
+    assert seconds_from_sigint_to_interrupt(
+        lambda: photonsim.run(2, first_path=CAUGHT_PATH, threads=threads, **CAUGHT)) < 5.0
+    assert photonsim.run(1, first_path=CAUGHT_PATH + 1, **CAUGHT).summary.paths_reaching_wall == 1
+
+
+def test_ctrl_c_interrupts_trace_inside_one_long_path():
+    # trace holds the GIL, so the signal comes from another process.
+    start = time.monotonic()
+    sender = subprocess.Popen(["/bin/sh", "-c", f"sleep 0.3; kill -INT {os.getpid()}"])
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            photonsim.trace(CAUGHT_PATH, **CAUGHT)
+        interrupted = time.monotonic()
+    finally:
+        sender.wait()
+    assert interrupted - start < 5.0  # a guard against waiting for the path's end, not a speed test
+    assert not photonsim.trace(CAUGHT_PATH + 1, **CAUGHT).record.trapped
 
 
 @pytest.mark.parametrize("tqdm_importable", [True, False])

@@ -5,10 +5,9 @@ import numpy as np
 import pytest
 
 import photonsim
-from conftest import MEDIA
+from conftest import MEDIA, ROW_FIELDS
 
 PATHS = 1500
-ROW_FIELDS = ("path", "length", "scatterings", "end", "direction", "walls")
 
 
 @pytest.mark.parametrize("search", ["grid", "brute"])
@@ -55,9 +54,12 @@ def test_wall_counts_of_the_summary_count_the_rows_walls():
 
 def test_no_paths_give_empty_rows_and_an_empty_histogram():
     result = photonsim.run(0)
-    assert [result[f].shape for f in ROW_FIELDS + ("bin",)] == [(0,), (0,), (0,), (0, 3), (0, 3), (0, 6), (0,)]
+    assert [result[f].shape for f in ROW_FIELDS + ("bin", "cut_off")] == [(0,), (0,), (0,), (0, 3), (0, 3), (0, 6),
+                                                                         (0,), (0,), (0,), (0,), (0,), (0,)]
+    assert result.exit_point.shape == (0, 3)
     assert not result.histogram.any()
-    assert result.summary.paths == 0
+    assert (result.summary.paths, result.summary.trapped, result.summary.paths_reaching_wall) == (0, 0, 0)
+    assert math.isnan(result.summary.trapped_share)
     assert math.isnan(result.summary.mean_path_length)
     assert math.isnan(result.summary.mean_free_path_standard_error)
 
@@ -74,6 +76,7 @@ def test_fields_read_by_name_and_as_attributes_are_the_same_arrays():
 
 def test_dtypes_are_the_documented_ones():
     result = photonsim.run(2)
-    dtypes = {f: result[f].dtype for f in ("path", "length", "scatterings", "end", "direction", "walls", "bin")}
+    dtypes = {f: result[f].dtype for f in ROW_FIELDS + ("bin", "cut_off")}
     assert dtypes == {"path": np.int64, "length": np.float64, "scatterings": np.int32, "end": np.float64,
-                      "direction": np.float64, "walls": np.bool_, "bin": np.int32}
+                      "direction": np.float64, "walls": np.bool_, "bin": np.int32, "trapped": np.bool_,
+                      "transmitted": np.float64, "reflected": np.float64, "lost": np.float64, "cut_off": np.float64}

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import photonsim
-from conftest import MEDIA
+from conftest import MEDIA, ROW_FIELDS
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "reference"))
 import philox_centres  # noqa: E402  (the reference computation of Philox's centres)
@@ -41,7 +41,7 @@ def test_trace_ends_where_the_runs_row_ends(medium_name, path, search):
     medium = MEDIA[medium_name]
     row = photonsim.run(1, first_path=path, **medium)
     traced = photonsim.trace(path, search=search, **medium)
-    for field in ("path", "length", "scatterings", "end", "direction", "walls", "bin"):
+    for field in ROW_FIELDS + ("bin",):
         assert np.array_equal(traced.record[field], row[field][0]), field
     assert np.array_equal(traced.points[-1], row.end[0])
     assert len(traced.spheres) == row.scatterings[0] + 1

@@ -43,7 +43,9 @@ const QStringList Guide = {
     "        *  Size of cavity.  Transport direction is along ",
     "z-axis.",
     "        *  Original  transport direction",
-    "        *  2 lose coefficient ( Now they're not active)",
+    "        *  2 reflection coefficients, from 0 to 1: the ",
+    "share of the photon's weight the side walls and the ",
+    "output interface reflect; z = 0 lets everything out.",
     "        *  Position of incident photon",
     "",
     "@@ Output:",
@@ -53,7 +55,8 @@ const QStringList Guide = {
     "and out put values.",
     "       Pathlen for each path;",
     "       Number of pathes which have been done. ",
-    "       Lose of the system; (Not Active)",
+    "       Lose of the system: the share of the path's ",
+    "weight that left through the side walls;",
     "       mean free path",
     "       Number of scattering in each path",
     "2.    Parameters of system",
@@ -87,7 +90,7 @@ class AboutWindowTest : public MainWindowFixture {
 
   void memoHoldsTheTitleBlockAndTheGuide() {
     const QStringList lines = MemoLines(*about_);
-    QCOMPARE(lines.size(), 11 + 54);
+    QCOMPARE(lines.size(), 11 + 57);
     QCOMPARE(lines[0], QString("Final Project:   "));
     QCOMPARE(lines[1], QString("            Simulation  of  wave propagation in "));
     QCOMPARE(lines[2], QString("            Random Media"));

@@ -6,6 +6,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QtTest>
@@ -48,8 +49,14 @@ QString RunCaption(const TForm1& form) { return Find<QAction>(form, "Run2")->tex
 QAction& RunToEnd(const TForm1& form) { return *Find<QAction>(form, "RunToEnd1"); }
 
 // Waits, handling events, for Run to end to leave its last counts in the window.
-void WaitForRunToEnd(const TForm1& form) {
-  QTRY_VERIFY_WITH_TIMEOUT(!Find<QTimer>(form, "FastRunTimer")->isActive(), 120000);
+void WaitForRunToEnd(const TForm1& form) { QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(form).isChecked(), 120000); }
+
+bool RunToEndGoesOn(const TForm1& form) {
+  return Find<QTimer>(form, "CurrentPathTimer")->isActive() || Find<QTimer>(form, "FastRunTimer")->isActive();
+}
+
+QString StoppedStatus(long long paths, long long trapped) {
+  return QString("Stopped: %1 %2 counted (%3 trapped)").arg(paths).arg(paths == 1 ? "path" : "paths").arg(trapped);
 }
 
 double Total(const std::array<double, photonsim::HistogramBins>& histogram) {
@@ -62,20 +69,110 @@ bool IsZero(const std::array<double, photonsim::HistogramBins>& histogram) {
   return true;
 }
 
-// The count column of photonsim-batch's histogram for `paths` default paths.
-std::array<double, photonsim::HistogramBins> BatchHistogram(int paths) {
+// What photonsim-batch counts: its histogram's count column and, from its
+// summary, the trapped paths and those that reached a wall in no bin.
+struct BatchCounts {
+  std::array<double, photonsim::HistogramBins> histogram{};
+  long long trapped = -1;
+  long long unbinned = -1;
+};
+
+long long SummaryFigure(const QByteArray& summary, const char* name) {
+  const QRegularExpression line(QString("^%1: (\\d+)$").arg(name), QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch match = line.match(QString::fromUtf8(summary));
+  if (!match.hasMatch()) qFatal("no '%s' in the summary", name);
+  return match.captured(1).toLongLong();
+}
+
+BatchCounts RunBatch(const QStringList& options) {
   QTemporaryDir folder;
   const QString file = folder.filePath("histogram.csv");
   QProcess batch;
-  batch.start(PHOTONSIM_BATCH_EXE, {"--paths", QString::number(paths), "--histogram", file});
-  if (!batch.waitForFinished(60000) || batch.exitCode() != 0) qFatal("photonsim-batch failed");
+  batch.start(PHOTONSIM_BATCH_EXE, options + QStringList{"--histogram", file});
+  if (!batch.waitForFinished(120000) || batch.exitCode() != 0) qFatal("photonsim-batch failed");
   QFile csv(file);
   if (!csv.open(QIODevice::ReadOnly)) qFatal("no histogram written");
   const QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
   if (rows.size() != photonsim::HistogramBins + 1) qFatal("histogram has %d rows", int(rows.size()));
-  std::array<double, photonsim::HistogramBins> counts{};
-  for (int bin = 0; bin < photonsim::HistogramBins; ++bin) counts[bin] = rows[bin + 1].split(',').at(3).toDouble();
+  BatchCounts counts;
+  for (int bin = 0; bin < photonsim::HistogramBins; ++bin)
+    counts.histogram[bin] = rows[bin + 1].split(',').at(3).toDouble();
+  const QByteArray summary = batch.readAllStandardOutput();
+  counts.trapped = SummaryFigure(summary, "trapped paths");
+  counts.unbinned = SummaryFigure(summary, "not counted in any bin");
   return counts;
+}
+
+// The count column of photonsim-batch's histogram for `paths` default paths.
+std::array<double, photonsim::HistogramBins> BatchHistogram(int paths) {
+  return RunBatch({"--paths", QString::number(paths)}).histogram;
+}
+
+// The batch runner's counts for the first `paths` paths of the dense medium.
+BatchCounts DenseBatch(long long paths, std::int32_t maxScatterings = photonsim::DefaultMaxScatterings) {
+  return RunBatch(DenseMediumOptions +
+                  QStringList{"--paths", QString::number(paths), "--max-scatterings", QString::number(maxScatterings)});
+}
+
+// A sparse medium whose walls reflect 0.7 of what reaches them and whose
+// output interface reflects 0.3: photonsim-batch's options, and the window's
+// fields with the run's path limit.
+const QStringList ReflectingMediumOptions = {"--scatterers", "100", "--radius", "0.5", "--lx", "7", "--ly", "7",
+                                             "--l", "7", "--wall-reflection", "0.7", "--output-reflection", "0.3"};
+
+void SetUpReflectingMedium(const QWidget& form, int pathLimit) {
+  ClickButton(form, "ToolButton11");
+  const std::pair<const char*, QString> fields[] = {
+      {"Edit7", "100"}, {"Edit8", "0.5"},  {"Edit9", "7"},  {"Edit10", "7"},
+      {"Edit11", "7"},  {"Edit15", "0.7"}, {"Edit16", "0.3"}, {"Edit17", QString::number(pathLimit)}};
+  for (const auto& [field, text] : fields) TypeInto(form, field, text);
+  ClickButton(form, "ToolButton4");
+}
+
+QByteArray FileContents(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(fileName));
+  return file.readAll();
+}
+
+// What Save Histogram as CSV writes.
+QByteArray SavedHistogram(const QWidget& form) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath("histogram.csv");
+  AnswerFileDialogs(file, [&form] { ChooseMenuItem(form, "File1", "SaveHistogram1"); });
+  return FileContents(file);
+}
+
+QByteArray BatchHistogramFile(const QStringList& options) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath("histogram.csv");
+  QProcess batch;
+  batch.start(PHOTONSIM_BATCH_EXE, options + QStringList{"--histogram", file});
+  if (!batch.waitForFinished(120000) || batch.exitCode() != 0) qFatal("photonsim-batch failed");
+  return FileContents(file);
+}
+
+// The column's total over the bins, and whether any bin differs from the count column's.
+struct ColumnSeen {
+  double total = 0;
+  bool differsFromCount = false;
+};
+
+ColumnSeen Column(const QByteArray& csv, int column) {
+  ColumnSeen seen;
+  const QList<QByteArray> rows = csv.trimmed().split('\n');
+  for (qsizetype row = 1; row < rows.size(); ++row) {
+    const QList<QByteArray> cells = rows[row].split(',');
+    seen.total += cells.at(column).toDouble();
+    if (cells.at(column) != cells.at(3)) seen.differsFromCount = true;
+  }
+  return seen;
+}
+
+// What the statistics page says of the paths in no bin after PLOT.
+QString NoBinNote(TForm1& form) {
+  ClickButton(form, "ToolButton8");
+  return TextOf(form, "UnbinnedLabel");
 }
 
 }  // namespace
@@ -258,6 +355,40 @@ class AutomaticRunTest : public MainWindowFixture {
       if (axis->orientation() == Qt::Vertical) QVERIFY(qobject_cast<QValueAxis*>(axis)->max() >= largest);
   }
 
+  // Each exit's share goes to the histogram of its face: the ticking run and
+  // Run to end save the file photonsim-batch writes, bit for bit, and mark
+  // the same exits on the pictures.
+  void faceHistogramsOfReflectingWallsAreTheBatchRunners() {
+    constexpr int Limit = 40;
+    SetUpReflectingMedium(*form_, Limit);
+    ClickButton(*form_, "ToolButton7");
+    TickUntilStopped(*form_);
+    TForm1 fast;
+    fast.show();
+    SetUpReflectingMedium(fast, Limit);
+    RunToEnd(fast).trigger();
+    WaitForRunToEnd(fast);
+
+    const QByteArray expected = BatchHistogramFile(ReflectingMediumOptions + QStringList{"--paths", QString::number(Limit + 1)});
+    QVERIFY(expected.startsWith("bin,from,to,count,transmitted,reflected,sides\n"));
+    for (int face = 4; face <= 6; ++face) {
+      const ColumnSeen column = Column(expected, face);
+      QVERIFY2(column.total > 0 && column.differsFromCount, qPrintable(QString("column %1").arg(face)));
+    }
+    QCOMPARE(SavedHistogram(*form_), expected);
+    QCOMPARE(SavedHistogram(fast), expected);
+    for (const char* picture : {"Image2", "Image3", "Image4"}) {
+      QVERIFY(!IsBlank(PictureOf(*form_, picture)));
+      QCOMPARE(PictureOf(fast, picture), PictureOf(*form_, picture));
+    }
+
+    // AutoRun's start empties every face's histogram with the total.
+    ClickButton(*form_, "ToolButton7");
+    ClickButton(*form_, "ToolButton7");
+    const QByteArray emptied = SavedHistogram(*form_);
+    for (int column = 3; column <= 6; ++column) QCOMPARE(Column(emptied, column).total, 0.0);
+  }
+
   // Run to end leaves the window as the ticks of the automatic run leave it:
   // the same counts, outputs, end marks and next path, taken up part way
   // through the first path.
@@ -328,6 +459,162 @@ class AutomaticRunTest : public MainWindowFixture {
     // Path 0 stepped here, then count - 1 paths on the cores.
     QCOMPARE(form_->Simulation().FlightHistogram, BatchHistogram(count));
   }
+  // With a limit the ticks can reach, the paths that reach it end there, in
+  // no bin and on no wall picture, as in the batch runner and in Run to end,
+  // and the statistics page names them beside the paths in no bin.
+  void trappedPathsCountInNoBinAsInTheBatchRunner() {
+    constexpr int Limit = 39;
+    constexpr std::int32_t MaxScatterings = 50;
+    const BatchCounts expected = DenseBatch(Limit + 1, MaxScatterings);
+    QVERIFY(expected.trapped > 0 && expected.trapped < Limit + 1);
+    const QString trappedNote = QString("; %1 more were trapped at 50 scatterings").arg(expected.trapped);
+
+    TForm1 ticked(nullptr, MaxScatterings);
+    ticked.show();
+    SetUpDenseMedium(ticked, Limit);
+    ClickButton(ticked, "ToolButton4");
+    ClickButton(ticked, "ToolButton7");
+    const RunSeen run = TickUntilStopped(ticked);
+    QCOMPARE(run.initialTicks, Limit + 1);
+    QCOMPARE(ticked.Simulation().FlightHistogram, expected.histogram);
+    const QString note = NoBinNote(ticked);
+    QVERIFY2(note.startsWith(QString("%1 of %2 paths").arg(expected.unbinned).arg(Limit + 1)), qPrintable(note));
+    QVERIFY2(note.endsWith(trappedNote), qPrintable(note));
+
+    TForm1 fast(nullptr, MaxScatterings);
+    fast.show();
+    SetUpDenseMedium(fast, Limit);
+    ClickButton(fast, "ToolButton4");
+    RunToEnd(fast).trigger();
+    WaitForRunToEnd(fast);
+    QCOMPARE(fast.Simulation().FlightHistogram, expected.histogram);
+    QCOMPARE(fast.Simulation().TracingCount, 0);
+    QCOMPARE(NoBinNote(fast), note);
+    for (const char* picture : {"Image2", "Image3", "Image4"})
+      QVERIFY(PictureOf(fast, picture) == PictureOf(ticked, picture));
+    for (const char* output : {"Edit2", "Edit3", "Edit5", "Edit6"})
+      QCOMPARE(TextOf(fast, output), TextOf(ticked, output));
+  }
+
+  // Run one step is the user's own: it goes past the limit, and the
+  // automatic run then ends that path as trapped at its first step.
+  void stepsByHandGoPastTheLimit() {
+    constexpr std::int32_t MaxScatterings = 3;
+    TForm1 form(nullptr, MaxScatterings);
+    form.show();
+    SetUpDenseMedium(form, 100);
+    for (int path = 0; path <= 3; ++path) ClickButton(form, "ToolButton4");
+    for (int step = 0; step < 100 && !form.Simulation().PathDone; ++step) ClickButton(form, "ToolButton6");
+    QVERIFY(form.Simulation().PathDone);
+    QVERIFY(form.Simulation().ScatterCount > MaxScatterings);
+    QCOMPARE(Total(form.Simulation().FlightHistogram), 1.0);  // path 3 reached the wall in a bin
+
+    ClickButton(form, "ToolButton4");  // path 4, which reaches no wall for a long while
+    for (int step = 0; step < 5; ++step) ClickButton(form, "ToolButton6");
+    QVERIFY(!form.Simulation().PathDone);
+    QCOMPARE(form.Simulation().ScatterCount, 5);
+    std::vector<QImage> marks;
+    for (const char* picture : {"Image2", "Image3", "Image4"}) marks.push_back(PictureOf(form, picture).copy());
+    ClickButton(form, "ToolButton7");
+    Tick(form);
+    QVERIFY(form.Simulation().PathDone);
+    QCOMPARE(form.Simulation().ScatterCount, 6);
+    QCOMPARE(TextOf(form, "Edit6"), QString("6"));
+    QCOMPARE(TextOf(form, "Label26"), QString("Stop"));
+    QVERIFY(IsZero(form.Simulation().FlightHistogram));
+    QCOMPARE(PictureOf(form, "Image2"), marks[0]);
+    QCOMPARE(PictureOf(form, "Image3"), marks[1]);
+    QCOMPARE(PictureOf(form, "Image4"), marks[2]);
+    Tick(form);
+    QCOMPARE(form.Simulation().TracingCount, 1);
+    ClickButton(form, "ToolButton7");
+    const QString note = NoBinNote(form);
+    QVERIFY2(note.startsWith("0 of 1 path lie in no bin") && note.endsWith("; 1 more was trapped at 3 scatterings"),
+             qPrintable(note));
+  }
+
+  // Stopped inside a path of a million scatterings, Run to end ends at once;
+  // started again it carries on the same run, its histogram included, so
+  // that the two parts count what the batch runner counts for them together.
+  void runToEndStoppedInsideALongPathCarriesOnWithItsHistogram() {
+    SetUpDenseMedium(*form_, 100000);
+    ClickButton(*form_, "ToolButton4");
+    RunToEnd(*form_).trigger();
+    QTest::qWait(1000);  // path 4 alone takes longer
+    QElapsedTimer stopping;
+    stopping.start();
+    RunToEnd(*form_).trigger();
+    QVERIFY(stopping.elapsed() < 10000);  // catches a hang, not a speed
+    QVERIFY(!RunToEnd(*form_).isChecked());
+    QVERIFY(!RunToEndGoesOn(*form_));
+    QVERIFY(Find<QToolButton>(*form_, "ToolButton4")->isEnabled());
+    const std::int32_t first = form_->Simulation().TracingCount;
+    QVERIFY(first >= 1);
+    QCOMPARE(StatusOf(*form_), StoppedStatus(first, DenseBatch(first).trapped));
+    QVERIFY(Total(form_->Simulation().FlightHistogram) > 0);
+
+    RunToEnd(*form_).trigger();
+    QVERIFY(RunToEnd(*form_).isChecked());
+    QTest::qWait(1000);
+    RunToEnd(*form_).trigger();
+    QVERIFY(!RunToEndGoesOn(*form_));
+    const std::int32_t second = form_->Simulation().TracingCount;
+    QVERIFY(second >= first);
+    const BatchCounts expected = DenseBatch(second);
+    QCOMPARE(form_->Simulation().FlightHistogram, expected.histogram);
+    QCOMPARE(StatusOf(*form_), StoppedStatus(second, expected.trapped));
+    QVERIFY(NoBinNote(*form_).startsWith(QString("%1 of %2 paths").arg(expected.unbinned).arg(second)));
+  }
+
+  void stoppingTheAutomaticRunSaysWhatItCounted_data() {
+    QTest::addColumn<bool>("dense");
+    QTest::addColumn<int>("paths");
+    QTest::newRow("one path") << false << 1;
+    QTest::newRow("three paths") << false << 3;
+    QTest::newRow("dense medium, some trapped") << true << 12;
+  }
+
+  void stoppingTheAutomaticRunSaysWhatItCounted() {
+    QFETCH(bool, dense);
+    QFETCH(int, paths);
+    constexpr std::int32_t MaxScatterings = 50;
+    TForm1 form(nullptr, MaxScatterings);
+    form.show();
+    if (dense) SetUpDenseMedium(form, 100);
+    ClickButton(form, "ToolButton4");
+    ClickButton(form, "ToolButton7");
+    for (int tick = 0; tick < TickLimit && form.Simulation().TracingCount < paths; ++tick) Tick(form);
+    QCOMPARE(form.Simulation().TracingCount, paths);
+    ClickButton(form, "ToolButton7");
+    QVERIFY(!RunTimer(form).isActive());
+    const long long trapped = dense ? DenseBatch(paths, MaxScatterings).trapped : 0;
+    QVERIFY(!dense || trapped > 0);
+    QCOMPARE(StatusOf(form), StoppedStatus(paths, trapped));
+  }
+
+  // The rate is the paths counted over the time since the start, shown on
+  // every tick: a long path brings it down while it lasts.
+  void rateFollowsTheClockThroughALongPath() {
+    SetUpDenseMedium(*form_, 100);
+    for (int path = 0; path <= 3; ++path) ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    TickUntilPathDone(*form_);
+    Tick(*form_);  // path 3 counted, path 4 begins
+    QTest::qWait(1100);
+    const qint64 waited = sinceStart.elapsed();  // the window's clock started before this one
+    Tick(*form_);
+    QVERIFY(!form_->Simulation().PathDone);
+    const QRegularExpressionMatch shown =
+        QRegularExpression("^1 of 101 paths, (\\d+) paths/s, (\\d+) s left$").match(StatusOf(*form_));
+    QVERIFY2(shown.hasMatch(), qPrintable(StatusOf(*form_)));
+    const long long rate = shown.captured(1).toLongLong();
+    const long long left = shown.captured(2).toLongLong();
+    QVERIFY2(rate * waited <= 1000, qPrintable(StatusOf(*form_)));
+    QVERIFY2(left >= 100 * waited / 1000, qPrintable(StatusOf(*form_)));
+  }
+
   // F2 Initial, F3 a step, F5 the automatic run, Ctrl+F5 Run to end.
   void keysStartEachCommandAndShowInTooltipsAndMenus() {
     QVERIFY(Find<QToolButton>(*form_, "ToolButton4")->toolTip().endsWith("(F2)"));

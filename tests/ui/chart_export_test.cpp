@@ -17,14 +17,15 @@
 #include <optional>
 #include <sstream>
 
-#include "batch/csv_output.h"
 #include "simulation/flight_histogram.h"
+#include "simulation/histogram_csv.h"
 #include "simulation/simulation_error.h"
 #include "ui/distribution_chart.h"
 #include "ui/histogram_export.h"
 
 namespace {
 
+using photonsim::FaceHistograms;
 using photonsim::FlightHistogram;
 using photonsim::HistogramBins;
 
@@ -194,19 +195,39 @@ class ChartExportTest : public QObject {
     QCOMPARE(photonsim::UnbinnedNote(unbinned, paths), note);
   }
 
-  // Bounds of whole numbers (L = 20), so every row can be written out by hand.
-  void csvExportRowsAreBinBoundsAndCount() {
+  void trappedNoteCountsThePathsEndedAtTheLimit_data() {
+    QTest::addColumn<qint64>("trapped");
+    QTest::addColumn<int>("maxScatterings");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("one") << qint64{1} << 1000000 << "1 more was trapped at 1000000 scatterings";
+    QTest::newRow("some") << qint64{3} << 50 << "3 more were trapped at 50 scatterings";
+    QTest::newRow("beyond 32 bits") << qint64{5000000000} << 2147483647
+                                    << "5000000000 more were trapped at 2147483647 scatterings";
+  }
+  void trappedNoteCountsThePathsEndedAtTheLimit() {
+    QFETCH(qint64, trapped);
+    QFETCH(int, maxScatterings);
+    QFETCH(QString, note);
+    QCOMPARE(photonsim::TrappedNote(trapped, maxScatterings), note);
+  }
+
+  // Bounds of whole numbers (L = 20) and shares of a few halvings, so every
+  // row can be written out by hand; each face's column is its own.
+  void csvExportRowsAreBinBoundsTotalAndEachFace() {
     QTemporaryDir folder;
     const QString file = folder.filePath("histogram.csv");
-    Put(file, "an older, longer file that the export replaces entirely\n");
-    photonsim::SaveHistogramCsv(file, HistogramWith({{1, 3}, {57, 12}, {100, 2}}), 20);
+    Put(file, "an older, longer file that the export replaces entirely, with many more lines than one\n");
+    const FaceHistograms histograms{HistogramWith({{1, 3}, {57, 12.5}, {100, 2}}),
+                                    HistogramWith({{1, 2}, {57, 0.25}}), HistogramWith({{1, 1}, {57, 0.125}}),
+                                    HistogramWith({{57, 12.125}, {100, 2}})};
+    photonsim::SaveHistogramCsv(file, histograms, 20);
     const QList<QByteArray> rows = Contents(file).split('\n');
     QCOMPARE(rows.size(), HistogramBins + 2);  // header, the bins, and the empty text after the last newline
-    QCOMPARE(rows.front(), QByteArray("bin,from,to,count"));
-    QCOMPARE(rows[1], QByteArray("1,1,2,3"));
-    QCOMPARE(rows[2], QByteArray("2,2,3,0"));
-    QCOMPARE(rows[57], QByteArray("57,57,58,12"));
-    QCOMPARE(rows[100], QByteArray("100,100,101,2"));
+    QCOMPARE(rows.front(), QByteArray("bin,from,to,count,transmitted,reflected,sides"));
+    QCOMPARE(rows[1], QByteArray("1,1,2,3,2,1,0"));
+    QCOMPARE(rows[2], QByteArray("2,2,3,0,0,0,0"));
+    QCOMPARE(rows[57], QByteArray("57,57,58,12.5,0.25,0.125,12.125"));
+    QCOMPARE(rows[100], QByteArray("100,100,101,2,0,0,2"));
     QCOMPARE(rows.back(), QByteArray());
   }
 
@@ -215,25 +236,32 @@ class ChartExportTest : public QObject {
     QTemporaryDir folder;
     const QString batchFile = folder.filePath("batch.csv");
     QProcess batch;
-    // Bounds such as 0.35 that no double holds, and paths in many bins.
+    // Bounds such as 0.35 that no double holds, paths in many bins, and
+    // walls that reflect, so that every face's column holds shares.
     batch.start(PHOTONSIM_BATCH_EXE, {"--paths", "300", "--l", "7", "--lx", "7", "--ly", "7", "--scatterers", "100",
-                                      "--radius", "0.5", "--histogram", batchFile});
+                                      "--radius", "0.5", "--wall-reflection", "0.7", "--output-reflection", "0.3",
+                                      "--histogram", batchFile});
     QVERIFY(batch.waitForFinished(60000));
     QCOMPARE(batch.exitCode(), 0);
     const QByteArray expected = Contents(batchFile);
     const QList<QByteArray> rows = expected.trimmed().split('\n');
     QCOMPARE(rows.size(), HistogramBins + 1);
-    FlightHistogram counts{};
-    double total = 0;
-    for (int bin = 0; bin < HistogramBins; ++bin) total += counts[bin] = rows[bin + 1].split(',').at(3).toDouble();
-    QVERIFY(total > 0);
+    FaceHistograms read;
+    std::array<double, 4> columnTotals{};
+    for (int bin = 0; bin < HistogramBins; ++bin) {
+      const QList<QByteArray> row = rows[bin + 1].split(',');
+      FlightHistogram* columns[] = {&read.total, &read.transmitted, &read.reflected, &read.sides};
+      for (int column = 0; column < 4; ++column)
+        columnTotals[column] += (*columns[column])[bin] = row.at(3 + column).toDouble();
+    }
+    for (const double columnTotal : columnTotals) QVERIFY(columnTotal > 0);
 
     const QString exported = folder.filePath("exported.csv");
-    photonsim::SaveHistogramCsv(exported, counts, 7);
+    photonsim::SaveHistogramCsv(exported, read, 7);
     QCOMPARE(Contents(exported), expected);
-    // The same text as the runner's writer gives.
+    // The same text as the engine's writer gives.
     std::ostringstream written;
-    photonsim::batch::WriteHistogram(written, counts, 7);
+    photonsim::WriteHistogramCsv(written, read, 7);
     QCOMPARE(Contents(exported).toStdString(), written.str());
   }
 
@@ -297,9 +325,9 @@ class ChartExportTest : public QObject {
       // Past the CSV header, so a half-written file is what the disk holds.
       // Nothing may be printed meanwhile: the limit binds a log file as well.
       std::optional<FileSizeLimit> limit;
-      if (partWay) limit.emplace(40);
+      if (partWay) limit.emplace(60);
       if (kind == Export::Csv) {
-        photonsim::SaveHistogramCsv(file, HistogramWith({{3, 5}}), 100);
+        photonsim::SaveHistogramCsv(file, {HistogramWith({{3, 5}})}, 100);
       } else {
         photonsim::SaveChartPng(file, chart);
       }

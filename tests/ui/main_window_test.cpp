@@ -2,7 +2,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
@@ -141,6 +143,36 @@ class MainWindowTest : public MainWindowFixture {
     QCOMPARE(TextOf(*form_, "Edit6"), QString("0"));
   }
 
+  // Each exit of the half-reflecting box's path is marked where it left as it
+  // leaves; the lost share is 1/2 + 1/4 + 1/16.
+  void reflectingWallsShowTheLostShareAndMarkEveryExit() {
+    SetUpHalfReflectingBox(*form_);
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Go"));
+    QVERIFY(!form_->Simulation().PathDone);
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image4"), photonsim::Blue), DotAt(36, 58));  // z = 3.75 of 12, y = 5
+
+    for (int step = 0; step < 10 && !form_->Simulation().PathDone; ++step) ClickButton(*form_, "ToolButton6");
+    QVERIFY(form_->Simulation().PathDone);
+    QVERIFY(Find<QLineEdit>(*form_, "Edit4")->isEnabled());
+    QCOMPARE(TextOf(*form_, "Edit4"), QString("0.8125"));
+    QCOMPARE(TextOf(*form_, "Edit2"), QString("16"));
+    QCOMPARE(TextOf(*form_, "Edit6"), QString("0"));
+    QCOMPARE(TextOf(*form_, "Label26"), QString("Stop"));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image2"), photonsim::Red), DotAt(12, 58));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image3"), photonsim::Red), DotAt(37, 58));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image4"), photonsim::Red), DotAt(109, 58));  // z = 11.25
+    std::vector<QPoint> blue;  // z = 3.75 and 5.25
+    for (int row = 58; row < 61; ++row)
+      for (int column : {36, 37, 38, 51, 52, 53}) blue.emplace_back(column, row);
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image4"), photonsim::Blue), blue);
+    // The segments to x = 10 and back to x = 0 are drawn across the trace.
+    const std::vector<QPoint> trace = PixelsOf(PictureOf(*form_, "Image1"), photonsim::Blue);
+    QVERIFY(std::any_of(trace.begin(), trace.end(), [](const QPoint& p) { return p.y() >= 260; }));
+    QVERIFY(std::any_of(trace.begin(), trace.end(), [](const QPoint& p) { return p.y() <= 2; }));
+  }
+
   void clearDuringAPathKeepsThePen() {
     ClickButton(*form_, "ToolButton4");
     ClickButton(*form_, "ToolButton6");
@@ -226,8 +258,8 @@ class MainWindowTest : public MainWindowFixture {
     QTest::newRow("too many") << "Edit7" << "1000001" << "'1000001' is too many scatterers: at most 1000000." << true;
     QTest::newRow("bad radius") << "Edit8" << "abc" << "'abc' is not a valid floating point value." << true;
     QTest::newRow("bad YD") << "Edit13" << "1,5" << "'1,5' is not a valid floating point value." << true;
-    QTest::newRow("zero Lx") << "Edit9" << "0" << "Floating point division by zero." << false;
-    QTest::newRow("zero L") << "Edit11" << "0" << "Floating point division by zero." << false;
+    QTest::newRow("zero Lx") << "Edit9" << "0" << "Lx = '0': a cavity size must be finite and greater than 0." << true;
+    QTest::newRow("zero L") << "Edit11" << "0" << "L = '0': a cavity size must be finite and greater than 0." << true;
     QTest::newRow("bad steps") << "Edit17" << "" << "'' is not a valid integer value." << true;
   }
 
@@ -252,8 +284,8 @@ class MainWindowTest : public MainWindowFixture {
     for (const char* control : {"ToolButton6", "ToolButton7", "Run2"}) QVERIFY(!IsEnabled(*form_, control));
   }
 
-  // The fields read before the failing one, the photon and the medium are in
-  // place; the path's state, the indicator and the pen are not touched.
+  // A zero cavity size is refused before any field is taken: the path, its
+  // medium, the indicator and the pen stay as they were.
   void zeroCavityAtInitialKeepsThePathState() {
     ClickButton(*form_, "ToolButton11");
     TypeInto(*form_, "Edit7", "0");
@@ -267,12 +299,12 @@ class MainWindowTest : public MainWindowFixture {
     TypeInto(*form_, "Edit9", "0");
     const std::uint32_t seedBefore = form_->Simulation().RandomSeed;
     const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
-    QCOMPARE(box.text, QString("Floating point division by zero."));
+    QCOMPARE(box.text, QString("Lx = '0': a cavity size must be finite and greater than 0."));
     const auto& state = form_->Simulation();
-    QCOMPARE(state.ScattererCount, 3);
-    QVERIFY(state.RandomSeed != seedBefore);  // the new medium is placed
-    QCOMPARE(state.CavityLx, 0.0);
-    QCOMPARE(state.PosX, 0.0);
+    QCOMPARE(state.ScattererCount, 0);
+    QCOMPARE(state.RandomSeed, seedBefore);
+    QCOMPARE(state.CavityLx, 100.0);
+    QCOMPARE(state.PosX, 50.0);
     QCOMPARE(state.PathLength, 100.0);
     QVERIFY(state.PathDone);
     QCOMPARE(TextOf(*form_, "Label26"), QString("Stop"));
@@ -283,19 +315,21 @@ class MainWindowTest : public MainWindowFixture {
     QCOMPARE(trace->Picture(), traceAtWall);
   }
 
-  // Ly = 0 passes Initial; the output-surface mark then divides 0 by 0.
-  void zeroCavitySizeFailsWhenTheMarkIsDrawn() {
+  // Ly = 0 is refused at Initial; the path set up before goes on in its own
+  // cavity and leaves it through the output surface.
+  void zeroLyIsRefusedAndThePathGoesOnInItsCavity() {
     ClickButton(*form_, "ToolButton11");
     TypeInto(*form_, "Edit7", "0");
-    TypeInto(*form_, "Edit10", "0");
     ClickButton(*form_, "ToolButton4");
-    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton6"); });
-    QCOMPARE(box.text, QString("Invalid floating point operation."));
+    TypeInto(*form_, "Edit10", "0");
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
+    QCOMPARE(box.text, QString("Ly = '0': a cavity size must be finite and greater than 0."));
+    QCOMPARE(form_->Simulation().CavityLy, 100.0);
+    const ErrorBoxSeen step = WatchErrorBox([this] { ClickButton(*form_, "ToolButton6"); });
+    QVERIFY(!step.shown);
     QCOMPARE(TextOf(*form_, "Edit2"), QString("100"));
     QCOMPARE(TextOf(*form_, "Label26"), QString("Stop"));
-    QCOMPARE(PixelsOf(PictureOf(*form_, "Image1"), photonsim::Blue).size(), std::size_t(287));
-    QVERIFY(IsBlank(PictureOf(*form_, "Image2")));
-    QVERIFY(IsBlank(PictureOf(*form_, "Image4")));
+    QCOMPARE(PixelsOf(PictureOf(*form_, "Image2"), photonsim::Red), DotAt(62, 58));
   }
 
   // Drawn in the designed pixels in any window; a larger window shows the

@@ -1,17 +1,23 @@
 #include <QChart>
 #include <QChartView>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPushButton>
 #include <QSizePolicy>
+#include <QTemporaryDir>
 #include <QValueAxis>
 #include <QTabWidget>
 #include <QtTest>
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 #include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
@@ -68,6 +74,17 @@ void TracePath(TForm1& form) {
   ClickButton(form, "ToolButton4");
   for (int step = 0; step < 100000 && !form.Simulation().PathDone; ++step) ClickButton(form, "ToolButton6");
   if (!form.Simulation().PathDone) qFatal("the path did not end");
+}
+
+// The count column of a histogram file the window saved.
+std::array<double, photonsim::HistogramBins> CountsIn(const QString& fileName) {
+  QFile csv(fileName);
+  if (!csv.open(QIODevice::ReadOnly)) qFatal("no histogram saved");
+  const QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
+  if (rows.size() != photonsim::HistogramBins + 1) qFatal("the histogram has %d rows", int(rows.size()));
+  std::array<double, photonsim::HistogramBins> counts{};
+  for (int bin = 0; bin < photonsim::HistogramBins; ++bin) counts[bin] = rows[bin + 1].split(',').at(3).toDouble();
+  return counts;
 }
 
 }  // namespace
@@ -162,6 +179,75 @@ class StatisticsPageTest : public MainWindowFixture {
     }
   }
 
+  // The half-reflecting box's one path by length: the total, the share
+  // through z = 12 and the share through z = 0 each run flat over their bins'
+  // length ranges; unticked, the chart is as designed again.
+  void lengthAxisShowsTheTransmittedAndReflectedCurves() {
+    SetUpHalfReflectingBox(*form_);
+    TracePath(*form_);
+    ClickButton(*form_, "ToolButton8");
+    ClickButton(*form_, "LengthAxisBox");
+    QChart& chart = DistributionChart(*form_);
+    QCOMPARE(chart.series().size(), 3);
+    QVERIFY(chart.legend()->isVisible());
+    // Bins of 0.6: 2.5 in bin 4, 7.5 in 12, 8 in 13, 12.5 in 20, 16 in 26.
+    const std::map<QString, std::map<int, double>> expected = {
+        {"total", {{4, 0.5}, {12, 0.25}, {13, 0.125}, {20, 0.0625}, {26, 0.0625}}},
+        {"transmitted", {{13, 0.125}}},
+        {"reflected", {{26, 0.0625}}}};
+    for (QAbstractSeries* shown : chart.series()) {
+      const auto* curve = qobject_cast<QLineSeries*>(shown);
+      QVERIFY(curve != nullptr);
+      QVERIFY2(expected.count(curve->name()) == 1, qPrintable(curve->name()));
+      const std::map<int, double>& bins = expected.at(curve->name());
+      QCOMPARE(curve->count(), 2 * photonsim::HistogramBins);
+      for (int bin = 1; bin <= photonsim::HistogramBins; ++bin) {
+        const double count = bins.count(bin) == 1 ? bins.at(bin) : 0.0;
+        QCOMPARE(curve->at(2 * bin - 2), QPointF(bin * 12 / 20.0, count));
+        QCOMPARE(curve->at(2 * bin - 1), QPointF((bin + 1) * 12 / 20.0, count));
+      }
+    }
+    const QValueAxis& lengths = AxisOf(*form_, Qt::Horizontal);
+    QCOMPARE(lengths.titleText(), QString("path length"));
+    QCOMPARE(lengths.min(), 0.6);
+    QCOMPARE(lengths.max(), 60.6);
+    QCOMPARE(CountAxis(*form_), (CountAxisSeen{0, 1, 2}));
+
+    ClickButton(*form_, "LengthAxisBox");
+    QCOMPARE(chart.series().size(), 1);
+    QVERIFY(!chart.legend()->isVisible());
+    QCOMPARE(AxisOf(*form_, Qt::Horizontal).titleText(),
+             QString::fromUtf8("bin i: length i\u00B7L/20 to (i+1)\u00B7L/20"));
+    VerifyPlotted(*form_, form_->Simulation().FlightHistogram);
+  }
+
+  // Save Histogram as CSV writes each face's column beside the total.
+  void savedHistogramHoldsEveryFacesColumn() {
+    SetUpHalfReflectingBox(*form_);
+    TracePath(*form_);
+    QTemporaryDir folder;
+    const QString table = folder.filePath("histogram.csv");
+    AnswerFileDialogs(table, [this] { ChooseMenuItem(*form_, "File1", "SaveHistogram1"); });
+    QFile csv(table);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
+    QCOMPARE(rows.size(), photonsim::HistogramBins + 1);
+    QCOMPARE(rows.front(), QByteArray("bin,from,to,count,transmitted,reflected,sides"));
+    // total, transmitted, reflected, sides
+    const std::map<int, std::array<double, 4>> expected = {{4, {0.5, 0, 0, 0.5}},
+                                                           {12, {0.25, 0, 0, 0.25}},
+                                                           {13, {0.125, 0.125, 0, 0}},
+                                                           {20, {0.0625, 0, 0, 0.0625}},
+                                                           {26, {0.0625, 0, 0.0625, 0}}};
+    for (int bin = 1; bin <= photonsim::HistogramBins; ++bin) {
+      const QList<QByteArray> cells = rows[bin].split(',');
+      QCOMPARE(cells.size(), 7);
+      const std::array<double, 4> columns =
+          expected.count(bin) == 1 ? expected.at(bin) : std::array<double, 4>{};
+      for (int column = 0; column < 4; ++column) QCOMPARE(cells[3 + column].toDouble(), columns[column]);
+    }
+  }
+
   // The plot is the histogram at the click, not followed afterwards.
   void plotKeepsTheHistogramOfItsClick() {
     ClickButton(*form_, "ToolButton8");
@@ -175,6 +261,41 @@ class StatisticsPageTest : public MainWindowFixture {
     ClickButton(*form_, "ToolButton8");
     QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget(), Find<QWidget>(*form_, "TabSheet5"));
     QCOMPARE(PlottedSeries(*form_).count(), photonsim::HistogramBins);
+  }
+
+  // A run's start empties the histogram while the chart still shows the
+  // last run; both exports then hold the histogram as it stands, the picture
+  // plotted afresh for it.
+  void bothExportsAfterARunsStartHoldTheSameHistogram() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "30");
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    for (int tick = 0; tick < 100000 && RunTimer(*form_).isActive(); ++tick) Tick(*form_);
+    ClickButton(*form_, "ToolButton8");
+    auto* chart = Find<QChartView>(*form_, "Chart3");
+    QCoreApplication::processEvents();
+    const QImage lastRun = chart->grab().toImage();
+
+    ClickButton(*form_, "ToolButton7");
+    for (int tick = 0; tick < 100000 && form_->Simulation().TracingCount < 3; ++tick) Tick(*form_);
+    ClickButton(*form_, "ToolButton7");  // no tick between the two exports
+    Find<QTabWidget>(*form_, "PageControl1")->setCurrentIndex(0);  // the exports need not show the page
+    QTemporaryDir folder;
+    const QString picture = folder.filePath("chart.png"), table = folder.filePath("histogram.csv");
+    AnswerFileDialogs(picture, [this] { ChooseMenuItem(*form_, "File1", "SaveChart1"); });
+    AnswerFileDialogs(table, [this] { ChooseMenuItem(*form_, "File1", "SaveHistogram1"); });
+
+    const auto counts = CountsIn(table);
+    QCOMPARE(counts, form_->Simulation().FlightHistogram);
+    const double paths = std::accumulate(counts.begin(), counts.end(), 0.0);
+    QVERIFY(paths > 0 && paths <= 3);
+    VerifyPlotted(*form_, counts);
+    const QImage saved = QImage(picture).convertToFormat(lastRun.format());
+    QVERIFY(saved != lastRun);
+    ClickButton(*form_, "ToolButton8");
+    QCoreApplication::processEvents();
+    QCOMPARE(saved, chart->grab().toImage().convertToFormat(lastRun.format()));
   }
 
 

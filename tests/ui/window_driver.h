@@ -4,11 +4,13 @@
 // a look at the error box before it is dismissed.
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
@@ -64,6 +66,52 @@ inline void TypeInto(const QWidget& form, const char* fieldName, const QString& 
   QTest::keyClicks(field, text);
 }
 
+// 5000 spheres of radius 2.5 in a 40 x 40 x 40 box overlap into a maze
+// where some photons are caught: as the batch runner numbers them from 0,
+// path 3 scatters 13 times, path 4 is trapped at a million scatterings.
+inline const QStringList DenseMediumOptions = {"--scatterers", "5000", "--radius", "2.5", "--lx",
+                                               "40",           "--ly", "40",       "--l", "40"};
+
+// The dense medium on the set-up page, with the run's path limit.
+inline void SetUpDenseMedium(const QWidget& form, int pathLimit) {
+  ClickButton(form, "ToolButton11");
+  const std::pair<const char*, QString> fields[] = {{"Edit7", "5000"}, {"Edit8", "2.5"},
+                                                    {"Edit9", "40"},   {"Edit10", "40"},
+                                                    {"Edit11", "40"},  {"Edit17", QString::number(pathLimit)}};
+  for (const auto& [field, text] : fields) TypeInto(form, field, text);
+}
+
+// An empty 10 x 10 x 12 box whose side walls and output interface reflect
+// half of what reaches them, entered along (2, 0, 1.5). By hand, the path
+// leaves 1/2 through x = 10 at z = 3.75 (length 2.5), 1/4 through x = 0 at
+// z = 11.25 (7.5), 1/8 through z = 12 at x = 1 (8), 1/16 through x = 10 at
+// z = 5.25 (12.5), and ends with 1/16 through z = 0 at x = 3 (16), y = 5
+// throughout; each length lies inside a bin.
+inline void SetUpHalfReflectingBox(const QWidget& form) {
+  ClickButton(form, "ToolButton11");
+  const std::pair<const char*, QString> fields[] = {{"Edit7", "0"},   {"Edit9", "10"},   {"Edit10", "10"},
+                                                    {"Edit11", "12"}, {"Edit12", "2"},   {"Edit14", "1.5"},
+                                                    {"Edit15", "0.5"}, {"Edit16", "0.5"}};
+  for (const auto& [field, text] : fields) TypeInto(form, field, text);
+}
+
+inline QString StatusOf(const QMainWindow& form) { return form.statusBar()->currentMessage(); }
+
+// Runs `action`; every file dialog it opens is answered with `fileName`.
+template <typename Action>
+void AnswerFileDialogs(const QString& fileName, Action action) {
+  QTimer watcher;
+  watcher.setInterval(0);
+  QObject::connect(&watcher, &QTimer::timeout, [&fileName] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    dialog->selectFile(fileName);
+    static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, public in its base
+  });
+  watcher.start();
+  action();
+}
+
 inline QString TextOf(const QWidget& form, const char* name) {
   if (auto* field = form.findChild<QLineEdit*>(name)) return field->text();
   return Find<QLabel>(form, name)->text();
@@ -101,6 +149,7 @@ struct ErrorBoxSeen {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
+  QSize size;
 };
 
 // Runs `action`; every modal message box it opens is read and closed with its
@@ -113,7 +162,7 @@ ErrorBoxSeen WatchErrorBox(Action action, WhileShown whileShown = [] {}) {
   QObject::connect(&watcher, &QTimer::timeout, [&seen, &whileShown] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
-    seen = {true, seen.times + 1, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+    seen = {true, seen.times + 1, box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->size()};
     whileShown();
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();

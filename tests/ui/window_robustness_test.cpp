@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QLocale>
+#include <QTabWidget>
 #include <QtTest>
 #include <array>
 #include <memory>
@@ -10,17 +11,19 @@
 
 namespace {
 
-constexpr int FieldCount = 9;
-constexpr const char* Fields[FieldCount] = {"Edit7",  "Edit8",  "Edit9",  "Edit10", "Edit11",
-                                            "Edit12", "Edit13", "Edit14", "Edit17"};
+// The set-up page's fields in the order they are read: the nine designed
+// ones, then the two reflection coefficients.
+constexpr int FieldCount = 11;
+constexpr const char* Fields[FieldCount] = {"Edit7",  "Edit8",  "Edit9",  "Edit10", "Edit11", "Edit12",
+                                            "Edit13", "Edit14", "Edit17", "Edit15", "Edit16"};
 // Texts every field converts, none of them the default.
-constexpr const char* NewTexts[FieldCount] = {"3", "1.5", "90", "80", "70", "0.25", "0.5", "0.75", "5"};
-constexpr std::array<double, FieldCount> NewValues = {3, 1.5, 90, 80, 70, 0.25, 0.5, 0.75, 5};
+constexpr const char* NewTexts[FieldCount] = {"3", "1.5", "90", "80", "70", "0.25", "0.5", "0.75", "5", "0.5", "0.125"};
+constexpr std::array<double, FieldCount> NewValues = {3, 1.5, 90, 80, 70, 0.25, 0.5, 0.75, 5, 0.5, 0.125};
 
 std::array<double, FieldCount> Parameters(const photonsim::SimulationState& s) {
-  return {double(s.ScattererCount), s.ScattererRadius, s.CavityLx, s.CavityLy,
-          s.CavityL,                s.DirX,            s.DirY,     s.DirZ,
-          double(s.MonteCarloSteps)};
+  return {double(s.ScattererCount), s.ScattererRadius, s.CavityLx, s.CavityLy,       s.CavityL,
+          s.DirX,                   s.DirY,            s.DirZ,     double(s.MonteCarloSteps),
+          s.WallReflection,         s.OutputReflection};
 }
 
 // What a failed conversion must leave as it was.
@@ -54,10 +57,14 @@ class WindowRobustnessTest : public MainWindowFixture {
     QTest::newRow("YD blank") << 6 << "" << "'' is not a valid floating point value.";
     QTest::newRow("ZD with a foreign separator") << 7 << "1,0" << "'1,0' is not a valid floating point value.";
     QTest::newRow("steps beyond 32 bits") << 8 << "2147483648" << "'2147483648' is not a valid integer value.";
+    QTest::newRow("wall reflection as a word") << 9 << "half" << "'half' is not a valid floating point value.";
+    QTest::newRow("output reflection with a foreign separator")
+        << 10 << "0,3" << "'0,3' is not a valid floating point value.";
   }
 
   // The fields before the bad one take their new values, the rest keep their
-  // old ones, and the finished path, its medium and the view stay as they were.
+  // old ones, and the finished path, its medium and the view stay as they
+  // were; the bad field is selected for retyping.
   void badTextStopsInitialAtItsField() {
     QFETCH(int, field);
     QFETCH(QString, text);
@@ -78,6 +85,10 @@ class WindowRobustnessTest : public MainWindowFixture {
     const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
     QCOMPARE(box.times, 1);
     QCOMPARE(box.text, message);
+    auto* const edit = Find<QLineEdit>(*form_, Fields[field]);
+    QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget()->objectName(), QString("TabSheet2"));
+    QCOMPARE(form_->focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), text);
 
     const auto parameters = Parameters(form_->Simulation());
     for (int other = 0; other < FieldCount; ++other)
@@ -95,8 +106,9 @@ class WindowRobustnessTest : public MainWindowFixture {
     QTest::addColumn<QString>("message");
     // The Initial of the tick after the path fails.
     QTest::newRow("a field no longer converts") << "Edit9" << "abc" << "'abc' is not a valid floating point value.";
-    // The step that ends the path divides by Ly for the output-surface mark.
-    QTest::newRow("Ly of 0 at the wall mark") << "Edit10" << "0" << "Invalid floating point operation.";
+    // The same Initial refuses a value that describes no medium.
+    QTest::newRow("Ly of 0 at the next Initial") << "Edit10" << "0"
+                                                 << "Ly = '0': a cavity size must be finite and greater than 0.";
   }
 
   void failingTickStopsTheRunCleanly() {
@@ -109,7 +121,6 @@ class WindowRobustnessTest : public MainWindowFixture {
     ClickButton(*form_, "ToolButton4");
     ClickButton(*form_, "ToolButton7");
     TypeInto(*form_, field.toLatin1(), text);
-    if (field == "Edit10") ClickButton(*form_, "ToolButton4");  // puts Ly = 0 in force
 
     const ErrorBoxSeen box = WatchErrorBox([this] {
       for (int tick = 0; tick < 10 && RunTimer(*form_).isActive(); ++tick) Tick(*form_);
@@ -138,6 +149,163 @@ class WindowRobustnessTest : public MainWindowFixture {
     QCOMPARE(Find<QAction>(*form_, "Run2")->text(), QString("Run..."));
     QVERIFY(!form_->isVisible());
     form_.reset();
+  }
+
+  void closingDuringRunToEndEndsTheProgram_data() {
+    QTest::addColumn<int>("initials");
+    QTest::addColumn<QString>("timer");
+    // Path 0 ends at once; path 4, the fifth Initial's, reaches a million scatterings.
+    QTest::newRow("while the cores trace") << 1 << "FastRunTimer";
+    QTest::newRow("while the current path is finished here") << 5 << "CurrentPathTimer";
+  }
+
+  // Run to end in the dense medium, where paths of a million steps hold the
+  // cores or the window; the close stops them within a path.
+  void closingDuringRunToEndEndsTheProgram() {
+    QFETCH(int, initials);
+    QFETCH(QString, timer);
+    SetUpDenseMedium(*form_, 100000);
+    for (int path = 0; path < initials; ++path) ClickButton(*form_, "ToolButton4");
+    Find<QAction>(*form_, "RunToEnd1")->trigger();
+    QVERIFY(Find<QTimer>(*form_, timer.toLatin1())->isActive());
+    QElapsedTimer closing;
+    closing.start();
+    QCOMPARE(ExitFromTheEventLoop(*form_, std::chrono::milliseconds(300)), 0);
+    QVERIFY(closing.elapsed() < 10000);  // catches a hang, not a speed
+    QVERIFY(!form_->isVisible());
+    for (const char* name : {"CurrentPathTimer", "FastRunTimer"}) QVERIFY(!Find<QTimer>(*form_, name)->isActive());
+    form_.reset();
+  }
+
+  void valueDescribingNoMediumIsRefusedAtItsField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");  // the field the box sends the user to
+    QTest::addColumn<QString>("message");
+    QTest::newRow("negative count") << "Edit7" << "-1" << "Edit7"
+                                    << "# of Scatterer = '-1': the number of scatterers must be from 0 to 1000000.";
+    QTest::newRow("negative radius") << "Edit8" << "-1" << "Edit8"
+                                     << "Radiu of Scatterer = '-1': the radius must be finite and not negative.";
+    QTest::newRow("zero Lx") << "Edit9" << "0" << "Edit9"
+                             << "Lx = '0': a cavity size must be finite and greater than 0.";
+    QTest::newRow("zero Ly") << "Edit10" << "0" << "Edit10"
+                             << "Ly = '0': a cavity size must be finite and greater than 0.";
+    QTest::newRow("negative L") << "Edit11" << "-40" << "Edit11"
+                                << "L = '-40': a cavity size must be finite and greater than 0.";
+    QTest::newRow("Ly of 400 zeros")
+        << "Edit10" << QString(400, '0') << "Edit10"
+        << "Ly = '" + QString(40, '0') + QChar(0x2026) + "': a cavity size must be finite and greater than 0.";
+    QTest::newRow("no direction")
+        << "Edit14" << "0" << "Edit12"
+        << "XD, YD, ZD = '0.00000', '0.00000', '0': the direction's squared length must be finite and greater than 0.";
+    QTest::newRow("direction too long to square")
+        << "Edit13" << "1e200" << "Edit12"
+        << "XD, YD, ZD = '0.00000', '1e200', '1.00000': the direction's squared length must be finite and greater than "
+           "0.";
+    QTest::newRow("wall reflection above 1")
+        << "Edit15" << "1.5" << "Edit15"
+        << "Reflect Coefficient of cavity wall = '1.5': a reflection coefficient must be from 0 to 1.";
+    QTest::newRow("negative output reflection")
+        << "Edit16" << "-0.25" << "Edit16"
+        << "Reflection Coefficient of Output interface = '-0.25': a reflection coefficient must be from 0 to 1.";
+    QTest::newRow("output reflection just above 1")
+        << "Edit16" << "1.0000000000000002" << "Edit16"
+        << "Reflection Coefficient of Output interface = '1.0000000000000002': a reflection coefficient must be from "
+           "0 to 1.";
+  }
+
+  // Refused as the batch runner refuses it, naming the field: no value is
+  // taken, and the finished path, its medium and the view stay as they were.
+  void valueDescribingNoMediumIsRefusedAtItsField() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    QFETCH(QString, message);
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton6");
+    ClickButton(*form_, "ToolButton6");
+    QVERIFY(form_->Simulation().PathDone);
+    const PathSnapshot before = SnapshotOf(form_->Simulation());
+    const auto oldParameters = Parameters(form_->Simulation());
+    auto* trace = Find<PictureView>(*form_, "Image1");
+    const QImage picture = trace->Picture().copy();
+
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "5");  // a value that converts, not taken either
+    TypeInto(*form_, field.toLatin1(), text);
+    ClickButton(*form_, "Button2");  // away from the set-up page
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
+    QCOMPARE(box.times, 1);
+    QCOMPARE(box.text, message);
+
+    auto* const edit = Find<QLineEdit>(*form_, selected.toLatin1());
+    QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget()->objectName(), QString("TabSheet2"));
+    QCOMPARE(form_->focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), edit->text());
+    QVERIFY(!edit->text().isEmpty());
+    QCOMPARE(Parameters(form_->Simulation()), oldParameters);
+    QVERIFY(SnapshotOf(form_->Simulation()) == before);
+    QCOMPARE(trace->Picture(), picture);
+  }
+
+  void reflectionCoefficientsAtTheirBoundsAreTaken_data() {
+    QTest::addColumn<QString>("wall");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("walls reflect all") << "1" << "0";
+    QTest::newRow("output reflects all") << "0" << "1";
+  }
+
+  void reflectionCoefficientsAtTheirBoundsAreTaken() {
+    QFETCH(QString, wall);
+    QFETCH(QString, output);
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit15", wall);
+    TypeInto(*form_, "Edit16", output);
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
+    QVERIFY(!box.shown);
+    QCOMPARE(form_->Simulation().WallReflection, wall.toDouble());
+    QCOMPARE(form_->Simulation().OutputReflection, output.toDouble());
+    QVERIFY(Find<QAction>(*form_, "Run2")->isEnabled());
+  }
+
+  // Spheres of radius 0 scatter nothing, yet describe a medium, as for the batch runner.
+  void zeroRadiusIsTaken() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit8", "0");
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
+    QVERIFY(!box.shown);
+    QCOMPARE(form_->Simulation().ScattererRadius, 0.0);
+    QVERIFY(Find<QAction>(*form_, "Run2")->isEnabled());
+  }
+
+  // However long the text, the box quotes its first 40 characters.
+  void longTextIsShortenedInTheErrorBox_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString digits = QString(399, '1') + 'x';
+    QTest::newRow("400 characters")
+        << "Edit9" << digits << "'" + QString(40, '1') + QChar(0x2026) + "' is not a valid floating point value.";
+    QTest::newRow("41 characters") << "Edit17" << QString(40, '7') + 'x'
+                                   << "'" + QString(40, '7') + QChar(0x2026) + "' is not a valid integer value.";
+    QTest::newRow("40 characters whole") << "Edit7" << QString(39, '4') + 'x'
+                                         << "'" + QString(39, '4') + "x' is not a valid integer value.";
+    QTest::newRow("too many scatterers")
+        << "Edit7" << QString(53, '0') + "1000001"
+        << "'" + QString(40, '0') + QChar(0x2026) + "' is too many scatterers: at most 1000000.";
+  }
+
+  void longTextIsShortenedInTheErrorBox() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    ClickButton(*form_, "ToolButton11");
+    Find<QLineEdit>(*form_, field.toLatin1())->setText(text);
+    const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton4"); });
+    QCOMPARE(box.text, message);
+    // The box fits within the window, whose width the set-up page was designed for.
+    QVERIFY2(box.size.width() < form_->width(), qPrintable(QString::number(box.size.width())));
+    QCOMPARE(Find<QLineEdit>(*form_, field.toLatin1())->selectedText(), text);
   }
 
 };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "python/result.h"
+#include "simulation/path_tracer.h"
+
+namespace photonsim::python {
+
+// The faces in the order of the exit_face values: WALLS, then "none" for a
+// step that reached no wall.
+inline constexpr const char* FaceNames[] = {"output", "incident", "x0", "xL", "y0", "yL", "none"};
+
+// Every exit of a run, in path order. Write keeps them in plain vectors and
+// calls no Python, so it runs without the GIL; AddTo makes the arrays.
+class ExitArrays {
+ public:
+  void Write(const PathRecord& record);
+  // exit_path, exit_face, exit_point, exit_direction, exit_length and exit_share.
+  void AddTo(Result& result) const;
+
+ private:
+  std::vector<std::int64_t> path_;
+  std::vector<std::int32_t> face_;
+  std::vector<double> point_;      // three a row
+  std::vector<double> direction_;  // three a row
+  std::vector<double> length_;
+  std::vector<double> share_;
+};
+
+}  // namespace photonsim::python
