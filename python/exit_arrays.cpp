@@ -15,6 +15,16 @@ void Append(std::vector<double>& rows, const Vec3& v) { rows.insert(rows.end(), 
 
 }  // namespace
 
+ExitArrays::ExitArrays(std::int64_t paths) {
+  const auto rows = static_cast<std::size_t>(paths);
+  path_.reserve(rows);
+  face_.reserve(rows);
+  point_.reserve(3 * rows);
+  direction_.reserve(3 * rows);
+  length_.reserve(rows);
+  share_.reserve(rows);
+}
+
 void ExitArrays::Write(const PathRecord& record) {
   for (const PathExit& exit : record.exits) {
     path_.push_back(record.path);

@@ -16,6 +16,9 @@ inline constexpr const char* FaceNames[] = {"output", "incident", "x0", "xL", "y
 // calls no Python, so it runs without the GIL; AddTo makes the arrays.
 class ExitArrays {
  public:
+  // Room for `paths` paths of one exit each, as walls that reflect nothing
+  // give: the run's one consuming thread then never copies a growing vector.
+  explicit ExitArrays(std::int64_t paths);
   void Write(const PathRecord& record);
   // exit_path, exit_face, exit_point, exit_direction, exit_length and exit_share.
   void AddTo(Result& result) const;

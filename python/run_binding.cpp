@@ -33,7 +33,7 @@ Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Tri
                                        {firstPath, paths, threads, search, maxScatterings});
   WarnIfMediaRepeat(setUp);
   PathArrays arrays(firstPath, paths);
-  ExitArrays exits;
+  ExitArrays exits(paths);
   RunSummary summary;
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> done{0};
