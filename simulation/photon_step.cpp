@@ -118,13 +118,14 @@ double ReflectionOf(const Cavity& cavity, Face face) {
 // The plane distances along the ray, and the nearest ahead: NoHitDistance
 // when none lies nearer.
 struct WallDistances {
+  std::array<Wall, 6> walls;
   std::array<double, 6> distance;
   double nearest;
 };
 
 WallDistances DistancesToWalls(const Cavity& cavity, const Photon& photon) {
-  WallDistances walls{{}, NoHitDistance};
-  const std::array<Wall, 6> all = WallsOf(cavity);
+  WallDistances walls{WallsOf(cavity), {}, NoHitDistance};
+  const std::array<Wall, 6>& all = walls.walls;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const double t = PlaneDistance(all[i].plane.normal, all[i].plane.offset, photon.direction, photon.position);
     walls.distance[i] = t;
@@ -171,7 +172,7 @@ StepResult ReachWalls(const Cavity& cavity, Photon& photon, FlightHistogram& his
   AddToPathLength(photon, walls.nearest);
   StepResult step;
   step.kind = StepKind::WallReflected;
-  const std::array<Wall, 6> all = WallsOf(cavity);
+  const std::array<Wall, 6>& all = walls.walls;
   bool reached = false;
   for (std::size_t i = 0; i < all.size() && !photon.done; ++i) {
     if (!(walls.nearest < NoHitDistance && walls.distance[i] == walls.nearest)) continue;

@@ -1,7 +1,5 @@
-// Small spheres far apart: a point photon then sees exponential free paths of
-// mean 1 / (n π R²) and, since specular reflection off a sphere hit at a
-// uniformly random spot scatters isotropically, directions uniform on the
-// sphere. A continuum walk with those two rules predicts the path lengths.
+// Small spheres far apart: a continuum walk (tests/continuum_walk.h) predicts
+// the path lengths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,26 +9,10 @@
 #include <random>
 
 #include "simulation/path_tracer.h"
+#include "tests/continuum_walk.h"
 
 namespace photonsim {
 namespace {
-
-struct Sample {
-  double sum = 0;
-  double sumOfSquares = 0;
-  int count = 0;
-
-  void Add(double value) {
-    sum += value;
-    sumOfSquares += value * value;
-    ++count;
-  }
-  double Mean() const { return sum / count; }
-  double StandardError() const {
-    const double mean = Mean();
-    return std::sqrt((sumOfSquares / count - mean * mean) / (count - 1));
-  }
-};
 
 // Distance from `p` along the unit vector `d` to the wall of the box [0, size]³.
 double DistanceToWall(const double p[3], const double d[3], double size) {
@@ -44,22 +26,16 @@ double DistanceToWall(const double p[3], const double d[3], double size) {
 
 // The path length of one photon of the continuum walk.
 double ContinuumWalk(std::mt19937_64& random, double meanFreePath, double size) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   double p[3] = {size / 2, size / 2, 0};
   double d[3] = {0, 0, 1};
   double length = 0;
   for (;;) {
-    const double free = -meanFreePath * std::log1p(-unit(random));
+    const double free = FreePath(random, meanFreePath);
     const double wall = DistanceToWall(p, d, size);
     if (free >= wall) return length + wall;
     for (int axis = 0; axis < 3; ++axis) p[axis] += free * d[axis];
     length += free;
-    const double cosine = 2 * unit(random) - 1;
-    const double sine = std::sqrt(1 - cosine * cosine);
-    const double azimuth = 2 * std::numbers::pi * unit(random);
-    d[0] = sine * std::cos(azimuth);
-    d[1] = sine * std::sin(azimuth);
-    d[2] = cosine;
+    IsotropicDirection(random, d);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "simulation/path_tracer.h"
+#include "tests/continuum_walk.h"
 
 namespace photonsim {
 namespace {
@@ -239,23 +240,6 @@ TEST(ReflectingWalls, APathEndsAsCutOffAtTheWallThatLeavesItBelowTheCutOffWeight
   ExpectExits(c);
 }
 
-struct Sample {
-  double sum = 0;
-  double sumOfSquares = 0;
-  int count = 0;
-
-  void Add(double value) {
-    sum += value;
-    sumOfSquares += value * value;
-    ++count;
-  }
-  double Mean() const { return sum / count; }
-  double StandardError() const {
-    const double mean = Mean();
-    return std::sqrt((sumOfSquares / count - mean * mean) / (count - 1));
-  }
-};
-
 struct Box {
   double size[3];
   double outputReflection;
@@ -266,12 +250,11 @@ struct Box {
 // surface reflecting `outputReflection` of the weight, z = 0 reflecting
 // nothing, and a path ending once its weight falls below CutOffWeight.
 double ContinuumTransmission(std::mt19937_64& random, double meanFreePath, const Box& box) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   double p[3] = {box.size[0] / 2, box.size[1] / 2, 0};
   double d[3] = {0, 0, 1};
   double weight = 1, transmitted = 0;
   for (;;) {
-    const double free = -meanFreePath * std::log1p(-unit(random));
+    const double free = FreePath(random, meanFreePath);
     double wall = std::numeric_limits<double>::infinity();
     int axis = -1;
     for (int a = 0; a < 3; ++a) {
@@ -283,12 +266,7 @@ double ContinuumTransmission(std::mt19937_64& random, double meanFreePath, const
     }
     if (free < wall) {
       for (int a = 0; a < 3; ++a) p[a] += free * d[a];
-      const double cosine = 2 * unit(random) - 1;
-      const double sine = std::sqrt(1 - cosine * cosine);
-      const double azimuth = 2 * std::numbers::pi * unit(random);
-      d[0] = sine * std::cos(azimuth);
-      d[1] = sine * std::sin(azimuth);
-      d[2] = cosine;
+      IsotropicDirection(random, d);
       continue;
     }
     // Free paths have no memory: after a wall the next one starts afresh.
