@@ -67,11 +67,12 @@ CLI::Option* AddChoice(CLI::App& app, const char* name, std::string& text, const
       ->check(Readable([choices](const std::string& t) { return Chosen(choices, t); }, "one of " + listed));
 }
 
-// Two CSV options naming one destination would interleave their rows.
+// Two options naming one destination would interleave what they write.
 std::optional<std::string> SameDestination(const BatchOptions& options) {
   const std::pair<const char*, const std::string*> files[] = {{"--histogram", &options.histogramFile},
                                                               {"--per-path", &options.perPathFile},
-                                                              {"--exits", &options.exitsFile}};
+                                                              {"--exits", &options.exitsFile},
+                                                              {"--hdf5", &options.hdf5File}};
   for (std::size_t i = 0; i < std::size(files); ++i) {
     for (std::size_t j = i + 1; j < std::size(files); ++j) {
       if (files[i].second->empty() || *files[i].second != *files[j].second) continue;
@@ -80,6 +81,24 @@ std::optional<std::string> SameDestination(const BatchOptions& options) {
     }
   }
   return std::nullopt;
+}
+
+// An argument as a POSIX shell reads it back: bare when it is plainly safe,
+// else in single quotes.
+std::string ShellQuoted(const std::string& argument) {
+  const bool plain = !argument.empty() && argument.find_first_not_of(
+                                              "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                              "%+,-./:=@_") == std::string::npos;
+  if (plain) return argument;
+  std::string quoted = "'";
+  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string CommandLineOf(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) line += (i == 0 ? "" : " ") + ShellQuoted(argv[i]);
+  return line;
 }
 
 void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
@@ -172,11 +191,34 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                  "Write one CSV row per exit, each share that left through a face (path,face,x,y,z,dx,dy,dz,"
                  "length,share), to FILE; - for standard output")
       ->type_name("FILE");
+  app.add_option("--hdf5", options.hdf5File,
+                 "Write every result of the run to one HDF5 file: the per-path table and the exits, a dataset a "
+                 "column, the histograms, the summary, and the parameters and command line as attributes; the "
+                 "file appears under FILE only once complete, and says how the run ended")
+      ->type_name("FILE");
+  std::vector<std::string> untilTexts;
+  app.add_option("--until", untilTexts,
+                 "Stop once the standard error of a mean is at most ERROR, absolute or with % relative to the "
+                 "mean: MEAN one of " + EstimatedMeanNames() + "; repeat for several, which must all hold; "
+                 "checked every " + std::to_string(PathsBetweenPrecisionChecks) +
+                     " paths, and --paths becomes the most paths the run traces")
+      ->type_name("MEAN:ERROR")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            try {
+              ParsePrecisionTarget(text);
+              return std::string();
+            } catch (const SimulationError& error) {
+              return std::string(error.what());
+            }
+          },
+          ""));
   app.footer(
       "Parameter texts are converted as the set-up page converts them. When a CSV goes to standard "
       "output, the summary goes to standard error. The means in the summary are over the paths that "
       "reached a wall. Exit status: 0 done (trapped paths included), 1 the run failed, 2 bad input "
-      "(including values that describe no medium).");
+      "(including values that describe no medium), 128 + the signal's number when stopped by SIGINT (Ctrl-C) "
+      "or SIGTERM: the files then end at the last whole path, and say so.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -198,6 +240,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     return parsed;
   }
   options.paths = *PathCount(pathsText);
+  for (const std::string& text : untilTexts) options.until.push_back(ParsePrecisionTarget(text));
+  options.commandLine = CommandLineOf(argc, argv);
   options.firstPath = *PathNumber(firstPathText);
   options.seed = *Seed(seedText);
   options.maxScatterings = *ScatteringLimit(maxScatteringsText);

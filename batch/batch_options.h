@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "simulation/media_source.h"
 #include "simulation/parameters.h"
 #include "simulation/path_tracer.h"
+#include "simulation/precision_target.h"
 
 namespace photonsim::batch {
 
@@ -16,6 +18,11 @@ struct BatchOptions {
   std::string histogramFile;    // empty: none; "-": standard output
   std::string perPathFile;
   std::string exitsFile;
+  std::string hdf5File;  // empty: none
+  // With targets the run stops at the first check where all are met, and
+  // `paths` is the most it traces.
+  std::vector<PrecisionTarget> until;
+  std::string commandLine;  // as typed, quoted for a shell, to be stored with the results
   int threads = 1;
   std::int32_t maxScatterings = DefaultMaxScatterings;
   SearchMethod search = SearchMethod::Grid;

@@ -1,10 +1,12 @@
 // photonsim-batch: the statistics of an automatic run, without a window.
+#include <chrono>
 #include <iostream>
 #include <optional>
 
 #include "batch/batch_options.h"
 #include "batch/csv_output.h"
 #include "batch/run_setup.h"
+#include "batch/stop_signals.h"
 #include "simulation/run.h"
 #include "simulation/simulation_error.h"
 
@@ -20,7 +22,7 @@ int Run(const BatchOptions& options) {
   std::optional<RunFiles> files;
   try {
     parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
-    files.emplace(options);
+    files.emplace(options, RunDescription(options, parameters, Program));
   } catch (const SimulationError& error) {
     std::cerr << Program << ": " << error.what() << '\n';
     return ExitBadInput;
@@ -28,22 +30,32 @@ int Run(const BatchOptions& options) {
   files->Truncate();
   WarnIfMediaRepeat(options, parameters, Program);
 
-  RunSummary summary;
-  std::optional<std::string> failure;
+  RunResult result;
+  const StopSignals signals;
+  const auto start = std::chrono::steady_clock::now();
   {
-    ProgressLine progress(options.paths);
+    ProgressLine progress(options.paths, options.until);
     const PathConsumer consume = [&](const PathRecord& record) {
-      WriteRows(*files, record);
-      progress(record.path + 1 - options.firstPath);
+      try {
+        WriteRows(*files, record);
+      } catch (const SimulationError& error) {
+        result.failure = error.what();
+        return false;
+      }
+      progress(record.path + 1 - options.firstPath, result.summary);
       return true;
     };
+    RunOptions run = RunOptionsOf(options);
+    run.stop = signals.Flag();
     try {
-      RunPaths(parameters, RunOptionsOf(options), summary, consume);
+      result.end = RunPaths(parameters, run, result.summary, consume);
     } catch (const PathError& error) {
-      failure = "path " + std::to_string(error.path()) + ": " + error.what();
+      result.failure = "path " + std::to_string(error.path()) + ": " + error.what();
     }
   }
-  return FinishRun(Program, summary, RunOptionsOf(options), parameters.cavity.l, *files, failure);
+  result.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.stopSignal = signals.Signal();
+  return FinishRun(Program, std::move(result), options, parameters, *files);
 }
 
 }  // namespace

@@ -1,21 +1,35 @@
 #include "batch/run_setup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <locale>
 #include <optional>
 
 #include "batch/csv_output.h"
+#include "batch/stop_signals.h"
 #include "batch/summary_output.h"
 #include "simulation/simulation_error.h"
+
+#ifndef PHOTONSIM_VERSION
+#error "PHOTONSIM_VERSION names the program's version"
+#endif
 
 namespace photonsim::batch {
 namespace {
 
 constexpr const char* StandardOutputName = "-";
+// A stopped run's exit status is this plus the signal's number, as a shell reports it.
+constexpr int ExitStoppedBySignal = 128;
+
+void RemoveEarlierFile(const std::string& name) {
+  struct stat status {};
+  if (stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) std::remove(name.c_str());
+}
 
 }  // namespace
 
@@ -42,6 +56,7 @@ RunOptions RunOptionsOf(const BatchOptions& options) {
   run.threads = options.threads;
   run.search = options.search;
   run.maxScatterings = options.maxScatterings;
+  run.until = options.until;
   run.media.generator = options.generator;
   run.media.seed = options.seed;
   return run;
@@ -66,16 +81,34 @@ void Destination::Truncate() {
   file_->open(name_, std::ios::out | std::ios::trunc);
 }
 
-std::ostream* Destination::Stream() const {
+std::ostream* Destination::Stream() {
   if (name_.empty()) return nullptr;
-  return file_ ? file_.get() : &std::cout;
+  return &held_;
+}
+
+void Destination::EndRow() {
+  if (held_.tellp() >= HeldBytes) Send();
+}
+
+void Destination::Send() {
+  std::ostream& out = file_ ? *file_ : std::cout;
+  const std::string text = std::move(held_).str();
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  held_.str(std::string());
 }
 
 bool Destination::IsStandardOutput() const { return name_ == StandardOutputName; }
 
-void Destination::Finish() const {
-  std::ostream* out = Stream();
-  if (out && !out->flush()) throw SimulationError("cannot write '" + name_ + "'");
+void Destination::Finish() {
+  if (name_.empty()) return;
+  Send();
+  if (!(file_ ? *file_ : std::cout)) throw SimulationError("cannot write '" + name_ + "'");
+}
+
+RunFiles::RunFiles(const BatchOptions& options, const std::vector<Attribute>& description)
+    : perPath(options.perPathFile), histogram(options.histogramFile), exits(options.exitsFile) {
+  if (!options.hdf5File.empty()) hdf5 = std::make_unique<RunFile>(options.hdf5File, description);
 }
 
 void RunFiles::Truncate() {
@@ -84,44 +117,139 @@ void RunFiles::Truncate() {
   exits.Truncate();
   if (std::ostream* rows = perPath.Stream()) WritePerPathHeader(*rows);
   if (std::ostream* rows = exits.Stream()) WriteExitsHeader(*rows);
+  // An earlier run's file must not stand for this one's if this one leaves none.
+  if (hdf5) RemoveEarlierFile(hdf5->Name());
 }
 
 bool RunFiles::OnStandardOutput() const {
   return perPath.IsStandardOutput() || histogram.IsStandardOutput() || exits.IsStandardOutput();
 }
 
-void WriteRows(const RunFiles& files, const PathRecord& record) {
-  if (std::ostream* rows = files.perPath.Stream()) WritePerPathRow(*rows, record);
-  if (std::ostream* rows = files.exits.Stream()) WriteExitRows(*rows, record);
+void WriteRows(RunFiles& files, const PathRecord& record) {
+  if (std::ostream* rows = files.perPath.Stream()) {
+    WritePerPathRow(*rows, record);
+    files.perPath.EndRow();
+  }
+  if (std::ostream* rows = files.exits.Stream()) {
+    WriteExitRows(*rows, record);
+    files.exits.EndRow();
+  }
+  if (files.hdf5) files.hdf5->Add(record);
 }
 
-int FinishRun(const std::string& program, const RunSummary& summary, const RunOptions& run, double cavityL,
-              const RunFiles& files, std::optional<std::string> failure) {
+std::vector<Attribute> RunDescription(const BatchOptions& options, const Parameters& parameters,
+                                      const std::string& program) {
+  std::string until;
+  for (const PrecisionTarget& target : options.until) until += (until.empty() ? "" : " ") + target.text;
+  const Vec3& direction = parameters.direction;
+  return {{"program", program},
+          {"version", std::string(PHOTONSIM_VERSION)},
+          {"command_line", options.commandLine},
+          {"scatterers", std::int64_t{parameters.scatterers}},
+          {"radius", parameters.radius},
+          {"lx", parameters.cavity.lx},
+          {"ly", parameters.cavity.ly},
+          {"l", parameters.cavity.l},
+          {"direction", std::vector<double>{direction.x, direction.y, direction.z}},
+          {"wall_reflection", parameters.cavity.wallReflection},
+          {"output_reflection", parameters.cavity.outputReflection},
+          {"first_path", options.firstPath},
+          {"most_paths", options.paths},
+          {"max_scatterings", std::int64_t{options.maxScatterings}},
+          {"search", std::string(options.search == SearchMethod::Grid ? "grid" : "brute")},
+          {"generator", std::string(options.generator == Generator::Lcg ? "lcg" : "philox")},
+          {"seed", options.seed},
+          {"threads", std::int64_t{options.threads}},
+          {"until", until},
+          {"paths_between_precision_checks", PathsBetweenPrecisionChecks}};
+}
+
+std::string StoppedBy(const RunResult& result, const BatchOptions& options) {
+  const std::string paths = std::to_string(result.summary.paths) + " paths";
+  if (result.failure) return "a failure, after " + paths;
+  switch (result.end) {
+    case RunEnd::PrecisionReached:
+      return "the precision targets, all met after " + paths;
+    case RunEnd::Stopped:
+      return std::string(SignalName(result.stopSignal)) + ", after " + paths;
+    case RunEnd::AllTraced:
+    case RunEnd::ConsumerDeclined:
+      break;
+  }
+  return "--paths (" + paths + (options.until.empty() ? ")" : "), before every precision target was met");
+}
+
+namespace {
+
+RunStatus StatusOf(const RunResult& result, const std::string& stoppedBy) {
+  if (result.failure) return {"failed", *result.failure};
+  if (result.end == RunEnd::Stopped) return {"stopped", "stopped by " + stoppedBy};
+  return {"complete", "stopped by " + stoppedBy};
+}
+
+// Completes the HDF5 file, if any; a failure leaves no file and says so.
+void FinishRunFile(RunResult& result, const BatchOptions& options, const Parameters& parameters, RunFiles& files) {
+  if (!files.hdf5) return;
+  const std::string stoppedBy = StoppedBy(result, options);
+  std::vector<Attribute> figures = SummaryAttributes(result.summary, result.elapsedSeconds);
+  figures.push_back({"stopped_by", stoppedBy});
   try {
-    if (std::ostream* out = files.histogram.Stream()) WriteHistogramCsv(*out, HistogramsOf(summary), cavityL);
+    files.hdf5->Finish(HistogramsOf(result.summary), parameters.cavity.l, figures, StatusOf(result, stoppedBy));
+  } catch (const SimulationError& error) {
+    const std::string message = std::string(error.what()) + "; no HDF5 file was written";
+    result.failure = result.failure ? *result.failure + "; " + message : message;
+  }
+}
+
+}  // namespace
+
+int FinishRun(const std::string& program, RunResult result, const BatchOptions& options,
+              const Parameters& parameters, RunFiles& files) {
+  const RunSummary& summary = result.summary;
+  try {
+    if (std::ostream* out = files.histogram.Stream()) {
+      WriteHistogramCsv(*out, HistogramsOf(summary), parameters.cavity.l);
+    }
     files.perPath.Finish();
     files.histogram.Finish();
     files.exits.Finish();
   } catch (const SimulationError& error) {
-    if (!failure) failure = error.what();
+    if (!result.failure) result.failure = error.what();
   }
-  WriteSummary(files.OnStandardOutput() ? std::cerr : std::cout, summary);
+  FinishRunFile(result, options, parameters, files);
+  std::ostream& out = files.OnStandardOutput() ? std::cerr : std::cout;
+  WriteSummary(out, summary);
+  if (!options.until.empty()) WritePrecision(out, options.until, summary, StoppedBy(result, options));
   if (summary.trapped > 0) {
     std::cerr << program << ": " << summary.trapped << " of " << summary.paths << " paths trapped: they reached "
-              << run.maxScatterings << " reflections off spheres and walls (--max-scatterings) and count in no mean\n";
+              << options.maxScatterings
+              << " reflections off spheres and walls (--max-scatterings) and count in no mean\n";
   }
-  if (!failure) return 0;
-  std::cerr << program << ": " << *failure << '\n';
-  return ExitRunFailed;
+  if (result.failure) {
+    std::cerr << program << ": " << *result.failure << '\n';
+    return ExitRunFailed;
+  }
+  if (result.end == RunEnd::Stopped) {
+    std::cerr << program << ": stopped by " << SignalName(result.stopSignal) << " after " << summary.paths
+              << " paths: the files hold paths " << options.firstPath << " to "
+              << options.firstPath + summary.paths - 1 << '\n';
+    return ExitStoppedBySignal + result.stopSignal;
+  }
+  return 0;
 }
 
-ProgressLine::ProgressLine(std::int64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+ProgressLine::ProgressLine(std::int64_t total, std::vector<PrecisionTarget> targets)
+    : total_(total), targets_(std::move(targets)), shown_(isatty(STDERR_FILENO) == 1) {}
 
 ProgressLine::~ProgressLine() {
   if (open_) std::cerr << '\n';
 }
 
-void ProgressLine::operator()(std::int64_t done) {
+void ProgressLine::operator()(std::int64_t done) { (*this)(done, nullptr); }
+
+void ProgressLine::operator()(std::int64_t done, const RunSummary& summary) { (*this)(done, &summary); }
+
+void ProgressLine::operator()(std::int64_t done, const RunSummary* summary) {
   const auto now = std::chrono::steady_clock::now();
   if (!shown_ || (done < total_ && now - last_ < Interval)) return;
   last_ = now;
@@ -132,6 +260,11 @@ void ProgressLine::operator()(std::int64_t done) {
     const double rate = static_cast<double>(done) / seconds;
     std::cerr << ", " << static_cast<std::int64_t>(rate) << " paths/s, "
               << static_cast<std::int64_t>(static_cast<double>(total_ - done) / rate) << " s left";
+  }
+  if (summary) {
+    for (const PrecisionTarget& target : targets_) {
+      std::cerr << ", " << target.text.substr(0, target.text.find(':')) << ' ' << ErrorBesideTarget(target, *summary);
+    }
   }
   std::cerr << (open_ ? "   " : "\n") << std::flush;
 }

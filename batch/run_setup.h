@@ -6,11 +6,14 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "batch/batch_options.h"
 #include "simulation/parameters.h"
 #include "simulation/run.h"
+#include "simulation/run_file.h"
 
 namespace photonsim::batch {
 
@@ -30,55 +33,86 @@ void WarnIfMediaRepeat(const BatchOptions& options, const Parameters& parameters
 
 // A CSV destination: a file, or standard output for "-", or none for "".
 // Checked before any path is traced without truncating it, so that a bad
-// second file destroys nothing.
+// second file destroys nothing. What is written goes out in pieces that end
+// at a whole row, so that a process killed part way leaves whole rows.
 class Destination {
  public:
   explicit Destination(const std::string& name);  // throws SimulationError when it cannot be written
   void Truncate();
-  std::ostream* Stream() const;
+  std::ostream* Stream();
+  void EndRow();  // sends what is held once it is large
   bool IsStandardOutput() const;
-  void Finish() const;  // throws SimulationError when a write failed
+  void Finish();  // throws SimulationError when a write failed
 
  private:
+  static constexpr std::streamoff HeldBytes = 1 << 20;
+  void Send();
   std::string name_;
   std::unique_ptr<std::ofstream> file_;
+  std::ostringstream held_;
 };
 
-// The run's CSV destinations, each checked before any path is traced.
+// The run's files, each checked before any path is traced.
 struct RunFiles {
-  explicit RunFiles(const BatchOptions& options)
-      : perPath(options.perPathFile), histogram(options.histogramFile), exits(options.exitsFile) {}
+  // `description` goes into the HDF5 file, if one is asked for.
+  RunFiles(const BatchOptions& options, const std::vector<Attribute>& description);
   void Truncate();
   // Whether any of them is standard output.
   bool OnStandardOutput() const;
   Destination perPath;
   Destination histogram;
   Destination exits;
+  std::unique_ptr<RunFile> hdf5;
 };
 
-// The per-path and exit rows of a record, to the files that take them.
-void WriteRows(const RunFiles& files, const PathRecord& record);
+// The per-path and exit rows of a record, to the files that take them;
+// throws SimulationError when the HDF5 file cannot be written.
+void WriteRows(RunFiles& files, const PathRecord& record);
+
+// The parameters, the generator and seed, the program's version and the
+// command line: what the HDF5 file says of how to make it again.
+std::vector<Attribute> RunDescription(const BatchOptions& options, const Parameters& parameters,
+                                      const std::string& program);
+
+// How a run went.
+struct RunResult {
+  RunSummary summary;
+  RunEnd end = RunEnd::AllTraced;
+  std::optional<std::string> failure;  // of a path or of a write
+  int stopSignal = 0;                   // the signal that stopped it, if one did
+  double elapsedSeconds = 0.0;
+};
+
+// What ended the run, for the summary and the HDF5 file: "the precision
+// targets, all met after 51200 paths", "--paths (100000 paths)", ...
+std::string StoppedBy(const RunResult& result, const BatchOptions& options);
 
 // The end of a run: the histogram written and every file completed, the
 // summary (on standard error when a CSV went to standard output), a line on
-// the trapped paths if any, and the failure, of a path or of a write,
-// reported after `program: `. Returns the exit status.
-int FinishRun(const std::string& program, const RunSummary& summary, const RunOptions& run, double cavityL,
-              const RunFiles& files, std::optional<std::string> failure);
+// the trapped paths if any, and the failure, of a path or of a write, or the
+// signal that stopped it, reported after `program: `. Returns the exit
+// status.
+int FinishRun(const std::string& program, RunResult result, const BatchOptions& options,
+              const Parameters& parameters, RunFiles& files);
 
-// "done/total paths, rate, time left" on standard error while it is a
-// terminal, at most a few times a second.
+// "done/total paths, rate, time left", and each precision target's error
+// beside it, on standard error while it is a terminal, at most a few times a
+// second.
 class ProgressLine {
  public:
-  explicit ProgressLine(std::int64_t total);
+  explicit ProgressLine(std::int64_t total, std::vector<PrecisionTarget> targets = {});
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
   ~ProgressLine();  // a run that failed part way leaves its line open: ends it
   void operator()(std::int64_t done);
+  // `summary` of the paths done, for the targets' errors.
+  void operator()(std::int64_t done, const RunSummary& summary);
 
  private:
+  void operator()(std::int64_t done, const RunSummary* summary);
   static constexpr std::chrono::milliseconds Interval{250};
   std::int64_t total_;
+  std::vector<PrecisionTarget> targets_;
   bool shown_;
   bool open_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

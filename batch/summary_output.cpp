@@ -43,4 +43,14 @@ void WriteSummary(std::ostream& out, const RunSummary& summary) {
   }
 }
 
+void WritePrecision(std::ostream& out, const std::vector<PrecisionTarget>& targets, const RunSummary& summary,
+                    const std::string& stoppedBy) {
+  for (const PrecisionTarget& target : targets) {
+    const double reached = ReachedError(target, summary);
+    out << "precision target " << target.text << ": standard error "
+        << (target.relative ? Figure(reached * 100.0) + "% of the mean" : Figure(reached)) << ", " << (IsMet(target, summary) ? "met" : "not met") << '\n';
+  }
+  out << "stopped by: " << stoppedBy << '\n';
+}
+
 }  // namespace photonsim::batch

@@ -33,18 +33,17 @@ ParsedCommandLine ParseOnRank(const MpiSession& session, int argc, char** argv) 
 int LeadRun(const BatchOptions& options, const Parameters& parameters, RunFiles& files, int ranks) {
   files.Truncate();
   WarnIfMediaRepeat(options, parameters, Program);
-  std::optional<std::string> failure;
-  RunSummary summary;
+  RunResult result;
   {
     ProgressLine progress(options.paths);
     RowWriter write;
     if (KeepsRecords(options)) write = [&files](const PathRecord& record) { WriteRows(files, record); };
     Lead lead(parameters, RunOptionsOf(options), ranks, write, progress);
     lead.Run();
-    summary = lead.Merge().Summary();
-    failure = lead.Merge().Failure();
+    result.summary = lead.Merge().Summary();
+    result.failure = lead.Merge().Failure();
   }
-  return FinishRun(Program, summary, RunOptionsOf(options), parameters.cavity.l, files, failure);
+  return FinishRun(Program, std::move(result), options, parameters, files);
 }
 
 int Run(const MpiSession& session, const BatchOptions& options) {
@@ -53,7 +52,7 @@ int Run(const MpiSession& session, const BatchOptions& options) {
   int status = 0;
   try {
     parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
-    if (session.IsLead()) files.emplace(options);
+    if (session.IsLead()) files.emplace(options, RunDescription(options, parameters, Program));
   } catch (const SimulationError& error) {
     if (session.IsLead()) std::cerr << Program << ": " << error.what() << '\n';
     status = ExitBadInput;

@@ -42,7 +42,7 @@ void TraceBatch(std::vector<PathTracer>& tracers, std::int64_t first, std::vecto
 
 }  // namespace
 
-void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume) {
+RunEnd RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume) {
   const int threads = std::max(paths.threads, 1);
   std::vector<PathTracer> tracers(static_cast<std::size_t>(threads),
                                   PathTracer(parameters, paths.search, paths.media, paths.maxScatterings));
@@ -55,7 +55,7 @@ void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary&
     // In path order, as one thread would have: a failure ends the run there.
     for (std::size_t i = 0; i < count; ++i) {
       const TracedPath& path = traced[i];
-      if (!path.traced) return;  // stopped
+      if (!path.traced) return RunEnd::Stopped;
       if (path.failure) {
         try {
           std::rethrow_exception(path.failure);
@@ -64,10 +64,12 @@ void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary&
         }
       }
       summary.Count(path.record);
-      if (consume && !consume(path.record)) return;
+      if (consume && !consume(path.record)) return RunEnd::ConsumerDeclined;
+      if (MayStopAt(paths.until, done + static_cast<std::int64_t>(i) + 1, summary)) return RunEnd::PrecisionReached;
     }
     done += static_cast<std::int64_t>(count);
   }
+  return RunEnd::AllTraced;
 }
 
 }  // namespace photonsim

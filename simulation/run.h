@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "simulation/parameters.h"
 #include "simulation/path_tracer.h"
+#include "simulation/precision_target.h"
 #include "simulation/run_summary.h"
 #include "simulation/simulation_error.h"
 
@@ -22,10 +24,16 @@ struct RunOptions {
   SearchMethod search = SearchMethod::Grid;
   MediaSource media;
   std::int32_t maxScatterings = DefaultMaxScatterings;  // a path that reaches it is trapped
+  // With targets, the run ends at the first check where all are met; `count`
+  // is then the most paths it traces.
+  std::vector<PrecisionTarget> until;
   // Set from any thread, ends the run within a few thousand steps: the paths
   // finished before it are counted, none after them.
   const std::atomic<bool>* stop = nullptr;
 };
+
+// Why a run ended.
+enum class RunEnd { AllTraced, Stopped, ConsumerDeclined, PrecisionReached };
 
 // Called with each path's record in path order, after it is counted;
 // returning false stops the run there.
@@ -45,7 +53,8 @@ class PathError : public SimulationError {
 // those of one thread tracing the paths in order: each path is counted in
 // `summary` and handed to `consume` in path order. The first failing path
 // ends the run with a PathError once the paths before it are counted and
-// handed on.
-void RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume);
+// handed on. With targets, the checks are on the summary of this call's
+// paths, after every PathsBetweenPrecisionChecks of them.
+RunEnd RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume);
 
 }  // namespace photonsim

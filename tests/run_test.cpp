@@ -45,7 +45,7 @@ std::vector<PathRecord> Records(const Parameters& parameters, const RunOptions& 
 TEST(RunPaths, HandsOnEveryPathInOrderAsATracerAloneTracesIt) {
   const Parameters parameters{.scatterers = 600, .radius = 3, .cavity = {60, 90, 50}, .direction = {0, 0, 1}};
   PathTracer alone(parameters, SearchMethod::BruteForce);
-  for (const RunOptions paths : {Slice(0, 1100, 1), Slice(700, 600, 3), Slice(5, 40, 2, SearchMethod::BruteForce)}) {
+  for (const RunOptions& paths : {Slice(0, 1100, 1), Slice(700, 600, 3), Slice(5, 40, 2, SearchMethod::BruteForce)}) {
     SCOPED_TRACE(paths.first);
     RunSummary summary;
     const std::vector<PathRecord> records = Records(parameters, paths, summary);

@@ -1,0 +1,416 @@
+#include "simulation/run_file.h"
+
+#include <hdf5.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "simulation/simulation_error.h"
+
+namespace photonsim {
+namespace {
+
+// Rows a chunk holds: large enough that compression pays, small enough that
+// a stopped run loses little.
+constexpr hsize_t ChunkRows = 8192;
+constexpr unsigned DeflateLevel = 1;  // most of the gain, at the least cost
+
+// The library's messages go to standard error unless silenced; its failures
+// are reported as SimulationErrors instead. The setting is a thread's own.
+void SilenceLibraryMessages() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
+
+// The system's reason for the last failure, when the library left one.
+std::string Reason(int error) {
+  return error != 0 ? std::strerror(error) : "the HDF5 library could not write it";
+}
+
+// A library handle, closed by the function that matches its kind.
+class Handle {
+ public:
+  Handle() = default;
+  Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
+  Handle(Handle&& other) noexcept : id_(std::exchange(other.id_, H5I_INVALID_HID)), close_(other.close_) {}
+  Handle& operator=(Handle&& other) noexcept {
+    std::swap(id_, other.id_);
+    std::swap(close_, other.close_);
+    return *this;
+  }
+  ~Handle() {
+    if (id_ >= 0) close_(id_);
+  }
+  hid_t get() const { return id_; }
+
+ private:
+  hid_t id_ = H5I_INVALID_HID;
+  herr_t (*close_)(hid_t) = nullptr;
+};
+
+// Runs a library call; throws naming the file when it fails.
+class Writing {
+ public:
+  explicit Writing(const std::string& name) : name_(name) {}
+  template <typename Result>
+  Result operator()(Result result) const {
+    if (result < 0) throw SimulationError("cannot write '" + name_ + "': " + Reason(errno));
+    return result;
+  }
+  Handle operator()(hid_t id, herr_t (*close)(hid_t)) const { return Handle((*this)(id), close); }
+
+ private:
+  std::string name_;
+};
+
+Handle StringType(const Writing& check) {
+  Handle type = check(H5Tcopy(H5T_C_S1), H5Tclose);
+  check(H5Tset_size(type.get(), H5T_VARIABLE));
+  check(H5Tset_cset(type.get(), H5T_CSET_UTF8));
+  return type;
+}
+
+template <typename Value>
+void WriteAttribute(hid_t object, const std::string& name, hid_t type, const Value* values, hsize_t count,
+                    bool scalar, const Writing& check) {
+  Handle space = scalar ? check(H5Screate(H5S_SCALAR), H5Sclose) : check(H5Screate_simple(1, &count, nullptr), H5Sclose);
+  Handle attribute = check(H5Acreate2(object, name.c_str(), type, space.get(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+  check(H5Awrite(attribute.get(), type, values));
+}
+
+void WriteAttribute(hid_t object, const Attribute& attribute, const Writing& check) {
+  const std::string& name = attribute.name;
+  std::visit(
+      [&](const auto& value) {
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::int64_t>) {
+          WriteAttribute(object, name, H5T_NATIVE_INT64, &value, 1, true, check);
+        } else if constexpr (std::is_same_v<Value, std::uint64_t>) {
+          WriteAttribute(object, name, H5T_NATIVE_UINT64, &value, 1, true, check);
+        } else if constexpr (std::is_same_v<Value, double>) {
+          WriteAttribute(object, name, H5T_NATIVE_DOUBLE, &value, 1, true, check);
+        } else if constexpr (std::is_same_v<Value, std::string>) {
+          const char* text = value.c_str();
+          WriteAttribute(object, name, StringType(check).get(), &text, 1, true, check);
+        } else if constexpr (std::is_same_v<Value, std::vector<std::int64_t>>) {
+          WriteAttribute(object, name, H5T_NATIVE_INT64, value.data(), value.size(), false, check);
+        } else {
+          WriteAttribute(object, name, H5T_NATIVE_DOUBLE, value.data(), value.size(), false, check);
+        }
+      },
+      attribute.value);
+}
+
+void WriteAttributes(hid_t object, const std::vector<Attribute>& attributes, const Writing& check) {
+  for (const Attribute& attribute : attributes) WriteAttribute(object, attribute, check);
+}
+
+Handle EnumType(const std::vector<const char*>& names, const Writing& check) {
+  Handle type = check(H5Tenum_create(H5T_NATIVE_INT8), H5Tclose);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto value = static_cast<std::int8_t>(i);
+    check(H5Tenum_insert(type.get(), names[i], &value));
+  }
+  return type;
+}
+
+// A device (/dev/null, /dev/full) is written in place: it cannot be renamed onto.
+bool IsDevice(const std::string& name) {
+  struct stat status {};
+  return stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+// What a file created with mode 0666 gets under the process's umask.
+mode_t CreationMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+// Columns of one table, kept a chunk at a time and appended to their
+// datasets when the chunk is full.
+class RunFile::Table {
+ public:
+  struct Column {
+    const char* name;
+    hid_t type;
+    hsize_t width;  // 1, or 3 for points and directions
+    std::size_t bytes;
+  };
+
+  Table(hid_t group, std::vector<Column> columns, const Writing& check) : columns_(std::move(columns)), check_(check) {
+    for (Column& column : columns_) {
+      // The column keeps its own copy of a type made for it, such as an enumeration.
+      types_.push_back(check(H5Tcopy(column.type), H5Tclose));
+      column.type = types_.back().get();
+      const std::array<hsize_t, 2> start{0, column.width};
+      const std::array<hsize_t, 2> most{H5S_UNLIMITED, column.width};
+      const std::array<hsize_t, 2> chunk{ChunkRows, column.width};
+      const int rank = column.width == 1 ? 1 : 2;
+      Handle space = check(H5Screate_simple(rank, start.data(), most.data()), H5Sclose);
+      Handle properties = check(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+      check(H5Pset_chunk(properties.get(), rank, chunk.data()));
+      check(H5Pset_shuffle(properties.get()));
+      check(H5Pset_deflate(properties.get(), DeflateLevel));
+      datasets_.push_back(check(H5Dcreate2(group, column.name, column.type, space.get(), H5P_DEFAULT,
+                                           properties.get(), H5P_DEFAULT),
+                                H5Dclose));
+      buffers_.emplace_back();
+      buffers_.back().reserve(ChunkRows * column.width * column.bytes);
+    }
+  }
+
+  // Appends one value of `column`: its bytes, width values for wide ones.
+  template <typename Value>
+  void Put(std::size_t column, const Value* values) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+    buffers_[column].insert(buffers_[column].end(), bytes, bytes + sizeof(Value) * columns_[column].width);
+  }
+
+  // One row is complete: writes the chunk once full.
+  void EndRow() {
+    if (++buffered_ == ChunkRows) Write();
+  }
+
+  void Write() {
+    if (buffered_ == 0) return;
+    for (std::size_t i = 0; i < columns_.size(); ++i) WriteColumn(i);
+    rows_ += buffered_;
+    buffered_ = 0;
+  }
+
+ private:
+  void WriteColumn(std::size_t i) {
+    const Column& column = columns_[i];
+    const hid_t dataset = datasets_[i].get();
+    const int rank = column.width == 1 ? 1 : 2;
+    const std::array<hsize_t, 2> size{rows_ + buffered_, column.width};
+    check_(H5Dset_extent(dataset, size.data()));
+    Handle file = check_(H5Dget_space(dataset), H5Sclose);
+    const std::array<hsize_t, 2> start{rows_, 0};
+    const std::array<hsize_t, 2> count{buffered_, column.width};
+    check_(H5Sselect_hyperslab(file.get(), H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr));
+    Handle memory = check_(H5Screate_simple(rank, count.data(), nullptr), H5Sclose);
+    check_(H5Dwrite(dataset, column.type, memory.get(), file.get(), H5P_DEFAULT, buffers_[i].data()));
+    buffers_[i].clear();
+  }
+
+  std::vector<Column> columns_;
+  std::vector<Handle> types_;
+  std::vector<Handle> datasets_;
+  std::vector<std::vector<unsigned char>> buffers_;
+  hsize_t buffered_ = 0;
+  hsize_t rows_ = 0;
+  Writing check_;
+};
+
+namespace {
+
+enum PathColumn : std::size_t { PathNumber, Length, Scatterings, End, Direction, Walls, Bin, Outcome, Transmitted,
+                                Reflected, Lost, CutOff };
+enum ExitColumn : std::size_t { ExitPath, ExitFace, ExitPoint, ExitDirection, ExitLength, ExitShare, ExitBin };
+
+// The walls a path ended on, a bit each in the order output, incident, x0, xL, y0, yL.
+std::uint8_t WallBits(const WallMarks& marks) {
+  const bool set[] = {marks.outputSurface, marks.incidentSurface, marks.wallX0,
+                      marks.wallXL,        marks.wallY0,          marks.wallYL};
+  std::uint8_t bits = 0;
+  for (int wall = 0; wall < WallCount; ++wall) bits |= static_cast<std::uint8_t>(set[wall] ? 1u << wall : 0u);
+  return bits;
+}
+
+Handle CreateGroup(hid_t file, const char* name, const Writing& check) {
+  return check(H5Gcreate2(file, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+}
+
+void WriteDataset(hid_t group, const char* name, const double* values, hsize_t count, const Writing& check) {
+  Handle space = check(H5Screate_simple(1, &count, nullptr), H5Sclose);
+  Handle dataset = check(
+      H5Dcreate2(group, name, H5T_NATIVE_DOUBLE, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
+  check(H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values));
+}
+
+const std::vector<const char*> OutcomeNames = {"wall", "trapped", "cutoff"};
+const std::vector<const char*> FaceNames = {"output", "incident", "x0", "xL", "y0", "yL", "none"};
+
+}  // namespace
+
+RunFile::RunFile(const std::string& name, const std::vector<Attribute>& description) : name_(name) {
+  SilenceLibraryMessages();
+  const Writing check(name_);
+  if (IsDevice(name)) {
+    written_ = name;
+  } else {
+    std::string pattern = name + ".partial-XXXXXX";
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
+    // mkstemp keeps the file to its owner; the finished file gets the usual permissions.
+    fchmod(descriptor, CreationMode());
+    close(descriptor);
+    written_ = pattern;
+  }
+  errno = 0;
+  file_ = H5Fcreate(written_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  if (file_ < 0) {
+    const int error = errno;
+    if (written_ != name_) std::remove(written_.c_str());
+    throw SimulationError("cannot write '" + name + "': " + Reason(error));
+  }
+  try {
+    WriteAttributes(file_, description, check);
+    WriteAttributes(file_, {{"status", std::string("running")}}, check);
+    Handle outcome = EnumType(OutcomeNames, check);
+    Handle face = EnumType(FaceNames, check);
+    Handle paths = CreateGroup(file_, "paths", check);
+    WriteAttributes(paths.get(),
+                    {{"walls", std::string("a bit each, from bit 0: output (z = L), incident (z = 0), x0, xL, y0, yL")},
+                     {"bin", std::string("the histogram bin of the last exit, 1 to 100, or -1 for none")}},
+                    check);
+    paths_ = std::make_unique<Table>(
+        paths.get(),
+        std::vector<Table::Column>{{"path", H5T_NATIVE_INT64, 1, 8},
+                                   {"length", H5T_NATIVE_DOUBLE, 1, 8},
+                                   {"scatterings", H5T_NATIVE_INT32, 1, 4},
+                                   {"end", H5T_NATIVE_DOUBLE, 3, 8},
+                                   {"direction", H5T_NATIVE_DOUBLE, 3, 8},
+                                   {"walls", H5T_NATIVE_UINT8, 1, 1},
+                                   {"bin", H5T_NATIVE_INT32, 1, 4},
+                                   {"outcome", outcome.get(), 1, 1},
+                                   {"transmitted", H5T_NATIVE_DOUBLE, 1, 8},
+                                   {"reflected", H5T_NATIVE_DOUBLE, 1, 8},
+                                   {"lost", H5T_NATIVE_DOUBLE, 1, 8},
+                                   {"cut_off", H5T_NATIVE_DOUBLE, 1, 8}},
+        check);
+    Handle exits = CreateGroup(file_, "exits", check);
+    exits_ = std::make_unique<Table>(exits.get(),
+                                     std::vector<Table::Column>{{"path", H5T_NATIVE_INT64, 1, 8},
+                                                                {"face", face.get(), 1, 1},
+                                                                {"point", H5T_NATIVE_DOUBLE, 3, 8},
+                                                                {"direction", H5T_NATIVE_DOUBLE, 3, 8},
+                                                                {"length", H5T_NATIVE_DOUBLE, 1, 8},
+                                                                {"share", H5T_NATIVE_DOUBLE, 1, 8},
+                                                                {"bin", H5T_NATIVE_INT32, 1, 4}},
+                                     check);
+  } catch (...) {
+    paths_.reset();
+    exits_.reset();
+    H5Fclose(file_);
+    if (written_ != name_) std::remove(written_.c_str());
+    throw;
+  }
+}
+
+RunFile::~RunFile() {
+  if (finished_) return;
+  paths_.reset();
+  exits_.reset();
+  H5Fclose(file_);
+  if (written_ != name_) std::remove(written_.c_str());
+}
+
+void RunFile::Add(const PathRecord& record) {
+  SilenceLibraryMessages();
+  errno = 0;
+  Table& paths = *paths_;
+  paths.Put(PathNumber, &record.path);
+  paths.Put(Length, &record.length);
+  paths.Put(Scatterings, &record.scatterings);
+  paths.Put(End, &record.end.x);
+  paths.Put(Direction, &record.direction.x);
+  const std::uint8_t walls = WallBits(record.marks);
+  paths.Put(Walls, &walls);
+  const std::int32_t bin = record.histogramBin;
+  paths.Put(Bin, &bin);
+  const auto outcome = static_cast<std::int8_t>(record.outcome);
+  paths.Put(Outcome, &outcome);
+  paths.Put(Transmitted, &record.transmitted);
+  paths.Put(Reflected, &record.reflected);
+  paths.Put(Lost, &record.lost);
+  paths.Put(CutOff, &record.cutOff);
+  paths.EndRow();
+  Table& exits = *exits_;
+  for (const PathExit& exit : record.exits) {
+    exits.Put(ExitPath, &record.path);
+    const auto face = static_cast<std::int8_t>(exit.face);
+    exits.Put(ExitFace, &face);
+    exits.Put(ExitPoint, &exit.point.x);
+    exits.Put(ExitDirection, &exit.direction.x);
+    exits.Put(ExitLength, &exit.length);
+    exits.Put(ExitShare, &exit.share);
+    const std::int32_t exitBin = exit.histogramBin;
+    exits.Put(ExitBin, &exitBin);
+    exits.EndRow();
+  }
+}
+
+void RunFile::Finish(const FaceHistograms& histograms, double cavityL, const std::vector<Attribute>& summary,
+                     const RunStatus& status) {
+  SilenceLibraryMessages();
+  const Writing check(name_);
+  errno = 0;
+  paths_->Write();
+  exits_->Write();
+  {
+    Handle group = CreateGroup(file_, "histogram", check);
+    std::array<double, HistogramBins + 1> edges{};
+    // Edge i is the lower bound of bin i + 1; the last, the upper bound of the last bin.
+    for (int i = 0; i < HistogramBins; ++i) edges[static_cast<std::size_t>(i)] = BinLowerBound(i + 1, cavityL);
+    edges[HistogramBins] = BinUpperBound(HistogramBins, cavityL);
+    WriteDataset(group.get(), "bin_edges", edges.data(), edges.size(), check);
+    WriteDataset(group.get(), "total", histograms.total.data(), HistogramBins, check);
+    WriteDataset(group.get(), "transmitted", histograms.transmitted.data(), HistogramBins, check);
+    WriteDataset(group.get(), "reflected", histograms.reflected.data(), HistogramBins, check);
+    WriteDataset(group.get(), "sides", histograms.sides.data(), HistogramBins, check);
+    Handle figures = CreateGroup(file_, "summary", check);
+    WriteAttributes(figures.get(), summary, check);
+  }
+  check(H5Adelete(file_, "status"));
+  WriteAttributes(file_, {{"status", status.state}, {"status_detail", status.detail}}, check);
+  paths_.reset();
+  exits_.reset();
+  check(H5Fflush(file_, H5F_SCOPE_GLOBAL));
+  const herr_t closed = H5Fclose(file_);
+  finished_ = true;
+  if (closed < 0 || (written_ != name_ && std::rename(written_.c_str(), name_.c_str()) != 0)) {
+    const int error = errno;
+    if (written_ != name_) std::remove(written_.c_str());
+    throw SimulationError("cannot write '" + name_ + "': " + Reason(error));
+  }
+}
+
+std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds) {
+  std::vector<Attribute> figures = {{"paths", summary.paths},
+                                    {"trapped", summary.trapped},
+                                    {"trapped_share", TrappedShare(summary)},
+                                    {"paths_reaching_wall", PathsReachingWall(summary)}};
+  const std::pair<const char*, Estimate> means[] = {{"mean_path_length", MeanPathLength(summary)},
+                                                    {"mean_scatterings", MeanScatterings(summary)},
+                                                    {"mean_free_path", MeanFreePath(summary)}};
+  for (const auto& [name, estimate] : means) {
+    figures.push_back({name, estimate.mean});
+    figures.push_back({std::string(name) + "_standard_error", estimate.standardError});
+  }
+  const std::pair<const char*, const ShareSums*> shares[] = {{"transmitted", &summary.transmitted},
+                                                             {"reflected", &summary.reflected},
+                                                             {"lost", &summary.lost},
+                                                             {"cut_off", &summary.cutOff}};
+  for (const auto& [name, sums] : shares) {
+    const Estimate share = MeanShare(summary, *sums);
+    figures.push_back({"mean_" + std::string(name) + "_share", share.mean});
+    figures.push_back({"mean_" + std::string(name) + "_share_standard_error", share.standardError});
+  }
+  figures.push_back({"ended_on_wall", std::vector<std::int64_t>(summary.endsOnWall.begin(), summary.endsOnWall.end())});
+  figures.push_back({"ended_on_wall_faces", std::string("output, incident, x0, xL, y0, yL")});
+  figures.push_back({"ended_on_no_wall", summary.endsOnNoWall});
+  figures.push_back({"unbinned", summary.unbinned});
+  figures.push_back({"elapsed_seconds", elapsedSeconds});
+  const double rate = elapsedSeconds > 0 ? static_cast<double>(summary.paths) / elapsedSeconds : 0.0;
+  figures.push_back({"paths_per_second", rate});
+  return figures;
+}
+
+}  // namespace photonsim

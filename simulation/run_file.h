@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "simulation/histogram_csv.h"
+#include "simulation/path_tracer.h"
+#include "simulation/run_summary.h"
+
+namespace photonsim {
+
+// A named value stored with a run file, so that the file alone says how it
+// was made and what came of it.
+using AttributeValue =
+    std::variant<std::int64_t, std::uint64_t, double, std::string, std::vector<std::int64_t>, std::vector<double>>;
+struct Attribute {
+  std::string name;
+  AttributeValue value;
+};
+
+// How the run the file holds ended; "complete" only for one that traced
+// every path it was to trace, or stopped at its precision targets.
+struct RunStatus {
+  std::string state;   // "complete", "stopped" or "failed"
+  std::string detail;  // what stopped it, or the failure's message
+};
+
+// Every result of a run in one HDF5 file: a dataset a column of the
+// per-path table and of the exits, written a chunk at a time as the run
+// goes; the histograms; the summary and the description as attributes.
+// The file is written under a temporary name beside its own and renamed
+// only when finished, so that an interrupted or failed write leaves nothing
+// under the name that could pass for a finished run.
+class RunFile {
+ public:
+  // Throws SimulationError when the file cannot be created.
+  RunFile(const std::string& name, const std::vector<Attribute>& description);
+  RunFile(const RunFile&) = delete;
+  RunFile& operator=(const RunFile&) = delete;
+  ~RunFile();  // unfinished: removes what it wrote
+
+  // Throws SimulationError when a write fails.
+  void Add(const PathRecord& record);
+  // Writes the rest of the table, the histograms, the summary and the
+  // status, and gives the file its name; throws SimulationError when a write
+  // fails, leaving no file.
+  void Finish(const FaceHistograms& histograms, double cavityL, const std::vector<Attribute>& summary,
+              const RunStatus& status);
+  const std::string& Name() const { return name_; }
+
+ private:
+  class Table;
+  std::string name_;
+  std::string written_;  // the temporary name, or the name itself for a device
+  std::int64_t file_ = -1;
+  std::unique_ptr<Table> paths_;
+  std::unique_ptr<Table> exits_;
+  bool finished_ = false;
+};
+
+// The summary's figures as attributes, by the names the module's summary uses.
+std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds);
+
+}  // namespace photonsim
