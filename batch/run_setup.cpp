@@ -165,18 +165,8 @@ std::vector<Attribute> RunDescription(const BatchOptions& options, const Paramet
 }
 
 std::string StoppedBy(const RunResult& result, const BatchOptions& options) {
-  const std::string paths = std::to_string(result.summary.paths) + " paths";
-  if (result.failure) return "a failure, after " + paths;
-  switch (result.end) {
-    case RunEnd::PrecisionReached:
-      return "the precision targets, all met after " + paths;
-    case RunEnd::Stopped:
-      return std::string(SignalName(result.stopSignal)) + ", after " + paths;
-    case RunEnd::AllTraced:
-    case RunEnd::ConsumerDeclined:
-      break;
-  }
-  return "--paths (" + paths + (options.until.empty() ? ")" : "), before every precision target was met");
+  return photonsim::StoppedBy(RunEndWords{result.end, result.summary.paths, !options.until.empty(), result.failure.has_value(), "--paths",
+                    SignalName(result.stopSignal)});
 }
 
 namespace {

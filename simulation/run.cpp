@@ -72,4 +72,19 @@ RunEnd RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummar
   return RunEnd::AllTraced;
 }
 
+std::string StoppedBy(const RunEndWords& words) {
+  const std::string paths = std::to_string(words.paths) + " paths";
+  if (words.failed) return "a failure, after " + paths;
+  switch (words.end) {
+    case RunEnd::PrecisionReached:
+      return "the precision targets, all met after " + paths;
+    case RunEnd::Stopped:
+      return words.stopper + ", after " + paths;
+    case RunEnd::AllTraced:
+    case RunEnd::ConsumerDeclined:
+      break;
+  }
+  return words.limit + " (" + paths + (words.withTargets ? "), before every precision target was met" : ")");
+}
+
 }  // namespace photonsim

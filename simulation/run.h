@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "simulation/parameters.h"
@@ -34,6 +35,21 @@ struct RunOptions {
 
 // Why a run ended.
 enum class RunEnd { AllTraced, Stopped, ConsumerDeclined, PrecisionReached };
+
+// What ended a run, in the words every front end uses: "the precision
+// targets, all met after 51200 paths", "--paths (100000 paths), before every
+// precision target was met", "SIGINT, after 900 paths", "a failure, after 17
+// paths". `limit` names the most paths ("--paths"), `stopper` what set the
+// stop flag ("SIGINT").
+struct RunEndWords {
+  RunEnd end = RunEnd::AllTraced;
+  std::int64_t paths = 0;
+  bool withTargets = false;
+  bool failed = false;
+  std::string limit;
+  std::string stopper;
+};
+std::string StoppedBy(const RunEndWords& words);
 
 // Called with each path's record in path order, after it is counted;
 // returning false stops the run there.
