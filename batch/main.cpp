@@ -27,7 +27,12 @@ int Run(const BatchOptions& options) {
     std::cerr << Program << ": " << error.what() << '\n';
     return ExitBadInput;
   }
-  files->Truncate();
+  try {
+    files->Truncate();
+  } catch (const SimulationError& error) {
+    std::cerr << Program << ": " << error.what() << "; no HDF5 file was written\n";
+    return ExitRunFailed;
+  }
   WarnIfMediaRepeat(options, parameters, Program);
 
   RunResult result;

@@ -106,9 +106,12 @@ void Destination::Finish() {
   if (!(file_ ? *file_ : std::cout)) throw SimulationError("cannot write '" + name_ + "'");
 }
 
-RunFiles::RunFiles(const BatchOptions& options, const std::vector<Attribute>& description)
-    : perPath(options.perPathFile), histogram(options.histogramFile), exits(options.exitsFile) {
-  if (!options.hdf5File.empty()) hdf5 = std::make_unique<RunFile>(options.hdf5File, description);
+RunFiles::RunFiles(const BatchOptions& options, std::vector<Attribute> description)
+    : perPath(options.perPathFile),
+      histogram(options.histogramFile),
+      exits(options.exitsFile),
+      description(std::move(description)) {
+  if (!options.hdf5File.empty()) hdf5 = std::make_unique<RunFile>(options.hdf5File);
 }
 
 void RunFiles::Truncate() {
@@ -117,8 +120,10 @@ void RunFiles::Truncate() {
   exits.Truncate();
   if (std::ostream* rows = perPath.Stream()) WritePerPathHeader(*rows);
   if (std::ostream* rows = exits.Stream()) WriteExitsHeader(*rows);
+  if (!hdf5) return;
   // An earlier run's file must not stand for this one's if this one leaves none.
-  if (hdf5) RemoveEarlierFile(hdf5->Name());
+  RemoveEarlierFile(hdf5->Name());
+  hdf5->Create(description);
 }
 
 bool RunFiles::OnStandardOutput() const {
@@ -186,7 +191,9 @@ void FinishRunFile(RunResult& result, const BatchOptions& options, const Paramet
   try {
     files.hdf5->Finish(HistogramsOf(result.summary), parameters.cavity.l, figures, StatusOf(result, stoppedBy));
   } catch (const SimulationError& error) {
-    const std::string message = std::string(error.what()) + "; no HDF5 file was written";
+    // A write that failed during the run is the run's failure already.
+    const bool known = result.failure == std::string(error.what());
+    const std::string message = (known ? "" : std::string(error.what()) + "; ") + "no HDF5 file was written";
     result.failure = result.failure ? *result.failure + "; " + message : message;
   }
 }

@@ -55,7 +55,9 @@ class Destination {
 // The run's files, each checked before any path is traced.
 struct RunFiles {
   // `description` goes into the HDF5 file, if one is asked for.
-  RunFiles(const BatchOptions& options, const std::vector<Attribute>& description);
+  RunFiles(const BatchOptions& options, std::vector<Attribute> description);
+  // Empties the CSV files and creates the HDF5 file as the run starts; throws
+  // SimulationError when the HDF5 file cannot be written.
   void Truncate();
   // Whether any of them is standard output.
   bool OnStandardOutput() const;
@@ -63,6 +65,7 @@ struct RunFiles {
   Destination histogram;
   Destination exits;
   std::unique_ptr<RunFile> hdf5;
+  std::vector<Attribute> description;
 };
 
 // The per-path and exit rows of a record, to the files that take them;

@@ -24,6 +24,14 @@ constexpr unsigned DeflateLevel = 1;  // most of the gain, at the least cost
 // are reported as SimulationErrors instead. The setting is a thread's own.
 void SilenceLibraryMessages() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
 
+// A file whose close failed (a full disk) stays half open in the library,
+// which crashes closing it again when the process exits: the library is
+// left to the operating system, once every file is closed or abandoned.
+void KeepLibraryOutOfExit() {
+  static const bool once = (H5dont_atexit(), true);
+  (void)once;
+}
+
 // The system's reason for the last failure, when the library left one.
 std::string Reason(int error) {
   return error != 0 ? std::strerror(error) : "the HDF5 library could not write it";
@@ -239,26 +247,30 @@ const std::vector<const char*> FaceNames = {"output", "incident", "x0", "xL", "y
 
 }  // namespace
 
-RunFile::RunFile(const std::string& name, const std::vector<Attribute>& description) : name_(name) {
+RunFile::RunFile(const std::string& name) : name_(name) {
+  if (IsDevice(name)) {
+    if (access(name.c_str(), W_OK) != 0) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
+    written_ = name;
+    return;
+  }
+  std::string pattern = name + ".partial-XXXXXX";
+  const int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
+  // mkstemp keeps the file to its owner; the finished file gets the usual permissions.
+  fchmod(descriptor, CreationMode());
+  close(descriptor);
+  written_ = pattern;
+}
+
+void RunFile::Create(const std::vector<Attribute>& description) {
+  KeepLibraryOutOfExit();
   SilenceLibraryMessages();
   const Writing check(name_);
-  if (IsDevice(name)) {
-    written_ = name;
-  } else {
-    std::string pattern = name + ".partial-XXXXXX";
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
-    // mkstemp keeps the file to its owner; the finished file gets the usual permissions.
-    fchmod(descriptor, CreationMode());
-    close(descriptor);
-    written_ = pattern;
-  }
   errno = 0;
   file_ = H5Fcreate(written_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
   if (file_ < 0) {
-    const int error = errno;
-    if (written_ != name_) std::remove(written_.c_str());
-    throw SimulationError("cannot write '" + name + "': " + Reason(error));
+    failure_ = "cannot write '" + name_ + "': " + Reason(errno);
+    throw SimulationError(*failure_);
   }
   try {
     WriteAttributes(file_, description, check);
@@ -295,11 +307,8 @@ RunFile::RunFile(const std::string& name, const std::vector<Attribute>& descript
                                                                 {"share", H5T_NATIVE_DOUBLE, 1, 8},
                                                                 {"bin", H5T_NATIVE_INT32, 1, 4}},
                                      check);
-  } catch (...) {
-    paths_.reset();
-    exits_.reset();
-    H5Fclose(file_);
-    if (written_ != name_) std::remove(written_.c_str());
+  } catch (const SimulationError& error) {
+    failure_ = error.what();
     throw;
   }
 }
@@ -308,11 +317,21 @@ RunFile::~RunFile() {
   if (finished_) return;
   paths_.reset();
   exits_.reset();
-  H5Fclose(file_);
+  if (file_ >= 0) H5Fclose(file_);
   if (written_ != name_) std::remove(written_.c_str());
 }
 
 void RunFile::Add(const PathRecord& record) {
+  if (failure_) throw SimulationError(*failure_);
+  try {
+    Append(record);
+  } catch (const SimulationError& error) {
+    failure_ = error.what();
+    throw;
+  }
+}
+
+void RunFile::Append(const PathRecord& record) {
   SilenceLibraryMessages();
   errno = 0;
   Table& paths = *paths_;
@@ -349,6 +368,8 @@ void RunFile::Add(const PathRecord& record) {
 
 void RunFile::Finish(const FaceHistograms& histograms, double cavityL, const std::vector<Attribute>& summary,
                      const RunStatus& status) {
+  // A file that failed a write is of no use: it is removed unfinished.
+  if (failure_) throw SimulationError(*failure_);
   SilenceLibraryMessages();
   const Writing check(name_);
   errno = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,13 +37,16 @@ struct RunStatus {
 // under the name that could pass for a finished run.
 class RunFile {
  public:
-  // Throws SimulationError when the file cannot be created.
-  RunFile(const std::string& name, const std::vector<Attribute>& description);
+  // Checks that the file can be created, before any path is traced; throws
+  // SimulationError when it cannot.
+  explicit RunFile(const std::string& name);
   RunFile(const RunFile&) = delete;
   RunFile& operator=(const RunFile&) = delete;
   ~RunFile();  // unfinished: removes what it wrote
 
-  // Throws SimulationError when a write fails.
+  // Creates the file with its description, as the run starts. Throws
+  // SimulationError when a write fails (a full disk), as do the others.
+  void Create(const std::vector<Attribute>& description);
   void Add(const PathRecord& record);
   // Writes the rest of the table, the histograms, the summary and the
   // status, and gives the file its name; throws SimulationError when a write
@@ -53,12 +57,14 @@ class RunFile {
 
  private:
   class Table;
+  void Append(const PathRecord& record);
   std::string name_;
   std::string written_;  // the temporary name, or the name itself for a device
   std::int64_t file_ = -1;
   std::unique_ptr<Table> paths_;
   std::unique_ptr<Table> exits_;
   bool finished_ = false;
+  std::optional<std::string> failure_;  // of the first write that failed
 };
 
 // The summary's figures as attributes, by the names the module's summary uses.

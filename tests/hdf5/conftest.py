@@ -1,0 +1,76 @@
+"""The runners as a user runs them, and their files read back: the CSV with
+float(), which gives every double back exactly, and the HDF5 file with h5py."""
+import csv
+import os
+import subprocess
+
+import numpy as np
+
+BATCH = os.environ.get("PHOTONSIM_BATCH", "")
+MPI = os.environ.get("PHOTONSIM_MPI", "")
+MPIEXEC = os.environ.get("MPIEXEC", "")
+# Options of mpirun that let it run anywhere the tests run: as root, more
+# ranks than cores, shared memory only.
+MPIRUN_OPTIONS = ["-q", "--timeout", "120", "--oversubscribe", "--mca", "pml", "ob1", "--mca", "btl", "self,vader",
+                  "--mca", "btl_vader_single_copy_mechanism", "none"] + (["--allow-run-as-root"] if os.geteuid() == 0
+                                                                         else [])
+WALL_NAMES = ("output", "incident", "x0", "xL", "y0", "yL")
+OUTCOMES = {"wall": 0, "trapped": 1, "cutoff": 2}
+FACES = WALL_NAMES + ("none",)
+
+
+def run_batch(*arguments, **popen):
+    """photonsim-batch with `arguments`; its status, stdout and stderr."""
+    return subprocess.run([BATCH, *map(str, arguments)], capture_output=True, text=True, timeout=300, **popen)
+
+
+def run_mpi(ranks, *arguments):
+    """photonsim-mpi on `ranks` ranks."""
+    command = [MPIEXEC, *MPIRUN_OPTIONS, "-n", str(ranks), MPI, *map(str, arguments)]
+    return subprocess.run(command, capture_output=True, text=True, timeout=300)
+
+
+def read_csv(path):
+    with open(path, newline="") as rows:
+        return list(csv.DictReader(rows))
+
+
+def summary_lines(text):
+    """The summary's "name: value" lines as a dict of texts."""
+    return dict(line.split(": ", 1) for line in text.splitlines() if ": " in line)
+
+
+def per_path_columns(rows):
+    """The per-path CSV as the HDF5 file's columns hold it."""
+    floats = lambda name: np.array([float(row[name]) for row in rows])
+    walls = [sum(1 << WALL_NAMES.index(name) for name in row["walls"].split("+") if name) for row in rows]
+    return {
+        "path": np.array([int(row["path"]) for row in rows], dtype=np.int64),
+        "length": floats("length"),
+        "scatterings": np.array([int(row["scatterings"]) for row in rows], dtype=np.int32),
+        "end": np.column_stack([floats("x"), floats("y"), floats("z")]),
+        "direction": np.column_stack([floats("dx"), floats("dy"), floats("dz")]),
+        "walls": np.array(walls, dtype=np.uint8),
+        "outcome": np.array([OUTCOMES[row["outcome"]] for row in rows], dtype=np.int8),
+        "transmitted": floats("transmitted"),
+        "reflected": floats("reflected"),
+        "lost": floats("lost"),
+    }
+
+
+def exit_columns(rows):
+    floats = lambda name: np.array([float(row[name]) for row in rows])
+    return {
+        "path": np.array([int(row["path"]) for row in rows], dtype=np.int64),
+        "face": np.array([FACES.index(row["face"]) for row in rows], dtype=np.int8),
+        "point": np.column_stack([floats("x"), floats("y"), floats("z")]),
+        "direction": np.column_stack([floats("dx"), floats("dy"), floats("dz")]),
+        "length": floats("length"),
+        "share": floats("share"),
+    }
+
+
+def same_bits(a, b):
+    """Equal arrays of the same shape, NaN equal to NaN, 0.0 apart from -0.0."""
+    a, b = np.asarray(a), np.asarray(b)
+    return a.shape == b.shape and a.tobytes() == b.astype(a.dtype).tobytes()
