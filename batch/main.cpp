@@ -22,7 +22,7 @@ int Run(const BatchOptions& options) {
   std::optional<RunFiles> files;
   try {
     parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
-    files.emplace(options, RunDescription(options, parameters, Program));
+    files.emplace(options, RunDescription(options, parameters, Program), parameters.cavity);
   } catch (const SimulationError& error) {
     std::cerr << Program << ": " << error.what() << '\n';
     return ExitBadInput;

@@ -106,11 +106,12 @@ void Destination::Finish() {
   if (!(file_ ? *file_ : std::cout)) throw SimulationError("cannot write '" + name_ + "'");
 }
 
-RunFiles::RunFiles(const BatchOptions& options, std::vector<Attribute> description)
+RunFiles::RunFiles(const BatchOptions& options, std::vector<Attribute> description, const Cavity& cavity)
     : perPath(options.perPathFile),
       histogram(options.histogramFile),
       exits(options.exitsFile),
-      description(std::move(description)) {
+      description(std::move(description)),
+      wallsReflect(cavity.wallReflection > 0 || cavity.outputReflection > 0) {
   if (!options.hdf5File.empty()) hdf5 = std::make_unique<RunFile>(options.hdf5File);
 }
 
@@ -123,7 +124,7 @@ void RunFiles::Truncate() {
   if (!hdf5) return;
   // An earlier run's file must not stand for this one's if this one leaves none.
   RemoveEarlierFile(hdf5->Name());
-  hdf5->Create(description);
+  hdf5->Create(description, wallsReflect);
 }
 
 bool RunFiles::OnStandardOutput() const {

@@ -54,8 +54,9 @@ class Destination {
 
 // The run's files, each checked before any path is traced.
 struct RunFiles {
-  // `description` goes into the HDF5 file, if one is asked for.
-  RunFiles(const BatchOptions& options, std::vector<Attribute> description);
+  // `description` goes into the HDF5 file, if one is asked for; its shares
+  // and exits only when `cavity`'s walls reflect.
+  RunFiles(const BatchOptions& options, std::vector<Attribute> description, const Cavity& cavity);
   // Empties the CSV files and creates the HDF5 file as the run starts; throws
   // SimulationError when the HDF5 file cannot be written.
   void Truncate();
@@ -66,6 +67,7 @@ struct RunFiles {
   Destination exits;
   std::unique_ptr<RunFile> hdf5;
   std::vector<Attribute> description;
+  bool wallsReflect;
 };
 
 // The per-path and exit rows of a record, to the files that take them;

@@ -148,6 +148,9 @@ class RunFile::Table {
     hid_t type;
     hsize_t width;  // 1, or 3 for points and directions
     std::size_t bytes;
+    // Positions, directions and lengths are left as they are: deflating
+    // their mantissas saved 12-25 % of their size at most of the writing's time.
+    bool deflated = true;
   };
 
   Table(hid_t group, std::vector<Column> columns, const Writing& check) : columns_(std::move(columns)), check_(check) {
@@ -162,8 +165,10 @@ class RunFile::Table {
       Handle space = check(H5Screate_simple(rank, start.data(), most.data()), H5Sclose);
       Handle properties = check(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
       check(H5Pset_chunk(properties.get(), rank, chunk.data()));
-      check(H5Pset_shuffle(properties.get()));
-      check(H5Pset_deflate(properties.get(), DeflateLevel));
+      if (column.deflated) {
+        check(H5Pset_shuffle(properties.get()));
+        check(H5Pset_deflate(properties.get(), DeflateLevel));
+      }
       datasets_.push_back(check(H5Dcreate2(group, column.name, column.type, space.get(), H5P_DEFAULT,
                                            properties.get(), H5P_DEFAULT),
                                 H5Dclose));
@@ -218,8 +223,8 @@ class RunFile::Table {
 
 namespace {
 
-enum PathColumn : std::size_t { PathNumber, Length, Scatterings, End, Direction, Walls, Bin, Outcome, Transmitted,
-                                Reflected, Lost, CutOff };
+enum PathColumn : std::size_t { PathNumber, Length, Scatterings, End, Direction, Walls, Bin, Outcome };
+enum ShareColumn : std::size_t { Transmitted, Reflected, Lost, CutOff };
 enum ExitColumn : std::size_t { ExitPath, ExitFace, ExitPoint, ExitDirection, ExitLength, ExitShare, ExitBin };
 
 // The walls a path ended on, a bit each in the order output, incident, x0, xL, y0, yL.
@@ -262,7 +267,7 @@ RunFile::RunFile(const std::string& name) : name_(name) {
   written_ = pattern;
 }
 
-void RunFile::Create(const std::vector<Attribute>& description) {
+void RunFile::Create(const std::vector<Attribute>& description, bool wallsReflect) {
   KeepLibraryOutOfExit();
   SilenceLibraryMessages();
   const Writing check(name_);
@@ -285,25 +290,30 @@ void RunFile::Create(const std::vector<Attribute>& description) {
     paths_ = std::make_unique<Table>(
         paths.get(),
         std::vector<Table::Column>{{"path", H5T_NATIVE_INT64, 1, 8},
-                                   {"length", H5T_NATIVE_DOUBLE, 1, 8},
+                                   {"length", H5T_NATIVE_DOUBLE, 1, 8, false},
                                    {"scatterings", H5T_NATIVE_INT32, 1, 4},
-                                   {"end", H5T_NATIVE_DOUBLE, 3, 8},
-                                   {"direction", H5T_NATIVE_DOUBLE, 3, 8},
+                                   {"end", H5T_NATIVE_DOUBLE, 3, 8, false},
+                                   {"direction", H5T_NATIVE_DOUBLE, 3, 8, false},
                                    {"walls", H5T_NATIVE_UINT8, 1, 1},
                                    {"bin", H5T_NATIVE_INT32, 1, 4},
-                                   {"outcome", outcome.get(), 1, 1},
-                                   {"transmitted", H5T_NATIVE_DOUBLE, 1, 8},
-                                   {"reflected", H5T_NATIVE_DOUBLE, 1, 8},
-                                   {"lost", H5T_NATIVE_DOUBLE, 1, 8},
-                                   {"cut_off", H5T_NATIVE_DOUBLE, 1, 8}},
+                                   {"outcome", outcome.get(), 1, 1}},
         check);
+    // With walls that reflect nothing every path leaves whole where it
+    // ends: the shares and the exits would repeat the table.
+    if (!wallsReflect) return;
+    shares_ = std::make_unique<Table>(paths.get(),
+                                      std::vector<Table::Column>{{"transmitted", H5T_NATIVE_DOUBLE, 1, 8},
+                                                                 {"reflected", H5T_NATIVE_DOUBLE, 1, 8},
+                                                                 {"lost", H5T_NATIVE_DOUBLE, 1, 8},
+                                                                 {"cut_off", H5T_NATIVE_DOUBLE, 1, 8}},
+                                      check);
     Handle exits = CreateGroup(file_, "exits", check);
     exits_ = std::make_unique<Table>(exits.get(),
                                      std::vector<Table::Column>{{"path", H5T_NATIVE_INT64, 1, 8},
                                                                 {"face", face.get(), 1, 1},
-                                                                {"point", H5T_NATIVE_DOUBLE, 3, 8},
-                                                                {"direction", H5T_NATIVE_DOUBLE, 3, 8},
-                                                                {"length", H5T_NATIVE_DOUBLE, 1, 8},
+                                                                {"point", H5T_NATIVE_DOUBLE, 3, 8, false},
+                                                                {"direction", H5T_NATIVE_DOUBLE, 3, 8, false},
+                                                                {"length", H5T_NATIVE_DOUBLE, 1, 8, false},
                                                                 {"share", H5T_NATIVE_DOUBLE, 1, 8},
                                                                 {"bin", H5T_NATIVE_INT32, 1, 4}},
                                      check);
@@ -316,6 +326,7 @@ void RunFile::Create(const std::vector<Attribute>& description) {
 RunFile::~RunFile() {
   if (finished_) return;
   paths_.reset();
+  shares_.reset();
   exits_.reset();
   if (file_ >= 0) H5Fclose(file_);
   if (written_ != name_) std::remove(written_.c_str());
@@ -346,11 +357,14 @@ void RunFile::Append(const PathRecord& record) {
   paths.Put(Bin, &bin);
   const auto outcome = static_cast<std::int8_t>(record.outcome);
   paths.Put(Outcome, &outcome);
-  paths.Put(Transmitted, &record.transmitted);
-  paths.Put(Reflected, &record.reflected);
-  paths.Put(Lost, &record.lost);
-  paths.Put(CutOff, &record.cutOff);
   paths.EndRow();
+  if (!shares_) return;
+  Table& shares = *shares_;
+  shares.Put(Transmitted, &record.transmitted);
+  shares.Put(Reflected, &record.reflected);
+  shares.Put(Lost, &record.lost);
+  shares.Put(CutOff, &record.cutOff);
+  shares.EndRow();
   Table& exits = *exits_;
   for (const PathExit& exit : record.exits) {
     exits.Put(ExitPath, &record.path);
@@ -373,8 +387,9 @@ void RunFile::Finish(const FaceHistograms& histograms, double cavityL, const std
   SilenceLibraryMessages();
   const Writing check(name_);
   errno = 0;
-  paths_->Write();
-  exits_->Write();
+  for (Table* table : {paths_.get(), shares_.get(), exits_.get()}) {
+    if (table) table->Write();
+  }
   {
     Handle group = CreateGroup(file_, "histogram", check);
     std::array<double, HistogramBins + 1> edges{};
@@ -392,6 +407,7 @@ void RunFile::Finish(const FaceHistograms& histograms, double cavityL, const std
   check(H5Adelete(file_, "status"));
   WriteAttributes(file_, {{"status", status.state}, {"status_detail", status.detail}}, check);
   paths_.reset();
+  shares_.reset();
   exits_.reset();
   check(H5Fflush(file_, H5F_SCOPE_GLOBAL));
   const herr_t closed = H5Fclose(file_);

@@ -30,7 +30,7 @@ struct RunStatus {
 };
 
 // Every result of a run in one HDF5 file: a dataset a column of the
-// per-path table and of the exits, written a chunk at a time as the run
+// per-path table and, when walls reflect, of its shares and of the exits, written a chunk at a time as the run
 // goes; the histograms; the summary and the description as attributes.
 // The file is written under a temporary name beside its own and renamed
 // only when finished, so that an interrupted or failed write leaves nothing
@@ -44,9 +44,10 @@ class RunFile {
   RunFile& operator=(const RunFile&) = delete;
   ~RunFile();  // unfinished: removes what it wrote
 
-  // Creates the file with its description, as the run starts. Throws
-  // SimulationError when a write fails (a full disk), as do the others.
-  void Create(const std::vector<Attribute>& description);
+  // Creates the file with its description, as the run starts; the shares
+  // and the exits only when walls reflect. Throws SimulationError when a
+  // write fails (a full disk), as do the others.
+  void Create(const std::vector<Attribute>& description, bool wallsReflect);
   void Add(const PathRecord& record);
   // Writes the rest of the table, the histograms, the summary and the
   // status, and gives the file its name; throws SimulationError when a write
@@ -62,6 +63,7 @@ class RunFile {
   std::string written_;  // the temporary name, or the name itself for a device
   std::int64_t file_ = -1;
   std::unique_ptr<Table> paths_;
+  std::unique_ptr<Table> shares_;  // with walls that reflect
   std::unique_ptr<Table> exits_;
   bool finished_ = false;
   std::optional<std::string> failure_;  // of the first write that failed

@@ -14,6 +14,7 @@ from conftest import (BATCH, exit_columns, per_path_columns, read_csv, run_batch
 
 # Walls that reflect, so that paths have several exits and shares between 0 and 1.
 MIRRORS = ["--wall-reflection", "0.6", "--output-reflection", "0.3"]
+SHARES = ("transmitted", "reflected", "lost")
 DENSE = ["--scatterers", "20000", "--radius", "3", "--lx", "60", "--ly", "60", "--l", "60"]
 
 
@@ -37,10 +38,18 @@ def test_file_holds_the_csv_values_bit_for_bit(tmp_path, arguments):
     with h5py.File(tmp_path / "run.h5", "r") as f:
         assert f.attrs["status"] == "complete"
         expected = per_path_columns(read_csv(files["per_path"]))
+        # The shares and the exits only where walls reflect: else they repeat the table.
+        walls_reflect = "--wall-reflection" in arguments
         for name, column in expected.items():
-            assert same_bits(f["paths"][name][()], column), name
-        for name, column in exit_columns(read_csv(files["exits"])).items():
-            assert same_bits(f["exits"][name][()], column), name
+            if name in SHARES and not walls_reflect:
+                assert name not in f["paths"]
+            else:
+                assert same_bits(f["paths"][name][()], column), name
+        if walls_reflect:
+            for name, column in exit_columns(read_csv(files["exits"])).items():
+                assert same_bits(f["exits"][name][()], column), name
+        else:
+            assert "exits" not in f
         histogram = read_csv(files["histogram"])
         edges = [float(row["from"]) for row in histogram] + [float(histogram[-1]["to"])]
         assert same_bits(f["histogram/bin_edges"][()], edges)
