@@ -5,11 +5,11 @@
 #include <charconv>
 #include <iostream>
 #include <limits>
-#include <utility>
-#include <vector>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "simulation/run.h"
 
@@ -76,8 +76,7 @@ std::optional<std::string> SameDestination(const BatchOptions& options) {
   for (std::size_t i = 0; i < std::size(files); ++i) {
     for (std::size_t j = i + 1; j < std::size(files); ++j) {
       if (files[i].second->empty() || *files[i].second != *files[j].second) continue;
-      return std::string(files[j].first) + " and " + files[i].first + " name the same destination: " +
-             *files[i].second;
+      return std::string(files[j].first) + " and " + files[i].first + " name the same destination: " + *files[i].second;
     }
   }
   return std::nullopt;
@@ -138,7 +137,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   std::string pathsText = std::to_string(options.paths);
   app.add_option("--paths", pathsText,
                  "Number of paths to trace; K paths give the histogram of an automatic run with \"Number of "
-                 "Monto Carlo Step\" K - 1; default " + pathsText)
+                 "Monto Carlo Step\" K - 1; default " +
+                     pathsText)
       ->type_name("K")
       ->check(Readable(PathCount, "a number of paths from 1 to " + std::to_string(MaxPaths)));
   std::string firstPathText = "0";
@@ -152,7 +152,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                  "A path that reaches M reflections, off spheres and walls, ends there as trapped (past the "
                  "localization transition a photon can be caught for ever); trapped paths are counted apart and "
                  "left out of the means; "
-                 "default " + maxScatteringsText)
+                 "default " +
+                     maxScatteringsText)
       ->type_name("M")
       ->check(Readable(ScatteringLimit, "a number of scatterings from 1 to 2147483647"));
   std::string threadsText;
@@ -199,8 +200,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   std::vector<std::string> untilTexts;
   app.add_option("--until", untilTexts,
                  "Stop once the standard error of a mean is at most ERROR, absolute or with % relative to the "
-                 "mean: MEAN one of " + EstimatedMeanNames() + "; repeat for several, which must all hold; "
-                 "checked every " + std::to_string(PathsBetweenPrecisionChecks) +
+                 "mean: MEAN one of " +
+                     EstimatedMeanNames() +
+                     "; repeat for several, which must all hold; "
+                     "checked every " +
+                     std::to_string(PathsBetweenPrecisionChecks) +
                      " paths, and --paths becomes the most paths the run traces")
       ->type_name("MEAN:ERROR")
       ->check(CLI::Validator(
@@ -245,9 +249,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   options.firstPath = *PathNumber(firstPathText);
   options.seed = *Seed(seedText);
   options.maxScatterings = *ScatteringLimit(maxScatteringsText);
-  options.threads = threadsText.empty() ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
-                                                                      static_cast<unsigned>(MaxThreads)))
-                                        : *ThreadCount(threadsText);
+  options.threads =
+      threadsText.empty()
+          ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxThreads)))
+          : *ThreadCount(threadsText);
   options.search = *Chosen(searches, searchText);
   options.generator = *Chosen(generators, generatorText);
   if (options.firstPath > MaxPaths - options.paths) {

@@ -171,8 +171,8 @@ std::vector<Attribute> RunDescription(const BatchOptions& options, const Paramet
 }
 
 std::string StoppedBy(const RunResult& result, const BatchOptions& options) {
-  return photonsim::StoppedBy(RunEndWords{result.end, result.summary.paths, !options.until.empty(), result.failure.has_value(), "--paths",
-                    SignalName(result.stopSignal)});
+  return photonsim::StoppedBy(RunEndWords{result.end, result.summary.paths, !options.until.empty(),
+                                          result.failure.has_value(), "--paths", SignalName(result.stopSignal)});
 }
 
 namespace {
@@ -201,8 +201,8 @@ void FinishRunFile(RunResult& result, const BatchOptions& options, const Paramet
 
 }  // namespace
 
-int FinishRun(const std::string& program, RunResult result, const BatchOptions& options,
-              const Parameters& parameters, RunFiles& files) {
+int FinishRun(const std::string& program, RunResult result, const BatchOptions& options, const Parameters& parameters,
+              RunFiles& files) {
   const RunSummary& summary = result.summary;
   try {
     if (std::ostream* out = files.histogram.Stream()) {
@@ -229,8 +229,8 @@ int FinishRun(const std::string& program, RunResult result, const BatchOptions& 
   }
   if (result.end == RunEnd::Stopped) {
     std::cerr << program << ": stopped by " << SignalName(result.stopSignal) << " after " << summary.paths
-              << " paths: the files hold paths " << options.firstPath << " to "
-              << options.firstPath + summary.paths - 1 << '\n';
+              << " paths: the files hold paths " << options.firstPath << " to " << options.firstPath + summary.paths - 1
+              << '\n';
     return ExitStoppedBySignal + result.stopSignal;
   }
   return 0;

@@ -84,7 +84,7 @@ struct RunResult {
   RunSummary summary;
   RunEnd end = RunEnd::AllTraced;
   std::optional<std::string> failure;  // of a path or of a write
-  int stopSignal = 0;                   // the signal that stopped it, if one did
+  int stopSignal = 0;                  // the signal that stopped it, if one did
   double elapsedSeconds = 0.0;
 };
 
@@ -97,8 +97,8 @@ std::string StoppedBy(const RunResult& result, const BatchOptions& options);
 // the trapped paths if any, and the failure, of a path or of a write, or the
 // signal that stopped it, reported after `program: `. Returns the exit
 // status.
-int FinishRun(const std::string& program, RunResult result, const BatchOptions& options,
-              const Parameters& parameters, RunFiles& files);
+int FinishRun(const std::string& program, RunResult result, const BatchOptions& options, const Parameters& parameters,
+              RunFiles& files);
 
 // "done/total paths, rate, time left", and each precision target's error
 // beside it, on standard error while it is a terminal, at most a few times a

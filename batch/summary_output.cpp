@@ -48,7 +48,8 @@ void WritePrecision(std::ostream& out, const std::vector<PrecisionTarget>& targe
   for (const PrecisionTarget& target : targets) {
     const double reached = ReachedError(target, summary);
     out << "precision target " << target.text << ": standard error "
-        << (target.relative ? Figure(reached * 100.0) + "% of the mean" : Figure(reached)) << ", " << (IsMet(target, summary) ? "met" : "not met") << '\n';
+        << (target.relative ? Figure(reached * 100.0) + "% of the mean" : Figure(reached)) << ", "
+        << (IsMet(target, summary) ? "met" : "not met") << '\n';
   }
   out << "stopped by: " << stoppedBy << '\n';
 }

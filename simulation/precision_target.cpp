@@ -10,9 +10,9 @@ namespace photonsim {
 namespace {
 
 constexpr std::pair<const char*, EstimatedMean> Names[] = {
-    {"length", EstimatedMean::Length},           {"scatterings", EstimatedMean::Scatterings},
-    {"free-path", EstimatedMean::FreePath},      {"transmitted", EstimatedMean::Transmitted},
-    {"reflected", EstimatedMean::Reflected},     {"lost", EstimatedMean::Lost},
+    {"length", EstimatedMean::Length},       {"scatterings", EstimatedMean::Scatterings},
+    {"free-path", EstimatedMean::FreePath},  {"transmitted", EstimatedMean::Transmitted},
+    {"reflected", EstimatedMean::Reflected}, {"lost", EstimatedMean::Lost},
 };
 
 SimulationError NotATarget(const std::string& text, const std::string& reason) {

@@ -42,7 +42,8 @@ void TraceBatch(std::vector<PathTracer>& tracers, std::int64_t first, std::vecto
 
 }  // namespace
 
-RunEnd RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume) {
+RunEnd RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary,
+                const PathConsumer& consume) {
   const int threads = std::max(paths.threads, 1);
   std::vector<PathTracer> tracers(static_cast<std::size_t>(threads),
                                   PathTracer(parameters, paths.search, paths.media, paths.maxScatterings));

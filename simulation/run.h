@@ -71,6 +71,7 @@ class PathError : public SimulationError {
 // ends the run with a PathError once the paths before it are counted and
 // handed on. With targets, the checks are on the summary of this call's
 // paths, after every PathsBetweenPrecisionChecks of them.
-RunEnd RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary, const PathConsumer& consume);
+RunEnd RunPaths(const Parameters& parameters, const RunOptions& paths, RunSummary& summary,
+                const PathConsumer& consume);
 
 }  // namespace photonsim

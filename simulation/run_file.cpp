@@ -33,9 +33,7 @@ void KeepLibraryOutOfExit() {
 }
 
 // The system's reason for the last failure, when the library left one.
-std::string Reason(int error) {
-  return error != 0 ? std::strerror(error) : "the HDF5 library could not write it";
-}
+std::string Reason(int error) { return error != 0 ? std::strerror(error) : "the HDF5 library could not write it"; }
 
 // A library handle, closed by the function that matches its kind.
 class Handle {
@@ -81,9 +79,10 @@ Handle StringType(const Writing& check) {
 }
 
 template <typename Value>
-void WriteAttribute(hid_t object, const std::string& name, hid_t type, const Value* values, hsize_t count,
-                    bool scalar, const Writing& check) {
-  Handle space = scalar ? check(H5Screate(H5S_SCALAR), H5Sclose) : check(H5Screate_simple(1, &count, nullptr), H5Sclose);
+void WriteAttribute(hid_t object, const std::string& name, hid_t type, const Value* values, hsize_t count, bool scalar,
+                    const Writing& check) {
+  Handle space =
+      scalar ? check(H5Screate(H5S_SCALAR), H5Sclose) : check(H5Screate_simple(1, &count, nullptr), H5Sclose);
   Handle attribute = check(H5Acreate2(object, name.c_str(), type, space.get(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
   check(H5Awrite(attribute.get(), type, values));
 }
@@ -169,9 +168,9 @@ class RunFile::Table {
         check(H5Pset_shuffle(properties.get()));
         check(H5Pset_deflate(properties.get(), DeflateLevel));
       }
-      datasets_.push_back(check(H5Dcreate2(group, column.name, column.type, space.get(), H5P_DEFAULT,
-                                           properties.get(), H5P_DEFAULT),
-                                H5Dclose));
+      datasets_.push_back(
+          check(H5Dcreate2(group, column.name, column.type, space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT),
+                H5Dclose));
       buffers_.emplace_back();
       buffers_.back().reserve(ChunkRows * column.width * column.bytes);
     }
@@ -242,8 +241,8 @@ Handle CreateGroup(hid_t file, const char* name, const Writing& check) {
 
 void WriteDataset(hid_t group, const char* name, const double* values, hsize_t count, const Writing& check) {
   Handle space = check(H5Screate_simple(1, &count, nullptr), H5Sclose);
-  Handle dataset = check(
-      H5Dcreate2(group, name, H5T_NATIVE_DOUBLE, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
+  Handle dataset =
+      check(H5Dcreate2(group, name, H5T_NATIVE_DOUBLE, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
   check(H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values));
 }
 
@@ -287,17 +286,16 @@ void RunFile::Create(const std::vector<Attribute>& description, bool wallsReflec
                     {{"walls", std::string("a bit each, from bit 0: output (z = L), incident (z = 0), x0, xL, y0, yL")},
                      {"bin", std::string("the histogram bin of the last exit, 1 to 100, or -1 for none")}},
                     check);
-    paths_ = std::make_unique<Table>(
-        paths.get(),
-        std::vector<Table::Column>{{"path", H5T_NATIVE_INT64, 1, 8},
-                                   {"length", H5T_NATIVE_DOUBLE, 1, 8, false},
-                                   {"scatterings", H5T_NATIVE_INT32, 1, 4},
-                                   {"end", H5T_NATIVE_DOUBLE, 3, 8, false},
-                                   {"direction", H5T_NATIVE_DOUBLE, 3, 8, false},
-                                   {"walls", H5T_NATIVE_UINT8, 1, 1},
-                                   {"bin", H5T_NATIVE_INT32, 1, 4},
-                                   {"outcome", outcome.get(), 1, 1}},
-        check);
+    paths_ = std::make_unique<Table>(paths.get(),
+                                     std::vector<Table::Column>{{"path", H5T_NATIVE_INT64, 1, 8},
+                                                                {"length", H5T_NATIVE_DOUBLE, 1, 8, false},
+                                                                {"scatterings", H5T_NATIVE_INT32, 1, 4},
+                                                                {"end", H5T_NATIVE_DOUBLE, 3, 8, false},
+                                                                {"direction", H5T_NATIVE_DOUBLE, 3, 8, false},
+                                                                {"walls", H5T_NATIVE_UINT8, 1, 1},
+                                                                {"bin", H5T_NATIVE_INT32, 1, 4},
+                                                                {"outcome", outcome.get(), 1, 1}},
+                                     check);
     // With walls that reflect nothing every path leaves whole where it
     // ends: the shares and the exits would repeat the table.
     if (!wallsReflect) return;

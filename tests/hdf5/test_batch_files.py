@@ -1,6 +1,7 @@
 """photonsim-batch's HDF5 file against its own CSV files, and its files when
 a run is stopped, killed or cannot write."""
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -186,3 +187,15 @@ def test_a_destination_that_cannot_be_created_is_refused_before_tracing(tmp_path
     assert run.stderr == f"photonsim-batch: cannot write '{tmp_path / 'missing' / 'run.h5'}': No such file or directory\n"
     clash = run_batch("--paths", "10", "--hdf5", tmp_path / "x", "--per-path", tmp_path / "x")
     assert clash.returncode == 2 and "name the same destination" in clash.stderr
+
+
+def test_progress_shows_each_targets_error_beside_it(tmp_path):
+    # The progress line is drawn only on a terminal: `script` gives the run one.
+    command = f"{BATCH} --paths 400000 --threads 2 --until length:0.3% --until transmitted:0.0008"
+    shown = subprocess.run(["script", "-qec", command, "/dev/null"], capture_output=True, text=True, timeout=300)
+    assert shown.returncode == 0
+    lines = shown.stdout.replace("\r", "\n").splitlines()
+    progress = [line for line in lines if "paths/s" in line]
+    assert progress
+    assert all(re.search(r"length ±([0-9.e-]+%|\?) \(0\.3%\), transmitted ±([0-9.e-]+|\?) \(0\.0008\)", line)
+               for line in progress), progress
