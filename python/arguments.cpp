@@ -1,9 +1,13 @@
 #include "python/arguments.h"
 
+#include <pybind11/stl.h>
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <thread>
+
+#include "simulation/simulation_error.h"
 
 namespace photonsim::python {
 namespace {
@@ -101,6 +105,22 @@ void CheckPathRange(const PathArguments& paths) {
   }
 }
 
+// Every target must hold; an empty sequence asks for none.
+std::vector<PrecisionTarget> ReadUntil(const UntilArgument& until) {
+  if (!until) return {};
+  const auto* one = std::get_if<std::string>(&*until);
+  const std::vector<std::string> texts = one ? std::vector<std::string>{*one} : std::get<std::vector<std::string>>(*until);
+  std::vector<PrecisionTarget> targets;
+  for (const std::string& text : texts) {
+    try {
+      targets.push_back(ParsePrecisionTarget(text));
+    } catch (const SimulationError& error) {
+      throw py::value_error("until=" + py::repr(py::cast(*until)).cast<std::string>() + ": " + error.what());
+    }
+  }
+  return targets;
+}
+
 }  // namespace
 
 RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths) {
@@ -113,6 +133,7 @@ RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths
   setUp.options.search = ReadSearch(paths.search);
   setUp.options.maxScatterings = ReadMaxScatterings(paths.maxScatterings);
   setUp.options.media = ReadMedia(medium);
+  setUp.options.until = ReadUntil(paths.until);
   return setUp;
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
+#include <vector>
 
 #include "simulation/parameters.h"
 #include "simulation/run.h"
@@ -15,6 +17,8 @@ namespace photonsim::python {
 
 namespace py = pybind11;
 using Triple = std::array<double, 3>;
+// run(until=...): one target's text, or several that must all hold.
+using UntilArgument = std::optional<std::variant<std::string, std::vector<std::string>>>;
 
 // The medium as the keyword arguments give it, with their defaults.
 struct MediumArguments {
@@ -36,6 +40,7 @@ struct PathArguments {
   std::string search = "grid";
   std::int64_t maxScatterings = DefaultMaxScatterings;  // wide, so that any value out of range is named
   const char* firstName = "first_path";                 // the keyword `first` came from, for messages
+  UntilArgument until;
 };
 
 struct RunSetUp {
@@ -44,8 +49,9 @@ struct RunSetUp {
 };
 
 // The one place keyword arguments become the engine's values, checked as the
-// batch runner checks its options. A value that describes no medium raises
-// ValueError naming the argument, its value and the engine's reason.
+// batch runner checks its options. A value that describes no medium, or a
+// precision target the engine cannot read, raises ValueError naming the
+// argument, its value and the engine's reason. Called with the GIL.
 RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths);
 
 // The medium's keywords with their defaults, in the order every function

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "python/column.h"
 #include "python/result.h"
 #include "simulation/path_tracer.h"
 
@@ -12,24 +12,25 @@ namespace photonsim::python {
 // step that reached no wall.
 inline constexpr const char* FaceNames[] = {"output", "incident", "x0", "xL", "y0", "yL", "none"};
 
-// Every exit of a run, in path order. Write keeps them in plain vectors and
-// calls no Python, so it runs without the GIL; AddTo makes the arrays.
+// Every exit of a run, in path order. Write keeps them in plain memory and
+// calls no Python, so it runs without the GIL; AddTo hands it to the arrays.
 class ExitArrays {
  public:
   // Room for `paths` paths of one exit each, as walls that reflect nothing
-  // give: the run's one consuming thread then never copies a growing vector.
+  // give: the run's one consuming thread then never copies a growing column.
   explicit ExitArrays(std::int64_t paths);
   void Write(const PathRecord& record);
-  // exit_path, exit_face, exit_point, exit_direction, exit_length and exit_share.
-  void AddTo(Result& result) const;
+  // exit_path, exit_face, exit_point, exit_direction, exit_length and
+  // exit_share; once, with the GIL.
+  void AddTo(Result& result);
 
  private:
-  std::vector<std::int64_t> path_;
-  std::vector<std::int32_t> face_;
-  std::vector<double> point_;      // three a row
-  std::vector<double> direction_;  // three a row
-  std::vector<double> length_;
-  std::vector<double> share_;
+  Column<std::int64_t> path_;
+  Column<std::int32_t> face_;
+  Column<double, 3> point_;
+  Column<double, 3> direction_;
+  Column<double> length_;
+  Column<double> share_;
 };
 
 }  // namespace photonsim::python

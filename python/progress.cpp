@@ -34,14 +34,17 @@ Progress::~Progress() {
   }
 }
 
-void Progress::Show(std::int64_t done) {
-  if (!shown_ || done == shownDone_) return;
+void Progress::Show(std::int64_t done, const std::string& beside) {
+  if (!shown_ || (done == shownDone_ && beside == shownBeside_)) return;
   if (bar_.is_none()) {
-    WriteToStandardError("\r" + std::to_string(done) + "/" + std::to_string(total_) + " paths");
+    // Spaces rub out the end of a longer line before.
+    WriteToStandardError("\r" + std::to_string(done) + "/" + std::to_string(total_) + " paths" + beside + "   ");
   } else {
+    if (beside != shownBeside_) bar_.attr("set_postfix_str")(beside.substr(beside.empty() ? 0 : 2), false);
     bar_.attr("update")(done - shownDone_);
   }
   shownDone_ = done;
+  shownBeside_ = beside;
 }
 
 void Progress::Close() {
@@ -52,6 +55,27 @@ void Progress::Close() {
   } else {
     bar_.attr("close")();
   }
+}
+
+void TargetErrors::Offer(const RunSummary& summary) {
+  if (!asked_.load(std::memory_order_relaxed)) return;
+  asked_.store(false, std::memory_order_relaxed);
+  std::string text = TextOf(targets_, summary);
+  const std::lock_guard lock(mutex_);
+  text_ = std::move(text);
+}
+
+std::string TargetErrors::Text() const {
+  const std::lock_guard lock(mutex_);
+  return text_;
+}
+
+std::string TargetErrors::TextOf(const std::vector<PrecisionTarget>& targets, const RunSummary& summary) {
+  std::string text;
+  for (const PrecisionTarget& target : targets) {
+    text += ", " + target.text.substr(0, target.text.find(':')) + " " + ErrorBesideTarget(target, summary);
+  }
+  return text;
 }
 
 }  // namespace photonsim::python

@@ -1,9 +1,12 @@
 #include "python/run_binding.h"
 
 #include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "python/arguments.h"
@@ -12,10 +15,18 @@
 #include "python/path_arrays.h"
 #include "python/progress.h"
 #include "python/result.h"
+#include "python/run_call.h"
+#include "python/run_file_output.h"
 #include "python/run_summary.h"
 
 namespace photonsim::python {
 namespace {
+
+// A run with precision targets may stop long before `paths`: it reserves
+// rows for this many paths and grows from there.
+constexpr std::int64_t RowsReservedWithTargets = 64 * PathsBetweenPrecisionChecks;
+// run's name for the most paths in the words of what ended a run.
+constexpr const char* PathsLimit = "paths";
 
 // As the batch runner warns: past the lcg's period the media repeat.
 void WarnIfMediaRepeat(const RunSetUp& setUp) {
@@ -25,44 +36,106 @@ void WarnIfMediaRepeat(const RunSetUp& setUp) {
   if (warning && PyErr_WarnEx(PyExc_RuntimeWarning, warning->c_str(), 1) != 0) throw py::error_already_set();
 }
 
-Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
-           const std::string& generator, std::optional<std::uint64_t> seed, double wallReflection,
-           double outputReflection, std::optional<int> threads,
-           const std::string& search, std::int64_t firstPath, std::int64_t maxScatterings, bool progress) {
-  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
-                                       {firstPath, paths, threads, search, maxScatterings});
-  WarnIfMediaRepeat(setUp);
-  PathArrays arrays(firstPath, paths);
-  ExitArrays exits(paths);
+// What the consuming thread keeps of a run: rows, exits, the summary and the file.
+struct Collected {
+  explicit Collected(const RunOptions& options)
+      : arrays(RowsToReserve(options)), exits(RowsToReserve(options)), errors(options.until) {}
+  static std::int64_t RowsToReserve(const RunOptions& options) {
+    return options.until.empty() ? options.count : std::min(options.count, RowsReservedWithTargets);
+  }
+  PathArrays arrays;
+  ExitArrays exits;
   RunSummary summary;
-  std::atomic<bool> stop{false};
+  std::optional<RunFileOutput> file;
+  TargetErrors errors;
   std::atomic<std::int64_t> done{0};
-  RunOptions options = setUp.options;
-  options.stop = &stop;
-  const PathConsumer store = [&](const PathRecord& record) {
+
+  bool Store(const PathRecord& record) {
     arrays.Write(record);
     exits.Write(record);
-    done.store(record.path - firstPath + 1, std::memory_order_relaxed);
+    if (file && !file->Add(record)) return false;
+    errors.Offer(summary);
+    done.store(summary.paths, std::memory_order_relaxed);
     return true;
-  };
+  }
+};
+
+// Ends the file of a run that raises: it holds the paths up to the last
+// whole one. What the run raises comes first: a file that cannot be
+// finished is left out, unreported.
+void FinishRaisedRun(Collected& run, const RunSetUp& setUp, double seconds, const RunEndWords& words,
+                     const RunStatus& status) {
+  if (run.file) (void)run.file->Finish(run.summary, setUp.parameters.cavity.l, seconds, StoppedBy(words), status);
+}
+
+// Ends the file of a run that returned; a write that failed raises OSError.
+void FinishFile(Collected& run, const RunSetUp& setUp, double seconds, const std::string& stoppedBy) {
+  if (!run.file) return;
+  const RunStatus status{"complete", "stopped by " + stoppedBy};
+  if (const auto unfinished = run.file->Finish(run.summary, setUp.parameters.cavity.l, seconds, stoppedBy, status)) {
+    RaiseOSError(*unfinished);
+  }
+}
+
+Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
+           const std::string& generator, std::optional<std::uint64_t> seed, double wallReflection,
+           double outputReflection, std::optional<int> threads, const std::string& search, std::int64_t firstPath,
+           std::int64_t maxScatterings, bool progress, const UntilArgument& until,
+           const std::optional<std::filesystem::path>& hdf5) {
+  const RunCall call{{scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
+                     {firstPath, paths, threads, search, maxScatterings, "first_path", until},
+                     progress,
+                     hdf5};
+  const RunSetUp setUp = ReadArguments(call.medium, call.paths);
+  WarnIfMediaRepeat(setUp);
+  Collected run(setUp.options);
+  if (hdf5) run.file.emplace(*hdf5, RunDescription(call, setUp), setUp.parameters.cavity);
+  std::atomic<bool> stop{false};
+  RunOptions options = setUp.options;
+  options.stop = &stop;
+  const PathConsumer store = [&run](const PathRecord& record) { return run.Store(record); };
   Progress bar(progress, paths);
+  const bool withTargets = !options.until.empty();
+  RunEnd end = RunEnd::AllTraced;
   const auto start = std::chrono::steady_clock::now();
-  RunOutsideInterpreter([&] { RunPaths(setUp.parameters, options, summary, store); }, stop,
-                        [&] { bar.Show(done.load(std::memory_order_relaxed)); });
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  bar.Show(done.load());
+  const auto seconds = [&start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  try {
+    RunOutsideInterpreter([&] { end = RunPaths(setUp.parameters, options, run.summary, store); }, stop, [&] {
+      run.errors.Ask();
+      bar.Show(run.done.load(std::memory_order_relaxed), run.errors.Text());
+    });
+  } catch (py::error_already_set& raised) {
+    // Ctrl-C, or a progress bar that failed: named by the exception's type.
+    const RunEndWords words{RunEnd::Stopped, run.summary.paths, withTargets, false, PathsLimit,
+                            py::str(raised.type().attr("__name__"))};
+    FinishRaisedRun(run, setUp, seconds(), words, {"stopped", "stopped by " + StoppedBy(words)});
+    throw;
+  } catch (const PathError& failed) {
+    const RunEndWords words{end, run.summary.paths, withTargets, true, PathsLimit, ""};
+    const std::string failure = "path " + std::to_string(failed.path()) + ": " + failed.what();
+    FinishRaisedRun(run, setUp, seconds(), words, {"failed", failure});
+    throw;
+  }
+  const double elapsed = seconds();
+  bar.Show(run.done.load(), TargetErrors::TextOf(options.until, run.summary));
   bar.Close();
+  // A write that failed raises here, so the words need not tell of it.
+  const std::string stoppedBy = StoppedBy({end, run.summary.paths, withTargets, false, PathsLimit, ""});
+  FinishFile(run, setUp, elapsed, stoppedBy);
 
   Result result;
-  arrays.AddTo(result);
-  exits.AddTo(result);
-  AddHistogramTo(result, summary, setUp.parameters.cavity.l);
-  result.Set("summary", py::cast(SummaryOf(summary, seconds)));
+  run.arrays.AddTo(result);
+  run.exits.AddTo(result);
+  AddHistogramTo(result, run.summary, setUp.parameters.cavity.l);
+  result.Set("summary", py::cast(SummaryOf(run.summary, elapsed, options.until, stoppedBy)));
   return result;
 }
 
 std::string RunHelp() {
-  return std::string(R"(Traces paths [first_path, first_path + paths) and returns their results.
+  return std::string(R"(Traces paths [first_path, first_path + paths), or fewer with until, and
+returns their results.
 
 Path k is the batch runner's path k (photonsim-batch) with the same
 generator: with "lcg" its medium is the (k+1)-th the generator draws from a
@@ -81,7 +154,25 @@ Arguments:
 )" + MaxScatteringsHelp +
          R"(
     progress: show the paths done while the run goes: a tqdm bar when tqdm
-        is installed, otherwise a line on stderr.
+        is installed, otherwise a line on stderr; with until, each
+        target's error reached beside it: 'length ±0.21% (0.1%)'.
+    until: a precision target, "MEAN:ERROR", or a sequence of them that
+        must all hold: stop once the standard error of MEAN is at most
+        ERROR, absolute ("transmitted:0.001") or with % relative to the
+        mean ("length:0.1%"); MEAN one of
+        )" + EstimatedMeanNames() + R"(.
+        The targets are checked after every )" + std::to_string(PathsBetweenPrecisionChecks) + R"( paths of the run, so
+        the paths traced are the same for any threads, and the batch
+        runner's --until; paths becomes the most paths the run traces, and
+        the arrays hold the paths traced.
+    hdf5: a file name (str or os.PathLike): every result also goes to this
+        HDF5 file, in the layout of the batch runner's --hdf5, with the
+        parameters, the generator, the seed and the call as attributes
+        (command_line: 'photonsim.run(50000, threads=2, ...)', with the
+        arguments that differ from their defaults). Written under a
+        temporary name beside it and renamed once finished; its status
+        attribute is "complete", "stopped" (Ctrl-C: it holds the paths up to
+        the last whole one) or "failed" (a PathError).
 
 Returns a photonsim.Result; its fields are read as attributes or by name
 (result.length or result["length"]). One row a path, as NumPy arrays:
@@ -124,7 +215,13 @@ Over the run:
         counted), mean_transmitted_share, mean_reflected_share,
         mean_lost_share and mean_cut_off_share over every path, each with
         its standard error, and elapsed_seconds and paths_per_second of the
-        run.
+        run; stopped_by, what ended it, in the batch runner's words: 'paths
+        (100000 paths)', 'the precision targets, all met after 51200
+        paths' or 'paths (100000 paths), before every precision target was
+        met'; precision_targets, a tuple of a photonsim.Result a target of
+        until (empty without): target (its text), reached_error (the
+        standard error reached, absolute or over |mean| as the target is:
+        0.001 for 0.1%; NaN while it is not defined) and met (a bool).
         The means of length, scatterings and free path, their standard
         errors, the wall counts, ended_on_no_wall and unbinned are over the
         paths that reached a wall alone: a standard error is NaN below 2 of
@@ -132,10 +229,13 @@ Over the run:
 
 Warns (RuntimeWarning) when the lcg's media would repeat: past 2^32 draws,
 path 2^32 / (3 N) on. Raises ValueError for a value that describes no medium, naming the argument
-and its value; TypeError for an argument of the wrong type; photonsim.PathError
+and its value, and for a target of until it cannot read; TypeError for an argument of the wrong type; photonsim.PathError
 when a path fails in the engine's arithmetic; KeyboardInterrupt on Ctrl-C,
-which stops the run within a fraction of a second, even inside a path.
-The GIL is released while the paths are traced.)";
+which stops the run within a fraction of a second, even inside a path;
+OSError naming the file when the hdf5 file cannot be created or written,
+which then is not left (a write that fails ends the run there), unless a
+path failed or Ctrl-C came first: those raise as they do without a file.
+The GIL is released while the paths are traced and the file written.)";
 }
 
 }  // namespace
@@ -143,12 +243,8 @@ The GIL is released while the paths are traced.)";
 void DefineRun(py::module_& module) {
   static const std::string help = RunHelp();
   std::apply(
-      [&](auto... mediumKeywords) {
-        module.def("run", &Run, help.c_str(), py::arg("paths"), py::kw_only(), mediumKeywords...,
-                   py::arg("threads") = py::none(), py::arg("search") = "grid", py::arg("first_path") = 0,
-                   py::arg("max_scatterings") = DefaultMaxScatterings, py::arg("progress") = false);
-      },
-      MediumKeywords());
+      [&](auto... keywords) { module.def("run", &Run, help.c_str(), py::arg("paths"), py::kw_only(), keywords...); },
+      std::tuple_cat(MediumKeywords(), RunKeywords()));
 }
 
 }  // namespace photonsim::python

@@ -21,7 +21,25 @@ void AddHistogramTo(Result& result, const RunSummary& summary, double cavityL) {
   result.Set("bin_edges", edges);
 }
 
-Result SummaryOf(const RunSummary& summary, double elapsedSeconds) {
+namespace {
+
+// A Result a target: its text, the error reached in its own terms, and whether it is met.
+py::tuple PrecisionOf(const std::vector<PrecisionTarget>& targets, const RunSummary& summary) {
+  py::tuple entries(targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    Result entry;
+    entry.Set("target", py::str(targets[i].text));
+    entry.Set("reached_error", py::float_(ReachedError(targets[i], summary)));
+    entry.Set("met", py::bool_(IsMet(targets[i], summary)));
+    entries[i] = py::cast(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace
+
+Result SummaryOf(const RunSummary& summary, double elapsedSeconds, const std::vector<PrecisionTarget>& targets,
+                 const std::string& stoppedBy) {
   Result figures;
   figures.Set("paths", py::int_(summary.paths));
   figures.Set("trapped", py::int_(summary.trapped));
@@ -53,6 +71,8 @@ Result SummaryOf(const RunSummary& summary, double elapsedSeconds) {
   figures.Set("elapsed_seconds", py::float_(elapsedSeconds));
   const double rate = elapsedSeconds > 0 ? static_cast<double>(summary.paths) / elapsedSeconds : 0.0;
   figures.Set("paths_per_second", py::float_(rate));
+  figures.Set("stopped_by", py::str(stoppedBy));
+  figures.Set("precision_targets", PrecisionOf(targets, summary));
   return figures;
 }
 

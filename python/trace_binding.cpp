@@ -71,9 +71,9 @@ Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Tr
            double outputReflection, const std::string& search,
              std::int64_t maxScatterings) {
   const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
-                                       {path, 1, 1, search, maxScatterings, "path"});
+                                       {path, 1, 1, search, maxScatterings, "path", std::nullopt});
   const Steps steps = TraceSteps(setUp);
-  PathArrays row(path, 1);
+  PathArrays row(1);
   row.Write(steps.record);
   Result record;
   row.AddRowTo(record, 0);
@@ -90,7 +90,7 @@ py::array_t<double> MediumCentres(std::int64_t path, std::int64_t scatterers, do
                                   std::optional<std::uint64_t> seed, double wallReflection,
                                   double outputReflection) {
   const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
-                                       {path, 1, 1, "grid", DefaultMaxScatterings, "path"});
+                                       {path, 1, 1, "grid", DefaultMaxScatterings, "path", std::nullopt});
   const Medium medium = PlacedMedium(setUp);
   std::vector<Vec3> centres;
   centres.reserve(static_cast<std::size_t>(medium.scatterers));

@@ -162,3 +162,14 @@ def batch_reference(tmp_path_factory):
         return made[key]
 
     return reference
+
+
+def same_bits(a, b):
+    """Equal arrays of the same shape, NaN equal to NaN, 0.0 apart from -0.0."""
+    a, b = np.asarray(a), np.asarray(b)
+    return a.shape == b.shape and a.tobytes() == b.astype(a.dtype).tobytes()
+
+
+def summary_lines(text):
+    """The batch runner's summary as a dict of the texts after "name: "."""
+    return dict(line.split(": ", 1) for line in text.splitlines() if ": " in line)
