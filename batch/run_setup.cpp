@@ -1,10 +1,8 @@
 #include "batch/run_setup.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <locale>
@@ -25,11 +23,6 @@ namespace {
 constexpr const char* StandardOutputName = "-";
 // A stopped run's exit status is this plus the signal's number, as a shell reports it.
 constexpr int ExitStoppedBySignal = 128;
-
-void RemoveEarlierFile(const std::string& name) {
-  struct stat status {};
-  if (stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) std::remove(name.c_str());
-}
 
 }  // namespace
 
@@ -121,10 +114,7 @@ void RunFiles::Truncate() {
   exits.Truncate();
   if (std::ostream* rows = perPath.Stream()) WritePerPathHeader(*rows);
   if (std::ostream* rows = exits.Stream()) WriteExitsHeader(*rows);
-  if (!hdf5) return;
-  // An earlier run's file must not stand for this one's if this one leaves none.
-  RemoveEarlierFile(hdf5->Name());
-  hdf5->Create(description, wallsReflect);
+  if (hdf5) hdf5->Create(description, wallsReflect);
 }
 
 bool RunFiles::OnStandardOutput() const {
@@ -171,8 +161,9 @@ std::vector<Attribute> RunDescription(const BatchOptions& options, const Paramet
 }
 
 std::string StoppedBy(const RunResult& result, const BatchOptions& options) {
-  return photonsim::StoppedBy(RunEndWords{result.end, result.summary.paths, !options.until.empty(),
-                                          result.failure.has_value(), "--paths", SignalName(result.stopSignal)});
+  const bool targetsUnmet = !options.until.empty() && !AllMet(options.until, result.summary);
+  return photonsim::StoppedBy(RunEndWords{result.end, result.summary.paths, targetsUnmet, result.failure.has_value(),
+                                          "--paths", SignalName(result.stopSignal)});
 }
 
 namespace {

@@ -24,7 +24,7 @@ double BlocksPerSecond(const std::vector<std::byte>& packed, std::int64_t blocks
   batch::ProgressLine progress(blocks * blockPaths);
   RowWriter write;
   if (rows) write = [rows](const PathRecord& record) { batch::WritePerPathRow(*rows, record); };
-  BlockMerge merge({0, blocks * blockPaths, blockPaths}, write, progress);
+  BlockMerge merge({0, blocks * blockPaths, blockPaths}, {}, write, progress);
   const auto start = std::chrono::steady_clock::now();
   for (std::int64_t block = 0; block < blocks; ++block) {
     BlockResult result = Unpack(packed);

@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "simulation/simulation_error.h"
 
 namespace photonsim::mpi {
 
-BlockMerge::BlockMerge(const BlockPlan& plan, RowWriter write, batch::ProgressLine& progress)
-    : plan_(plan), write_(std::move(write)), progress_(progress) {}
+BlockMerge::BlockMerge(const BlockPlan& plan, std::vector<PrecisionTarget> targets, RowWriter write,
+                       batch::ProgressLine& progress)
+    : plan_(plan), targets_(std::move(targets)), write_(std::move(write)), progress_(progress) {}
 
 void BlockMerge::Take(BlockResult result) {
   if (Done() || result.block < next_ || result.block >= plan_.Blocks()) return;
@@ -21,15 +23,59 @@ void BlockMerge::Take(BlockResult result) {
   if (Done()) waiting_.clear();
 }
 
-bool BlockMerge::Done() const { return failure_ || next_ == plan_.Blocks(); }
+void BlockMerge::Stop() {
+  if (Done()) return;
+  end_ = RunEnd::Stopped;
+  waiting_.clear();
+}
+
+bool BlockMerge::Done() const { return failure_ || end_ != RunEnd::AllTraced || next_ == plan_.Blocks(); }
 
 void BlockMerge::Merge(const BlockResult& result) {
-  if (write_) {
-    for (const PathRecord& record : result.records) write_(record);
+  if (targets_.empty()) {
+    WriteBlock(result);
+  } else {
+    CountPaths(result.records);
+  }
+  if (result.failure && !Done()) {
+    failure_ = "path " + std::to_string(result.failure->path) + ": " + result.failure->message;
+  }
+  progress_(summary_.paths, summary_);
+}
+
+// As RunPaths counts them: each path counted, written, then checked.
+void BlockMerge::CountPaths(const std::vector<PathRecord>& records) {
+  for (const PathRecord& record : records) {
+    summary_.Count(record);
+    if (!Write(record)) return;
+    if (MayStopAt(targets_, summary_.paths, summary_)) {
+      end_ = RunEnd::PrecisionReached;
+      return;
+    }
+  }
+}
+
+// The block's summary added whole, unless a write fails part way: then the
+// paths up to that one, as RunPaths counts a path before handing it on.
+void BlockMerge::WriteBlock(const BlockResult& result) {
+  for (auto record = result.records.begin(); record != result.records.end(); ++record) {
+    if (Write(*record)) continue;
+    for (auto counted = result.records.begin(); counted <= record; ++counted) summary_.Count(*counted);
+    return;
   }
   summary_.Add(result.summary);
-  progress_(plan_.FirstPath(result.block) + result.summary.paths - plan_.first);
-  if (result.failure) failure_ = "path " + std::to_string(result.failure->path) + ": " + result.failure->message;
+}
+
+bool BlockMerge::Write(const PathRecord& record) {
+  if (!write_) return true;
+  try {
+    write_(record);
+    return true;
+  } catch (const SimulationError& error) {
+    failure_ = error.what();
+    end_ = RunEnd::ConsumerDeclined;
+    return false;
+  }
 }
 
 }  // namespace photonsim::mpi

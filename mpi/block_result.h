@@ -21,7 +21,7 @@ struct BlockFailure {
 struct BlockResult {
   std::int64_t block = 0;
   RunSummary summary;
-  std::vector<PathRecord> records;  // kept only when a per-path CSV is written
+  std::vector<PathRecord> records;  // kept only when rank 0 needs them (KeepsRecords)
   std::optional<BlockFailure> failure;
 };
 

@@ -54,6 +54,8 @@ std::optional<BlockResult> TraceBlock(const Parameters& parameters, const RunOpt
   RunOptions paths = run;
   paths.first = plan.FirstPath(block);
   paths.count = plan.Paths(block);
+  // The checks are rank 0's, on the summary of the run so far.
+  paths.until.clear();
   paths.stop = &stop;
   BlockResult result;
   result.block = block;

@@ -17,20 +17,25 @@ constexpr std::int64_t WindowBlocksPerRank = 4;
 
 }  // namespace
 
-Lead::Lead(const Parameters& parameters, const RunOptions& run, int ranks, RowWriter write,
-           batch::ProgressLine& progress)
+Lead::Lead(const Parameters& parameters, const RunOptions& run, int ranks, const batch::StopSignals& signals,
+           RowWriter write, batch::ProgressLine& progress)
     : parameters_(parameters),
       run_(run),
+      signals_(signals),
       plan_(PlanOf(run)),
-      keepRecords_(static_cast<bool>(write)),
+      keepRecords_(KeepsRecords(run, static_cast<bool>(write))),
       workers_(ranks - 1),
-      merge_(plan_, std::move(write), progress),
+      merge_(plan_, run.until, std::move(write), progress),
       lastUsefulBlock_(plan_.Blocks() - 1),
       window_(WindowBlocksPerRank * ranks),
       held_(static_cast<std::size_t>(ranks), 0) {}
 
 void Lead::Run() {
   while (!merge_.Done()) {
+    if (StopAsked()) {
+      merge_.Stop();
+      break;
+    }
     Serve();
     if (merge_.Done()) break;
     if (const std::optional<std::int64_t> block = TakeBlock()) {
@@ -39,13 +44,19 @@ void Lead::Run() {
       PauseBeforeNextPoll();
     }
   }
-  StopWorkers();
+  for (int worker = 1; worker <= workers_; ++worker) sends_.Start(BytesOf(StopBlock), worker, AssignTag);
 }
+
+int Lead::StopSignal() const { return signals_.Signal() != 0 ? signals_.Signal() : workerSignal_; }
+
+bool Lead::StopAsked() const { return StopSignal() != 0; }
 
 void Lead::Serve() {
   for (Message& message : receives_.Poll()) {
     if (message.tag == DoneTag) {
       ++workersDone_;
+    } else if (message.tag == StopTag) {
+      if (workerSignal_ == 0) workerSignal_ = static_cast<int>(Int64Of(message.bytes));
     } else {
       --held_[static_cast<std::size_t>(message.source)];
       Accept(Unpack(message.bytes));
@@ -57,7 +68,7 @@ void Lead::Serve() {
 
 void Lead::TopUp(int worker) {
   int& held = held_[static_cast<std::size_t>(worker)];
-  while (!stopping_ && held < BlocksHeldByWorker) {
+  while (held < BlocksHeldByWorker) {
     const std::optional<std::int64_t> block = TakeBlock();
     if (!block) return;
     sends_.Start(BytesOf(*block), worker, AssignTag);
@@ -66,15 +77,17 @@ void Lead::TopUp(int worker) {
 }
 
 std::optional<std::int64_t> Lead::TakeBlock() {
-  if (nextBlock_ > lastUsefulBlock_ || nextBlock_ >= merge_.NextBlock() + window_) return std::nullopt;
+  if (StopAsked() || nextBlock_ > lastUsefulBlock_ || nextBlock_ >= merge_.NextBlock() + window_) {
+    return std::nullopt;
+  }
   return nextBlock_++;
 }
 
 void Lead::TraceOwn(std::int64_t block) {
-  // A block after a failing one is of no use: it ends there.
+  // A block after a failing one is of no use, nor any once the run has ended.
   const BlockPoll poll = [this, block] {
     Serve();
-    return block <= lastUsefulBlock_;
+    return block <= lastUsefulBlock_ && !merge_.Done() && !StopAsked();
   };
   if (std::optional<BlockResult> result = TraceBlock(parameters_, run_, block, keepRecords_, poll)) {
     Accept(std::move(*result));
@@ -86,13 +99,14 @@ void Lead::Accept(BlockResult result) {
   merge_.Take(std::move(result));
 }
 
-void Lead::StopWorkers() {
-  stopping_ = true;
-  for (int worker = 1; worker <= workers_; ++worker) sends_.Start(BytesOf(StopBlock), worker, AssignTag);
+void Lead::AwaitWorkers() {
   // Each worker's results come before its Done; they are of no use now, but
   // received so that its sends end.
   while (workersDone_ < workers_ || !receives_.Empty()) {
-    Serve();
+    for (const Message& message : receives_.Poll()) {
+      if (message.tag == DoneTag) ++workersDone_;
+    }
+    sends_.Progress();
     PauseBeforeNextPoll();
   }
   sends_.WaitAll();

@@ -1,11 +1,15 @@
 // photonsim-mpi: photonsim-batch's run spread over MPI ranks, with the same
 // options and the same output, bit for bit.
+#include <chrono>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "batch/batch_options.h"
 #include "batch/csv_output.h"
 #include "batch/run_setup.h"
+#include "batch/stop_signals.h"
+#include "mpi/block_trace.h"
 #include "mpi/lead.h"
 #include "mpi/mpi_session.h"
 #include "mpi/silenced_output.h"
@@ -20,8 +24,10 @@ using namespace photonsim::mpi;
 
 constexpr const char* Program = "photonsim-mpi";
 
-// Records travel to rank 0 only for the files that write them.
-bool KeepsRecords(const BatchOptions& options) { return !options.perPathFile.empty() || !options.exitsFile.empty(); }
+// The files that take every path's record.
+bool WritesRows(const BatchOptions& options) {
+  return !options.perPathFile.empty() || !options.exitsFile.empty() || !options.hdf5File.empty();
+}
 
 ParsedCommandLine ParseOnRank(const MpiSession& session, int argc, char** argv) {
   if (session.IsLead()) return ParseCommandLine(argc, argv, Program);
@@ -29,21 +35,42 @@ ParsedCommandLine ParseOnRank(const MpiSession& session, int argc, char** argv) 
   return ParseCommandLine(argc, argv, Program);
 }
 
-// Rank 0's run, as photonsim-batch's: the files, the summary and the exit status.
-int LeadRun(const BatchOptions& options, const Parameters& parameters, RunFiles& files, int ranks) {
-  files.Truncate();
+// Empties the CSV files and creates the HDF5 file, as photonsim-batch does
+// before its first path; returns the exit status.
+int StartFiles(RunFiles& files) {
+  try {
+    files.Truncate();
+    return 0;
+  } catch (const SimulationError& error) {
+    std::cerr << Program << ": " << error.what() << "; no HDF5 file was written\n";
+    return ExitRunFailed;
+  }
+}
+
+// Rank 0's run, as photonsim-batch's: the files, the summary and the exit
+// status. SIGINT or SIGTERM to any rank ends it at the last merged path; the
+// files are finished before the workers are waited for, since one that is
+// gone would keep rank 0 waiting until mpirun ends it.
+int LeadRun(const BatchOptions& options, const Parameters& parameters, RunFiles& files, int ranks,
+            const StopSignals& signals) {
   WarnIfMediaRepeat(options, parameters, Program);
   RunResult result;
-  {
-    ProgressLine progress(options.paths);
-    RowWriter write;
-    if (KeepsRecords(options)) write = [&files](const PathRecord& record) { WriteRows(files, record); };
-    Lead lead(parameters, RunOptionsOf(options), ranks, write, progress);
-    lead.Run();
-    result.summary = lead.Merge().Summary();
-    result.failure = lead.Merge().Failure();
-  }
-  return FinishRun(Program, std::move(result), options, parameters, files);
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<ProgressLine> progress(std::in_place, options.paths, options.until);
+  RowWriter write;
+  if (WritesRows(options)) write = [&files](const PathRecord& record) { WriteRows(files, record); };
+  Lead lead(parameters, RunOptionsOf(options), ranks, signals, write, *progress);
+  lead.Run();
+  progress.reset();  // its line ended before the summary; the merge shows no more
+  result.summary = lead.Merge().Summary();
+  result.end = lead.Merge().End();
+  result.failure = lead.Merge().Failure();
+  result.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.stopSignal = lead.StopSignal();
+  const int status = FinishRun(Program, std::move(result), options, parameters, files);
+  std::cout.flush();  // the summary out before mpirun can end rank 0 in the wait
+  lead.AwaitWorkers();
+  return status;
 }
 
 int Run(const MpiSession& session, const BatchOptions& options) {
@@ -52,18 +79,24 @@ int Run(const MpiSession& session, const BatchOptions& options) {
   int status = 0;
   try {
     parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
-    if (session.IsLead()) files.emplace(options, RunDescription(options, parameters, Program));
+    if (session.IsLead()) files.emplace(options, RunDescription(options, parameters, Program), parameters.cavity);
   } catch (const SimulationError& error) {
     if (session.IsLead()) std::cerr << Program << ": " << error.what() << '\n';
     status = ExitBadInput;
   }
+  if (status == 0 && session.IsLead()) status = StartFiles(*files);
   // Only rank 0 opens the files, so only it knows whether they can be written.
   status = session.FromLead(status);
   if (status != 0) return status;
+  // Every rank stops at SIGINT and SIGTERM rather than dying: mpirun ends a
+  // job with SIGTERM to each rank left, then SIGKILL, sooner when a rank dies
+  // at once, which would cut short rank 0's time to finish its files.
+  const StopSignals signals;
   if (session.IsLead()) {
-    status = LeadRun(options, parameters, *files, session.Ranks());
+    status = LeadRun(options, parameters, *files, session.Ranks(), signals);
   } else {
-    Worker(parameters, RunOptionsOf(options), KeepsRecords(options)).Run();
+    const RunOptions run = RunOptionsOf(options);
+    Worker(parameters, run, KeepsRecords(run, WritesRows(options)), signals).Run();
   }
   return status;
 }

@@ -16,6 +16,7 @@ enum Tag : int {
   AssignTag = 1,  // lead to worker: a block number, or StopBlock
   ResultTag = 2,  // worker to lead: a packed BlockResult
   DoneTag = 3,    // worker to lead, last: every result sent
+  StopTag = 4,    // worker to lead: the signal that stopped it, for the whole run
 };
 
 // Sent after a worker's last block: it traces no more.

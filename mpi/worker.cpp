@@ -4,12 +4,13 @@
 
 namespace photonsim::mpi {
 
-Worker::Worker(const Parameters& parameters, const RunOptions& run, bool keepRecords)
-    : parameters_(parameters), run_(run), keepRecords_(keepRecords) {}
+Worker::Worker(const Parameters& parameters, const RunOptions& run, bool keepRecords,
+               const batch::StopSignals& signals)
+    : parameters_(parameters), run_(run), keepRecords_(keepRecords), signals_(signals) {}
 
 void Worker::Run() {
   for (Poll(); !stopped_; Poll()) {
-    if (assigned_.empty()) {
+    if (assigned_.empty() || signalled_) {
       PauseBeforeNextPoll();
       continue;
     }
@@ -18,7 +19,7 @@ void Worker::Run() {
     // Stopped part way, the block is of no use to rank 0.
     const std::optional<BlockResult> result = TraceBlock(parameters_, run_, block, keepRecords_, [this] {
       Poll();
-      return !stopped_;
+      return !stopped_ && !signalled_;
     });
     if (result) sends_.Start(Pack(*result), LeadRank, ResultTag);
   }
@@ -39,6 +40,10 @@ void Worker::Poll() {
     } else {
       assigned_.push_back(block);
     }
+  }
+  if (!signalled_ && signals_.Signal() != 0) {
+    signalled_ = true;
+    sends_.Start(BytesOf(signals_.Signal()), LeadRank, StopTag);
   }
   sends_.Progress();
 }

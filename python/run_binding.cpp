@@ -95,7 +95,8 @@ Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Tri
   options.stop = &stop;
   const PathConsumer store = [&run](const PathRecord& record) { return run.Store(record); };
   Progress bar(progress, paths);
-  const bool withTargets = !options.until.empty();
+  // Whether the targets, if any, are not all met, once the run has ended.
+  const auto targetsUnmet = [&] { return !options.until.empty() && !AllMet(options.until, run.summary); };
   RunEnd end = RunEnd::AllTraced;
   const auto start = std::chrono::steady_clock::now();
   const auto seconds = [&start] {
@@ -108,12 +109,12 @@ Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Tri
     });
   } catch (py::error_already_set& raised) {
     // Ctrl-C, or a progress bar that failed: named by the exception's type.
-    const RunEndWords words{RunEnd::Stopped, run.summary.paths, withTargets, false, PathsLimit,
+    const RunEndWords words{RunEnd::Stopped, run.summary.paths, targetsUnmet(), false, PathsLimit,
                             py::str(raised.type().attr("__name__"))};
     FinishRaisedRun(run, setUp, seconds(), words, {"stopped", "stopped by " + StoppedBy(words)});
     throw;
   } catch (const PathError& failed) {
-    const RunEndWords words{end, run.summary.paths, withTargets, true, PathsLimit, ""};
+    const RunEndWords words{end, run.summary.paths, targetsUnmet(), true, PathsLimit, ""};
     const std::string failure = "path " + std::to_string(failed.path()) + ": " + failed.what();
     FinishRaisedRun(run, setUp, seconds(), words, {"failed", failure});
     throw;
@@ -122,7 +123,7 @@ Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Tri
   bar.Show(run.done.load(), TargetErrors::TextOf(options.until, run.summary));
   bar.Close();
   // A write that failed raises here, so the words need not tell of it.
-  const std::string stoppedBy = StoppedBy({end, run.summary.paths, withTargets, false, PathsLimit, ""});
+  const std::string stoppedBy = StoppedBy({end, run.summary.paths, targetsUnmet(), false, PathsLimit, ""});
   FinishFile(run, setUp, elapsed, stoppedBy);
 
   Result result;

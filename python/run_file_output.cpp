@@ -2,8 +2,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <system_error>
-
 #include "simulation/simulation_error.h"
 
 namespace photonsim::python {
@@ -28,8 +26,6 @@ RunFileOutput::RunFileOutput(const std::filesystem::path& name, const std::vecto
     const py::gil_scoped_release release;
     try {
       file_ = std::make_unique<RunFile>(name.string());
-      std::error_code ignored;  // what cannot be removed is replaced when the file is finished
-      if (std::filesystem::is_regular_file(name, ignored)) std::filesystem::remove(name, ignored);
       // Without walls that reflect, the shares and exits would repeat the paths' table.
       file_->Create(description, cavity.wallReflection > 0 || cavity.outputReflection > 0);
     } catch (const SimulationError& error) {

@@ -16,8 +16,7 @@ namespace photonsim::python {
 // with the GIL released, its failures as OSError naming the file.
 class RunFileOutput {
  public:
-  // Creates the file, after removing an earlier file of the name, so that
-  // it cannot pass for this run's if this run leaves none. Raises OSError
+  // Creates the file, removing an earlier file of the name. Raises OSError
   // when the file cannot be created or written. With the GIL.
   RunFileOutput(const std::filesystem::path& name, const std::vector<Attribute>& description, const Cavity& cavity);
 

@@ -87,12 +87,15 @@ bool IsMet(const PrecisionTarget& target, const RunSummary& summary) {
   return ReachedError(target, summary) <= target.standardError;
 }
 
-bool MayStopAt(const std::vector<PrecisionTarget>& targets, std::int64_t paths, const RunSummary& summary) {
-  if (targets.empty() || paths % PathsBetweenPrecisionChecks != 0) return false;
+bool AllMet(const std::vector<PrecisionTarget>& targets, const RunSummary& summary) {
   for (const PrecisionTarget& target : targets) {
     if (!IsMet(target, summary)) return false;
   }
   return true;
+}
+
+bool MayStopAt(const std::vector<PrecisionTarget>& targets, std::int64_t paths, const RunSummary& summary) {
+  return !targets.empty() && paths % PathsBetweenPrecisionChecks == 0 && AllMet(targets, summary);
 }
 
 std::string ErrorBesideTarget(const PrecisionTarget& target, const RunSummary& summary) {

@@ -35,6 +35,7 @@ Estimate EstimateOf(const RunSummary& summary, EstimatedMean mean);
 // NaN while it is not defined.
 double ReachedError(const PrecisionTarget& target, const RunSummary& summary);
 bool IsMet(const PrecisionTarget& target, const RunSummary& summary);
+bool AllMet(const std::vector<PrecisionTarget>& targets, const RunSummary& summary);
 // Whether the run may stop after `paths` paths: at a check, with every target met.
 bool MayStopAt(const std::vector<PrecisionTarget>& targets, std::int64_t paths, const RunSummary& summary);
 

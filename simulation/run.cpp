@@ -85,7 +85,7 @@ std::string StoppedBy(const RunEndWords& words) {
     case RunEnd::ConsumerDeclined:
       break;
   }
-  return words.limit + " (" + paths + (words.withTargets ? "), before every precision target was met" : ")");
+  return words.limit + " (" + paths + (words.targetsUnmet ? "), before every precision target was met" : ")");
 }
 
 }  // namespace photonsim

@@ -44,7 +44,7 @@ enum class RunEnd { AllTraced, Stopped, ConsumerDeclined, PrecisionReached };
 struct RunEndWords {
   RunEnd end = RunEnd::AllTraced;
   std::int64_t paths = 0;
-  bool withTargets = false;
+  bool targetsUnmet = false;  // precision targets were given, and not all are met
   bool failed = false;
   std::string limit;
   std::string stopper;

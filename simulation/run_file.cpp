@@ -129,6 +129,11 @@ bool IsDevice(const std::string& name) {
   return stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
+void RemoveRegularFile(const std::string& name) {
+  struct stat status {};
+  if (stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) std::remove(name.c_str());
+}
+
 // What a file created with mode 0666 gets under the process's umask.
 mode_t CreationMode() {
   const mode_t mask = umask(0);
@@ -270,6 +275,8 @@ void RunFile::Create(const std::vector<Attribute>& description, bool wallsReflec
   KeepLibraryOutOfExit();
   SilenceLibraryMessages();
   const Writing check(name_);
+  // An earlier run's file must not stand for this one's if this one leaves none.
+  if (written_ != name_) RemoveRegularFile(name_);
   errno = 0;
   file_ = H5Fcreate(written_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
   if (file_ < 0) {
@@ -284,7 +291,8 @@ void RunFile::Create(const std::vector<Attribute>& description, bool wallsReflec
     Handle paths = CreateGroup(file_, "paths", check);
     WriteAttributes(paths.get(),
                     {{"walls", std::string("a bit each, from bit 0: output (z = L), incident (z = 0), x0, xL, y0, yL")},
-                     {"bin", std::string("the histogram bin of the last exit, 1 to 100, or -1 for none")}},
+                     {"bin", std::string("the histogram bin of the last exit, from 0, between edges bin and bin + 1 of "
+                                         "histogram/bin_edges, or -1 for none")}},
                     check);
     paths_ = std::make_unique<Table>(paths.get(),
                                      std::vector<Table::Column>{{"path", H5T_NATIVE_INT64, 1, 8},

@@ -44,7 +44,8 @@ class RunFile {
   RunFile& operator=(const RunFile&) = delete;
   ~RunFile();  // unfinished: removes what it wrote
 
-  // Creates the file with its description, as the run starts; the shares
+  // Creates the file with its description, as the run starts, removing an
+  // earlier file of the name; the shares
   // and the exits only when walls reflect. Throws SimulationError when a
   // write fails (a full disk), as do the others.
   void Create(const std::vector<Attribute>& description, bool wallsReflect);

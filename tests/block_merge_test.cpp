@@ -16,6 +16,8 @@
 #include "batch/summary_output.h"
 #include "mpi/block_trace.h"
 #include "simulation/parameters.h"
+#include "simulation/precision_target.h"
+#include "simulation/simulation_error.h"
 #include "tests/first_difference.h"
 
 namespace photonsim::mpi {
@@ -25,7 +27,10 @@ struct Merged {
   std::string rows;
   std::string summary;
   std::optional<std::string> failure;
+  RunEnd end = RunEnd::AllTraced;
 };
+
+constexpr std::int64_t NoWriteFails = -1;
 
 RunOptions OneThread(std::int64_t first, std::int64_t count) {
   RunOptions run;
@@ -35,37 +40,48 @@ RunOptions OneThread(std::int64_t first, std::int64_t count) {
   return run;
 }
 
-void WriteRowsAndExits(std::ostream& rows, const PathRecord& record) {
-  batch::WritePerPathRow(rows, record);
-  batch::WriteExitRows(rows, record);
-}
+// A path's rows and exits as text; the write of path `failAt` fails, as on a full disk.
+struct Rows {
+  std::ostringstream text;
+  std::int64_t failAt = NoWriteFails;
+  void Write(const PathRecord& record) {
+    if (record.path == failAt) throw SimulationError("cannot write 'rows'");
+    batch::WritePerPathRow(text, record);
+    batch::WriteExitRows(text, record);
+  }
+};
 
 // The reference: one RunPaths over the whole run, as photonsim-batch does it.
-Merged WholeRun(const Parameters& parameters, const RunOptions& run) {
-  std::ostringstream rows;
+Merged WholeRun(const Parameters& parameters, const RunOptions& run, std::int64_t failAt = NoWriteFails) {
+  Rows rows{{}, failAt};
   RunSummary summary;
   Merged merged;
   try {
-    RunPaths(parameters, run, summary, [&rows](const PathRecord& record) {
-      WriteRowsAndExits(rows, record);
-      return true;
+    merged.end = RunPaths(parameters, run, summary, [&](const PathRecord& record) {
+      try {
+        rows.Write(record);
+        return true;
+      } catch (const SimulationError& error) {
+        merged.failure = error.what();
+        return false;
+      }
     });
   } catch (const PathError& error) {
     merged.failure = "path " + std::to_string(error.path()) + ": " + error.what();
   }
   std::ostringstream text;
   batch::WriteSummary(text, summary);
-  merged.rows = rows.str();
+  merged.rows = rows.text.str();
   merged.summary = text.str();
   return merged;
 }
 
 // Each block traced alone and sent through Pack and Unpack, taken in `order`.
 Merged MergedBlocks(const Parameters& parameters, const RunOptions& run, const std::vector<std::int64_t>& order,
-                    std::vector<std::size_t>* waiting = nullptr) {
-  std::ostringstream rows;
-  batch::ProgressLine progress(run.count);
-  BlockMerge merge(PlanOf(run), [&rows](const PathRecord& record) { WriteRowsAndExits(rows, record); }, progress);
+                    std::int64_t failAt = NoWriteFails, std::vector<std::size_t>* waiting = nullptr) {
+  Rows rows{{}, failAt};
+  batch::ProgressLine progress(run.count, run.until);
+  BlockMerge merge(PlanOf(run), run.until, [&rows](const PathRecord& record) { rows.Write(record); }, progress);
   for (const std::int64_t block : order) {
     merge.Take(Unpack(Pack(TraceBlock(parameters, run, block, true, [] { return true; }).value())));
     if (waiting) waiting->push_back(merge.Waiting());
@@ -73,7 +89,14 @@ Merged MergedBlocks(const Parameters& parameters, const RunOptions& run, const s
   EXPECT_TRUE(merge.Done());
   std::ostringstream text;
   batch::WriteSummary(text, merge.Summary());
-  return {rows.str(), text.str(), merge.Failure()};
+  return {rows.text.str(), text.str(), merge.Failure(), merge.End()};
+}
+
+void ExpectSameRun(const Merged& merged, const Merged& whole) {
+  EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
+  EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
+  EXPECT_EQ(merged.failure, whole.failure);
+  EXPECT_EQ(merged.end, whole.end);
 }
 
 TEST(BlockMerge, BlocksTakenInAnyOrderGiveTheWholeRunsRowsAndSummary) {
@@ -84,12 +107,46 @@ TEST(BlockMerge, BlocksTakenInAnyOrderGiveTheWholeRunsRowsAndSummary) {
   ASSERT_EQ(PlanOf(run).Blocks(), 5);
   const Merged whole = WholeRun(parameters, run);
   std::vector<std::size_t> waiting;
-  const Merged merged = MergedBlocks(parameters, run, {3, 1, 4, 0, 2}, &waiting);
+  const Merged merged = MergedBlocks(parameters, run, {3, 1, 4, 0, 2}, NoWriteFails, &waiting);
   EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
   EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
   EXPECT_FALSE(merged.failure);
   // Only the blocks that came before their turn are held.
   EXPECT_EQ(waiting, (std::vector<std::size_t>{1, 2, 3, 2, 0}));
+}
+
+const ParameterTexts Sparse = {.scatterers = "600", .radius = "3", .lx = "60", .ly = "90", .l = "50"};
+
+// Two threads: blocks of 2048 paths. From path 300, length:1.5% is first met
+// at the check after 3072 paths, inside block 1, which must end there.
+TEST(BlockMerge, PrecisionTargetsEndTheMergeAtTheWholeRunsCheck) {
+  const Parameters parameters = ConvertParameters(Sparse, '.');
+  RunOptions run = OneThread(300, 10 * 2 * PathsPerThreadAndBlock);
+  run.threads = 2;
+  run.until = {ParsePrecisionTarget("length:1.5%")};
+  const Merged whole = WholeRun(parameters, run);
+  ASSERT_EQ(whole.end, RunEnd::PrecisionReached);
+  ASSERT_EQ(whole.summary.find("paths: 3072\n"), 0u) << whole.summary;
+  for (const std::vector<std::int64_t>& order : {std::vector<std::int64_t>{0, 1}, {3, 2, 1, 0}, {1, 4, 0}}) {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    ExpectSameRun(MergedBlocks(parameters, run, order), whole);
+  }
+}
+
+// A failed write ends the run at its path, counted, as photonsim-batch's
+// does; with and without targets, which count the paths one by one.
+TEST(BlockMerge, AFailedWriteEndsTheMergeAtItsPath) {
+  const Parameters parameters = ConvertParameters(Sparse, '.');
+  for (const char* target : {"", "length:0.01%"}) {
+    SCOPED_TRACE(target);
+    RunOptions run = OneThread(300, 4 * PathsPerThreadAndBlock);
+    if (*target) run.until = {ParsePrecisionTarget(target)};
+    const std::int64_t failAt = 300 + PathsPerThreadAndBlock + 517;
+    const Merged whole = WholeRun(parameters, run, failAt);
+    ASSERT_EQ(whole.end, RunEnd::ConsumerDeclined);
+    ASSERT_EQ(whole.summary.find("paths: 1542\n"), 0u) << whole.summary;
+    ExpectSameRun(MergedBlocks(parameters, run, {2, 1, 0}, failAt), whole);
+  }
 }
 
 // Overlapping spheres: some 4 % of the paths reach 2000 scatterings, and
@@ -136,6 +193,21 @@ TEST(BlockMerge, EndsAtTheFirstFailingPathWhicheverBlocksCameFirst) {
     EXPECT_EQ(FirstDifference(merged.rows, whole.rows), "");
     EXPECT_EQ(FirstDifference(merged.summary, whole.summary), "");
     EXPECT_EQ(merged.failure, whole.failure);
+  }
+}
+
+// The checks are rank 0's, on the whole run's summary: a target that a
+// block's own first paths meet must not end the block there.
+TEST(BlockTrace, TracesEveryPathOfItsBlockWhateverThePrecisionTargets) {
+  const Parameters parameters = ConvertParameters(Sparse, '.');
+  RunOptions run = OneThread(0, 4 * 2 * PathsPerThreadAndBlock);
+  run.threads = 2;
+  run.until = {ParsePrecisionTarget("length:100%")};
+  for (const std::int64_t block : {0, 2}) {
+    const std::optional<BlockResult> result = TraceBlock(parameters, run, block, true, [] { return true; });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->summary.paths, 2 * PathsPerThreadAndBlock);
+    EXPECT_EQ(result->records.size(), 2 * PathsPerThreadAndBlock);
   }
 }
 

@@ -177,6 +177,36 @@ TEST(PhotonsimMpi, CarriesTrappedPathsAsPhotonsimBatchDoesWithStatus0) {
   }
 }
 
+// The checks are every 1024 paths of the run, whatever its first path: with
+// three threads a block is 3072 paths, so most checks fall inside one. Each
+// case says how photonsim-batch's run ends, which the case relies on.
+TEST(PhotonsimMpi, StopsAtTheSamePathAsPhotonsimBatchWithPrecisionTargets) {
+  const std::string sparse = "--scatterers 500 --radius 4 --paths 200000";
+  const std::string met = "the precision targets, all met after ";
+  const std::string neverMet = "--paths (5000 paths), before every precision target was met";
+  const struct {
+    RunCase run;
+    std::string stoppedBy;
+  } cases[] = {
+      {{1, "--threads 1 " + sparse + " --until length:1% --per-path {paths} --histogram {histogram}", 0}, met},
+      {{2, "--threads 1 " + sparse + " --until length:1% --until transmitted:0.005 --per-path {paths}", 0}, met},
+      {{3, "--threads 3 " + sparse + " --until length:1% --until transmitted:0.005 --per-path {paths}", 0}, met},
+      {{2, "--threads 3 --first-path 500 " + sparse + " --until scatterings:1.5% --histogram {histogram}", 0}, met},
+      {{3, "--threads 1 --generator philox --seed 9 " + sparse + " --until free-path:0.1 --per-path -", 0}, met},
+      {{3, "--threads 3 --paths 5000 --scatterers 500 --radius 4 --until lost:0.0001 --per-path {paths}", 0},
+       neverMet},
+  };
+  for (const auto& [c, stoppedBy] : cases) {
+    SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
+    const Outputs reference = RunReference(c.options);
+    ASSERT_EQ(reference.run.status, c.status) << reference.run.err;
+    const std::string& summary = c.options.find("--per-path -") == std::string::npos ? reference.run.out
+                                                                                       : reference.run.err;
+    ASSERT_NE(summary.find("stopped by: " + stoppedBy), std::string::npos) << summary;
+    ExpectSameOutputs(RunMpi(c.ranks, c.options), reference);
+  }
+}
+
 // Progress is shown only while standard error is a terminal: mpirun sends
 // rank 0's to its own standard output, which `script` makes one. Every count
 // is of this run's paths, whatever its first.
@@ -216,6 +246,9 @@ TEST(PhotonsimMpi, EndsBeforeTracingOnHelpOrBadInputAsPhotonsimBatchDoes) {
       {2, "--per-path - --histogram -", 2},
       {2, "--seed 5", 2},
       {3, "--generator philox --seed -1", 2},
+      {2, "--until length", 2},
+      {3, "--until speed:1%", 2},
+      {2, "--until length:0 --per-path {paths}", 2},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
