@@ -220,7 +220,10 @@ int FinishRun(const std::string& program, RunResult result, const BatchOptions& 
   }
   if (result.end == RunEnd::Stopped) {
     std::cerr << program << ": stopped by " << SignalName(result.stopSignal) << " after " << summary.paths
-              << " paths: the files hold paths " << options.firstPath << " to " << options.firstPath + summary.paths - 1
+              << " paths: the files hold "
+              << (summary.paths == 0 ? "no path"
+                                     : "paths " + std::to_string(options.firstPath) + " to " +
+                                           std::to_string(options.firstPath + summary.paths - 1))
               << '\n';
     return ExitStoppedBySignal + result.stopSignal;
   }

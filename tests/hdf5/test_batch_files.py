@@ -110,16 +110,23 @@ def test_until_stops_the_file_and_the_csv_at_the_same_checked_path(tmp_path):
     assert len(read_csv(files["per_path"])) == paths
 
 
-def start_long_run(tmp_path):
-    """A run far longer than the test, once it has written some rows."""
+@pytest.fixture
+def long_run(tmp_path):
+    """A run far longer than the test, once it has written some rows; killed
+    at the end of the test if the test left it running."""
     process = subprocess.Popen([BATCH, "--paths", "100000000", "--threads", "2", "--per-path",
                                 tmp_path / "rows.csv", "--hdf5", tmp_path / "run.h5"],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    deadline = time.monotonic() + 60
-    while not (tmp_path / "rows.csv").exists() or os.path.getsize(tmp_path / "rows.csv") < 2_000_000:
-        assert time.monotonic() < deadline and process.poll() is None
-        time.sleep(0.05)
-    return process
+    try:
+        deadline = time.monotonic() + 60
+        while not (tmp_path / "rows.csv").exists() or os.path.getsize(tmp_path / "rows.csv") < 2_000_000:
+            assert time.monotonic() < deadline and process.poll() is None
+            time.sleep(0.05)
+        yield process
+    finally:
+        if process.poll() is None:
+            process.kill()
+        process.communicate()
 
 
 def whole_rows(path):
@@ -131,8 +138,8 @@ def whole_rows(path):
 
 
 @pytest.mark.parametrize("stop", [signal.SIGTERM, signal.SIGINT])
-def test_a_stopped_run_ends_its_files_at_a_whole_path_and_says_so(tmp_path, stop):
-    process = start_long_run(tmp_path)
+def test_a_stopped_run_ends_its_files_at_a_whole_path_and_says_so(tmp_path, long_run, stop):
+    process = long_run
     process.send_signal(stop)
     out, err = process.communicate(timeout=60)
     assert process.returncode == 128 + stop
@@ -148,10 +155,9 @@ def test_a_stopped_run_ends_its_files_at_a_whole_path_and_says_so(tmp_path, stop
     assert sorted(os.listdir(tmp_path)) == ["rows.csv", "run.h5"]
 
 
-def test_a_killed_run_leaves_whole_rows_and_no_file_that_passes_for_finished(tmp_path):
-    process = start_long_run(tmp_path)
-    process.kill()
-    process.communicate(timeout=60)
+def test_a_killed_run_leaves_whole_rows_and_no_file_that_passes_for_finished(tmp_path, long_run):
+    long_run.kill()
+    long_run.wait(timeout=60)
     whole_rows(tmp_path / "rows.csv")
     assert not (tmp_path / "run.h5").exists()
     [partial] = [name for name in os.listdir(tmp_path) if name.startswith("run.h5.partial-")]

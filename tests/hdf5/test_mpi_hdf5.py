@@ -67,17 +67,29 @@ def test_a_file_that_cannot_be_written_ends_every_rank_with_status_1_and_the_mes
                           "no HDF5 file was written\n")
 
 
-def mpi_process(ranks, tmp_path, sigkill_timeout):
-    """A run far longer than the test, once rank 0 has written some rows."""
-    command = [MPIEXEC, *MPIRUN_OPTIONS, "--mca", "odls_base_sigkill_timeout", str(sigkill_timeout), "-n", str(ranks),
-               MPI, "--paths", "100000000", "--generator", "philox", "--threads", "2", *SPARSE, "--per-path",
-               tmp_path / "rows.csv", "--hdf5", tmp_path / "run.h5"]
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    deadline = time.monotonic() + 60
-    while not (tmp_path / "rows.csv").exists() or os.path.getsize(tmp_path / "rows.csv") < 2_000_000:
-        assert time.monotonic() < deadline and process.poll() is None
-        time.sleep(0.05)
-    return process
+@pytest.fixture
+def mpi_process(tmp_path):
+    """Starts a run far longer than the test and returns it once rank 0 has
+    written some rows; a run the test leaves going is ended with the test."""
+    started = []
+
+    def start(ranks, sigkill_timeout):
+        command = [MPIEXEC, *MPIRUN_OPTIONS, "--mca", "odls_base_sigkill_timeout", str(sigkill_timeout), "-n",
+                   str(ranks), MPI, "--paths", "100000000", "--generator", "philox", "--threads", "2", *SPARSE,
+                   "--per-path", tmp_path / "rows.csv", "--hdf5", tmp_path / "run.h5"]
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        started.append(process)
+        deadline = time.monotonic() + 60
+        while not (tmp_path / "rows.csv").exists() or os.path.getsize(tmp_path / "rows.csv") < 2_000_000:
+            assert time.monotonic() < deadline and process.poll() is None
+            time.sleep(0.05)
+        return process
+
+    yield start
+    for process in started:
+        if process.poll() is None:
+            process.terminate()  # mpirun ends its ranks
+        process.communicate()
 
 
 def rank_pid(process, rank):
@@ -118,8 +130,8 @@ def stopped_line(rows):
 
 
 @pytest.mark.parametrize("rank", [0, 2])
-def test_sigterm_to_any_rank_stops_the_run_at_a_whole_path_with_status_143(tmp_path, rank):
-    process = mpi_process(3, tmp_path, 1)
+def test_sigterm_to_any_rank_stops_the_run_at_a_whole_path_with_status_143(tmp_path, mpi_process, rank):
+    process = mpi_process(3, 1)
     os.kill(rank_pid(process, rank), signal.SIGTERM)
     out, err = ended(process)
     assert process.returncode == 128 + signal.SIGTERM, err
@@ -131,9 +143,9 @@ def test_sigterm_to_any_rank_stops_the_run_at_a_whole_path_with_status_143(tmp_p
         assert f["paths/path"].shape == (len(rows),)
 
 
-def test_a_rank_killed_leaves_whole_rows_and_rank_0_says_where_the_run_stopped(tmp_path):
+def test_a_rank_killed_leaves_whole_rows_and_rank_0_says_where_the_run_stopped(tmp_path, mpi_process):
     # mpirun's own grace between its SIGTERM and its SIGKILL, one second.
-    process = mpi_process(3, tmp_path, 1)
+    process = mpi_process(3, 1)
     os.kill(rank_pid(process, 1), signal.SIGKILL)
     out, err = ended(process)
     assert process.returncode == 128 + signal.SIGKILL
