@@ -41,4 +41,4 @@ echo "no files: $m0"
 awk -v t="$m1" -v b="$m0" -v s="$(stat -c %s "$scratch/paths.csv")" -v p="$paths" \
   'BEGIN { printf "--per-path CSV: %s, %+.1f %% of the run, %.1f bytes a path\n", t, 100 * (t - b) / b, s / p }'
 awk -v t="$m2" -v b="$m0" -v s="$(stat -c %s "$scratch/run.h5")" -v p="$paths" \
-  'BEGIN { printf "--hdf5: %s, %+.1f %% of the run, %.1f bytes a path (with the exits)\n", t, 100 * (t - b) / b, s / p }'
+  'BEGIN { printf "--hdf5: %s, %+.1f %% of the run, %.1f bytes a path\n", t, 100 * (t - b) / b, s / p }'
