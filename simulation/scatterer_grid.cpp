@@ -267,15 +267,8 @@ NearestHit ScattererGrid::FindNearest(const MediumView& medium, const Vec3& p, c
   return nearest;
 }
 
-void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const CellRange& to,
+void ScattererGrid::VisitCells(const Query& query, const CellRange& lo, const CellRange& hi,
                                NearestHit& nearest) const {
-  CellRange lo{}, hi{};
-  for (int axis = 0; axis < 3; ++axis) {
-    lo[axis] = std::max<std::int64_t>(from[axis], 0);
-    hi[axis] = std::min<std::int64_t>(to[axis], cells_[axis] - 1);
-    // A block wholly outside the grid has no cells.
-    if (lo[axis] > hi[axis]) return;
-  }
   const std::uint16_t* const counts = cellCount_.data();
   const std::int32_t* const slots = slots_.data();
   const std::size_t capacity = capacity_;
@@ -297,6 +290,18 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
   std::array<std::int32_t, GatherSlots> gathered;
   std::int32_t* const into = gathered.data();
   std::size_t taken = 0;
+  const std::size_t planes = (lastPlane - firstPlane) / planeStride + 1;
+  if (capacity == SlotRun && planes * rows * rowCells <= GatherSlots / SlotRun) {
+    // The usual block: one run of slots a cell, all of them fitting at once.
+    for (std::size_t plane = firstPlane; plane <= lastPlane; plane += planeStride)
+      for (std::size_t row = plane; row < plane + rows * rowStride; row += rowStride)
+        for (std::size_t cell = row; cell < row + rowCells; ++cell) {
+          std::memcpy(into + taken, slots + cell * SlotRun, SlotRun * sizeof(std::int32_t));
+          taken += counts[cell];
+        }
+    OfferEach(query, into, taken, nearest);
+    return;
+  }
   for (std::size_t plane = firstPlane; plane <= lastPlane; plane += planeStride)
     for (std::size_t row = plane; row < plane + rows * rowStride; row += rowStride)
       for (std::size_t cell = row; cell < row + rowCells; ++cell) {
@@ -305,9 +310,7 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
           taken = 0;
         }
         const std::int32_t* const from = slots + cell * capacity;
-        std::memcpy(into + taken, from, SlotRun * sizeof(std::int32_t));
-        // The usual cell has one run of slots; known here, its copy is one move.
-        for (std::size_t run = SlotRun; run < capacity; run += SlotRun)
+        for (std::size_t run = 0; run < capacity; run += SlotRun)
           std::memcpy(into + taken + run, from + run, SlotRun * sizeof(std::int32_t));
         taken += counts[cell];
       }
@@ -356,8 +359,12 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, double
   const auto k = static_cast<double>(border);
   for (int axis = 0; axis < 3; ++axis) {
     const double start = p[axis] + enter * d[axis];
-    const double virtualCell = std::floor((start - low_[axis]) / cellSide_);
-    cell[axis] = static_cast<std::int64_t>(std::clamp(virtualCell, -k - 1, static_cast<double>(cells_[axis]) + k));
+    // Clamped to whole bounds first, then floored: the same cell, and a
+    // truncation with a correction is far cheaper than a call of floor.
+    const double virtualCell =
+        std::clamp((start - low_[axis]) / cellSide_, -k - 1, static_cast<double>(cells_[axis]) + k);
+    cell[axis] = static_cast<std::int64_t>(virtualCell);
+    if (static_cast<double>(cell[axis]) > virtualCell) --cell[axis];
     if (std::fabs(d[axis]) < NegligibleComponent) {
       nextCrossing[axis] = NeverReached;
       continue;
@@ -389,10 +396,17 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, double
       highest[axis] = cell[axis] + layers;
     }
   }
+  // Within the grid too, so that a block is clipped once.
+  for (int axis = 0; axis < 3; ++axis) {
+    lowest[axis] = std::max<std::int64_t>(lowest[axis], 0);
+    highest[axis] = std::min(highest[axis], cells_[axis] - 1);
+  }
   const auto visit = [&](CellRange from, CellRange to) {
     for (int axis = 0; axis < 3; ++axis) {
       from[axis] = std::max(from[axis], lowest[axis]);
       to[axis] = std::min(to[axis], highest[axis]);
+      // A block wholly outside has no cells.
+      if (from[axis] > to[axis]) return;
     }
     VisitCells(query, from, to, nearest);
   };

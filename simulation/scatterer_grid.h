@@ -57,7 +57,8 @@ class ScattererGrid {
 
   static BuiltFor Identify(const MediumView& medium);
   bool Answers(const MediumView& medium, const Vec3& p, const Vec3& d) const;
-  void VisitCells(const Query& query, const CellRange& from, const CellRange& to, NearestHit& nearest) const;
+  // The cells from `lo` to `hi`, both within the grid, lo <= hi.
+  void VisitCells(const Query& query, const CellRange& lo, const CellRange& hi, NearestHit& nearest) const;
   void WalkAlongRay(const Query& query, std::int64_t border, double reach, NearestHit& nearest) const;
   bool SearchGrowingBoxes(const Query& query, NearestHit& nearest) const;
   static void OfferEach(const Query& query, const std::int32_t* items, std::size_t count, NearestHit& nearest);
