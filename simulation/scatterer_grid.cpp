@@ -371,7 +371,7 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, double
   const double inverseSide = 1 / cellSide_;
   const double stretch = query.length > 0 ? cellSide_ / query.length : NeverReached;
   // Nothing searched yet: a box beyond every cell.
-  CellRange seenLow = cells_, seenHigh{-1, -1, -1};
+  CellRange seenLow = cells_, seenHigh = cells_;
   Gathered gathered;
   // From as far behind the photon as rounding can put a root.
   double from = enter - query.rounding;
