@@ -31,10 +31,12 @@ constexpr double MaxSlots = 0xFFF8;
 // GatherSlots of them before it tests them.
 constexpr std::size_t SlotRun = 8;
 // The cell arithmetic: a centre's cell, (c - low) × (1 / side), takes 3
-// roundings; a cell face, low + k × side, 2; a crossing of the walk, where the
-// ray meets a face, 2 more and then one addition for each of the up to
-// 3 MaxCellsPerAxis crossings before it. Every such position is off by at
-// most CellRounding times the largest distance involved, the reach.
+// roundings; a cell face, low + k × side, 2; a face of a walk's box, a point
+// of the ray widened and scaled, (p + t d ± w - low) × (1 / side), 6. The
+// bound allows for far more, the additions of a walk from crossing to crossing
+// over 3 MaxCellsPerAxis cells, at the cost of a margin of some millionths of
+// a cell. Every such position is off by at most CellRounding times the
+// largest distance involved, the reach.
 const double CellRounding = Gamma(3 * static_cast<int>(MaxCellsPerAxis) + 8);
 // A length such as sqrt(R² + excess t²) takes at most 5 roundings, the
 // cell side (a cube root and a product) fewer.
