@@ -13,7 +13,7 @@ namespace {
 
 // Doubles are computed in SSE registers on x86-64, so their flags are those of
 // MXCSR; reading it alone costs a fraction of fetestexcept, which also reads
-// the x87 status word. The step reads the flags a dozen times.
+// the x87 status word.
 int RaisedFaults() {
 #if defined(__SSE2__)
   const unsigned status = _mm_getcsr();
@@ -27,14 +27,20 @@ int RaisedFaults() {
 }  // namespace
 
 // Only MXCSR's flags are read, so only they need clearing; feclearexcept also
-// rewrites the x87 environment, which cost a default path 4 %.
+// rewrites the x87 environment, which cost a default path 4 %. Writing MXCSR
+// costs far more than reading it, and without a fault raised there is nothing
+// to clear (the inexact and underflow flags are never read).
 void ClearFloatingPointFaults() {
 #if defined(__SSE2__)
-  _mm_setcsr(_mm_getcsr() & ~static_cast<unsigned>(_MM_EXCEPT_MASK));
+  const unsigned status = _mm_getcsr();
+  constexpr unsigned Faults = _MM_EXCEPT_DIV_ZERO | _MM_EXCEPT_OVERFLOW | _MM_EXCEPT_INVALID;
+  if (status & Faults) _mm_setcsr(status & ~static_cast<unsigned>(_MM_EXCEPT_MASK));
 #else
   std::feclearexcept(FE_ALL_EXCEPT);
 #endif
 }
+
+bool FloatingPointFaultRaised() { return RaisedFaults() != 0; }
 
 void ThrowOnFloatingPointFault() {
   const int raised = RaisedFaults();

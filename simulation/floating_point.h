@@ -11,6 +11,10 @@ namespace photonsim {
 // Starts a guarded stretch of arithmetic: faults raised before it do not count.
 void ClearFloatingPointFaults();
 
+// Whether a fault was raised since the last clear: one cheap read for a whole
+// stretch of arithmetic, whose checked repetition then names the fault.
+bool FloatingPointFaultRaised();
+
 // Throws the SimulationError of the fault raised since the last clear, if any.
 // Division by zero and overflow come first: a NaN is usually their consequence.
 void ThrowOnFloatingPointFault();

@@ -26,42 +26,76 @@ void AddToPathLength(Photon& photon, double distance) {
   photon.length = length;
 }
 
+// How a stretch of arithmetic is guarded: each value checked as it is
+// computed, which names the first fault, or each only pinned, for one read of
+// the flags after the whole stretch.
+struct CheckEach {
+  template <typename... Values>
+  static void Check(const Values&... computed) {
+    CheckFloatingPoint(computed...);
+  }
+};
+struct CheckAtEnd {
+  template <typename... Values>
+  static void Check(const Values&... computed) {
+    (Settle(computed), ...);
+  }
+};
+
 // The unit surface normal at `q`. (Q - C) / R alone is not of unit length,
 // since the computed Q is never exactly on the sphere, and reflecting at it
 // would change |D| by a factor that compounds from step to step; dividing by
 // its own length keeps |D| as entered. Each component is checked on its own:
 // which fault comes first (0 / 0 or x / 0 with a radius of 0) decides the
 // message.
+template <typename Guard>
 Vec3 NormalAt(const Vec3& q, const MediumView& medium, std::int32_t index) {
   const double r = medium.radius;
   const double mx = (q.x - medium.x[index]) / r;
-  CheckFloatingPoint(mx);
+  Guard::Check(mx);
   const double my = (q.y - medium.y[index]) / r;
-  CheckFloatingPoint(my);
+  Guard::Check(my);
   const double mz = (q.z - medium.z[index]) / r;
-  CheckFloatingPoint(mz);
+  Guard::Check(mz);
   const double length = std::sqrt((mx * mx + my * my) + mz * mz);
-  CheckFloatingPoint(length);
+  Guard::Check(length);
   const double nx = mx / length;
-  CheckFloatingPoint(nx);
+  Guard::Check(nx);
   const double ny = my / length;
-  CheckFloatingPoint(ny);
+  Guard::Check(ny);
   const double nz = mz / length;
-  CheckFloatingPoint(nz);
+  Guard::Check(nz);
   return {nx, ny, nz};
 }
 
-StepResult ReflectOffScatterer(const MediumView& medium, Photon& photon, double distance, std::int32_t index) {
+// Where a scattering puts the photon and where it sends it.
+struct Scattering {
+  Vec3 point;
+  Vec3 direction;
+};
+
+template <typename Guard>
+Scattering ScatteringOff(const MediumView& medium, const Photon& photon, double distance, std::int32_t index) {
   const Vec3 q = AlongRay(photon.position, distance, photon.direction);
-  CheckFloatingPoint(q);
-  const Vec3 n = NormalAt(q, medium, index);
+  Guard::Check(q);
+  const Vec3 n = NormalAt<Guard>(q, medium, index);
   const Vec3 reflected = ReflectDirection(photon.direction, n);
-  CheckFloatingPoint(reflected);
-  photon.direction = reflected;
+  Guard::Check(reflected);
+  return {q, reflected};
+}
+
+// A count that would overflow leaves the new direction in place.
+void Keep(const Scattering& scattering, Photon& photon) {
+  photon.direction = scattering.direction;
   photon.scatterings = CheckedIncrement(photon.scatterings);
-  photon.position = q;
+  photon.position = scattering.point;
+}
+
+StepResult ReflectOffScatterer(const MediumView& medium, Photon& photon, double distance, std::int32_t index) {
+  const Scattering scattering = ScatteringOff<CheckEach>(medium, photon, distance, index);
+  Keep(scattering, photon);
   AddToPathLength(photon, distance);
-  return {StepKind::Scattered, q, {}, NoBin, index};
+  return {StepKind::Scattered, scattering.point, {}, NoBin, index};
 }
 
 WallMarks MarksAt(const Vec3& p, const Cavity& cavity) {
@@ -115,23 +149,43 @@ double ReflectionOf(const Cavity& cavity, Face face) {
   }
 }
 
-// The plane distances along the ray, and the nearest ahead: NoHitDistance
-// when none lies nearer.
+// The plane distances along the ray, in the order of WallsOf, and the
+// nearest ahead: NoHitDistance when none lies nearer.
 struct WallDistances {
-  std::array<Wall, 6> walls;
   std::array<double, 6> distance;
   double nearest;
 };
 
+bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// PlaneDistance for the axis planes without its dot products: over finite
+// values a product with the normal's 1 or 0 and their sum give the coordinate
+// itself (a zero's sign aside, which no comparison sees) and raise no fault.
+void AxisPlaneDistances(const Cavity& cavity, const Photon& photon, std::array<double, 6>& distance) {
+  const std::array<double, 3> p = {photon.position.x, photon.position.y, photon.position.z};
+  const std::array<double, 3> d = {photon.direction.x, photon.direction.y, photon.direction.z};
+  const std::array<double, 3> size = {cavity.lx, cavity.ly, cavity.l};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const bool parallel = d[axis] == 0.0;
+    distance[2 * axis] = parallel ? -1.0 : (0.0 - p[axis]) / d[axis];
+    distance[2 * axis + 1] = parallel ? -1.0 : (size[axis] - p[axis]) / d[axis];
+  }
+}
+
+template <typename Guard>
 WallDistances DistancesToWalls(const Cavity& cavity, const Photon& photon) {
-  WallDistances walls{WallsOf(cavity), {}, NoHitDistance};
-  const std::array<Wall, 6>& all = walls.walls;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const double t = PlaneDistance(all[i].plane.normal, all[i].plane.offset, photon.direction, photon.position);
-    walls.distance[i] = t;
+  WallDistances walls{{}, NoHitDistance};
+  if (IsFinite(photon.position) && IsFinite(photon.direction)) {
+    AxisPlaneDistances(cavity, photon, walls.distance);
+  } else {
+    const std::array<Wall, 6> all = WallsOf(cavity);
+    for (std::size_t i = 0; i < all.size(); ++i)
+      walls.distance[i] = PlaneDistance(all[i].plane.normal, all[i].plane.offset, photon.direction, photon.position);
+  }
+  for (const double t : walls.distance) {
     if (t > 0 && t < walls.nearest) walls.nearest = t;
   }
-  CheckFloatingPoint(walls.nearest);
+  Guard::Check(walls.nearest);
   return walls;
 }
 
@@ -172,7 +226,7 @@ StepResult ReachWalls(const Cavity& cavity, Photon& photon, FlightHistogram& his
   AddToPathLength(photon, walls.nearest);
   StepResult step;
   step.kind = StepKind::WallReflected;
-  const std::array<Wall, 6>& all = walls.walls;
+  const std::array<Wall, 6> all = WallsOf(cavity);
   bool reached = false;
   for (std::size_t i = 0; i < all.size() && !photon.done; ++i) {
     if (!(walls.nearest < NoHitDistance && walls.distance[i] == walls.nearest)) continue;
@@ -204,6 +258,24 @@ StepResult ReachWalls(const Cavity& cavity, Photon& photon, FlightHistogram& his
   return step;
 }
 
+NearestHit Nearest(const MediumView& medium, const Photon& photon, double bound, const ScattererGrid* grid) {
+  return grid != nullptr ? grid->FindNearest(medium, photon.position, photon.direction, bound)
+                         : FindNearestScatterer(medium, photon.position, photon.direction, bound);
+}
+
+// The step with each value checked as it is computed.
+StepResult CheckedStep(const MediumView& medium, Photon& photon, FlightHistogram& histogram,
+                       const ScattererGrid* grid) {
+  ClearFloatingPointFaults();
+  // The walls bound the search: a scatterer sticking out of the cavity must
+  // not be hit from beyond the wall the photon reaches first.
+  const WallDistances walls = DistancesToWalls<CheckEach>(medium.cavity, photon);
+  const NearestHit nearest = Nearest(medium, photon, walls.nearest, grid);
+  CheckFloatingPoint(nearest.distance);
+  return nearest.hit ? ReflectOffScatterer(medium, photon, nearest.distance, nearest.index)
+                     : ReachWalls(medium.cavity, photon, histogram, walls);
+}
+
 }  // namespace
 
 double PlaneDistance(const Vec3& n, double d, const Vec3& direction, const Vec3& point) {
@@ -225,15 +297,25 @@ StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram&
     return nothing;
   }
   ClearFloatingPointFaults();
-  // The walls bound the search: a scatterer sticking out of the cavity must
-  // not be hit from beyond the wall the photon reaches first.
-  const WallDistances walls = DistancesToWalls(medium.cavity, photon);
-  const NearestHit nearest = grid != nullptr
-                                 ? grid->FindNearest(medium, photon.position, photon.direction, walls.nearest)
-                                 : FindNearestScatterer(medium, photon.position, photon.direction, walls.nearest);
-  CheckFloatingPoint(nearest.distance);
-  return nearest.hit ? ReflectOffScatterer(medium, photon, nearest.distance, nearest.index)
-                     : ReachWalls(medium.cavity, photon, histogram, walls);
+  // Up to the first change to the photon its arithmetic is only pinned and
+  // the flags read once; after a fault the step is taken again checking each
+  // value, which names the first fault and keeps what a checked step keeps.
+  const WallDistances walls = DistancesToWalls<CheckAtEnd>(medium.cavity, photon);
+  const NearestHit nearest = Nearest(medium, photon, walls.nearest, grid);
+  Settle(nearest.distance);
+  if (!nearest.hit) {
+    if (!FloatingPointFaultRaised()) return ReachWalls(medium.cavity, photon, histogram, walls);
+  } else {
+    const Scattering scattering = ScatteringOff<CheckAtEnd>(medium, photon, nearest.distance, nearest.index);
+    const double length = photon.length + nearest.distance;
+    Settle(length);
+    if (!FloatingPointFaultRaised()) {
+      Keep(scattering, photon);
+      photon.length = length;
+      return {StepKind::Scattered, scattering.point, {}, NoBin, nearest.index};
+    }
+  }
+  return CheckedStep(medium, photon, histogram, grid);
 }
 
 StepResult PhotonStep(SimulationState& state, const ScattererGrid* grid) {

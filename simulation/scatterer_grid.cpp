@@ -30,12 +30,13 @@ constexpr double MaxSlots = 0xFFF8;
 // Slots come in runs of this many, copied as one; a search gathers up to
 // GatherSlots of them before it tests them.
 constexpr std::size_t SlotRun = 8;
-constexpr std::size_t GatherSlots = 512;
 // The cell arithmetic: a centre's cell, (c - low) × (1 / side), takes 3
-// roundings; a cell face, low + k × side, 2; a crossing of the walk, where the
-// ray meets a face, 2 more and then one addition for each of the up to
-// 3 MaxCellsPerAxis crossings before it. Every such position is off by at
-// most CellRounding times the largest distance involved, the reach.
+// roundings; a cell face, low + k × side, 2; a face of a walk's box, a point
+// of the ray widened and scaled, (p + t d ± w - low) × (1 / side), 6. The
+// bound allows for far more, the additions of a walk from crossing to crossing
+// over 3 MaxCellsPerAxis cells, at the cost of a margin of some millionths of
+// a cell. Every such position is off by at most CellRounding times the
+// largest distance involved, the reach.
 const double CellRounding = Gamma(3 * static_cast<int>(MaxCellsPerAxis) + 8);
 // A length such as sqrt(R² + excess t²) takes at most 5 roundings, the
 // cell side (a cube root and a product) fewer.
@@ -267,15 +268,23 @@ NearestHit ScattererGrid::FindNearest(const MediumView& medium, const Vec3& p, c
   return nearest;
 }
 
-void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const CellRange& to,
+void ScattererGrid::VisitCells(const Query& query, const CellRange& lo, const CellRange& hi,
                                NearestHit& nearest) const {
-  CellRange lo{}, hi{};
-  for (int axis = 0; axis < 3; ++axis) {
-    lo[axis] = std::max<std::int64_t>(from[axis], 0);
-    hi[axis] = std::min<std::int64_t>(to[axis], cells_[axis] - 1);
-    // A block wholly outside the grid has no cells.
-    if (lo[axis] > hi[axis]) return;
-  }
+  Gathered gathered;
+  GatherCells(query, lo, hi, gathered, nearest);
+  OfferGathered(query, gathered, nearest);
+}
+
+void ScattererGrid::OfferGathered(const Query& query, Gathered& gathered, NearestHit& nearest) {
+  OfferEach(query, gathered.items.data(), gathered.taken, nearest);
+  gathered.taken = 0;
+}
+
+// The cells' scatterers are gathered first, a cell's whole slots copied at
+// once: one test loop over all of them, rather than one a cell of a length no
+// branch predicts. They are tested when no more fit.
+void ScattererGrid::GatherCells(const Query& query, const CellRange& lo, const CellRange& hi, Gathered& gathered,
+                                NearestHit& nearest) const {
   const std::uint16_t* const counts = cellCount_.data();
   const std::int32_t* const slots = slots_.data();
   const std::size_t capacity = capacity_;
@@ -291,12 +300,20 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
           OfferEach(query, slots + cell * capacity, counts[cell], nearest);
     return;
   }
-  // The cells' scatterers are gathered first, a cell's whole slots copied
-  // at once: one test loop over all of them, rather than one a cell of a
-  // length no branch predicts.
-  std::array<std::int32_t, GatherSlots> gathered;
-  std::int32_t* const into = gathered.data();
-  std::size_t taken = 0;
+  std::int32_t* const into = gathered.items.data();
+  std::size_t taken = gathered.taken;
+  const std::size_t planes = (lastPlane - firstPlane) / planeStride + 1;
+  if (capacity == SlotRun && taken + planes * rows * rowCells * SlotRun <= GatherSlots) {
+    // The usual block: one run of slots a cell, all of them fitting.
+    for (std::size_t plane = firstPlane; plane <= lastPlane; plane += planeStride)
+      for (std::size_t row = plane; row < plane + rows * rowStride; row += rowStride)
+        for (std::size_t cell = row; cell < row + rowCells; ++cell) {
+          std::memcpy(into + taken, slots + cell * SlotRun, SlotRun * sizeof(std::int32_t));
+          taken += counts[cell];
+        }
+    gathered.taken = taken;
+    return;
+  }
   for (std::size_t plane = firstPlane; plane <= lastPlane; plane += planeStride)
     for (std::size_t row = plane; row < plane + rows * rowStride; row += rowStride)
       for (std::size_t cell = row; cell < row + rowCells; ++cell) {
@@ -305,13 +322,11 @@ void ScattererGrid::VisitCells(const Query& query, const CellRange& from, const 
           taken = 0;
         }
         const std::int32_t* const from = slots + cell * capacity;
-        std::memcpy(into + taken, from, SlotRun * sizeof(std::int32_t));
-        // The usual cell has one run of slots; known here, its copy is one move.
-        for (std::size_t run = SlotRun; run < capacity; run += SlotRun)
+        for (std::size_t run = 0; run < capacity; run += SlotRun)
           std::memcpy(into + taken + run, from + run, SlotRun * sizeof(std::int32_t));
         taken += counts[cell];
       }
-  OfferEach(query, into, taken, nearest);
+  gathered.taken = taken;
 }
 
 void ScattererGrid::OfferEach(const Query& query, const std::int32_t* items, std::size_t count, NearestHit& nearest) {
@@ -324,10 +339,12 @@ void ScattererGrid::OfferEach(const Query& query, const std::int32_t* items, std
   }
 }
 
-// Cell by cell along the ray (Amanatides and Woo), searching the block of
-// `border` cells around each, which holds every centre within `reach` of the
-// ray's stretch in the cell; the ray's cells may lie outside the grid by up
-// to the border.
+// Along the ray in stretches of about a cell: every centre the formula can hit
+// within a stretch lies within `reach` of it, so in its box widened by the
+// reach and by the rounding of a centre's cell and of the box's own faces.
+// Each box's cells not in the box before are searched, until the nearest hit
+// found lies before the next stretch. Only where the ray is within `border`
+// cells of the cavity.
 void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, double reach, NearestHit& nearest) const {
   const std::array<double, 3> p = Components(query.position);
   const std::array<double, 3> d = Components(query.direction);
@@ -351,67 +368,53 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, double
   }
   if (enter > exit) return;
 
-  CellRange cell{}, step{};
-  std::array<double, 3> nextCrossing{}, crossingInterval{};
-  const auto k = static_cast<double>(border);
-  for (int axis = 0; axis < 3; ++axis) {
-    const double start = p[axis] + enter * d[axis];
-    const double virtualCell = std::floor((start - low_[axis]) / cellSide_);
-    cell[axis] = static_cast<std::int64_t>(std::clamp(virtualCell, -k - 1, static_cast<double>(cells_[axis]) + k));
-    if (std::fabs(d[axis]) < NegligibleComponent) {
-      nextCrossing[axis] = NeverReached;
-      continue;
-    }
-    step[axis] = d[axis] > 0 ? 1 : -1;
-    const double boundary = low_[axis] + static_cast<double>(cell[axis] + (d[axis] > 0 ? 1 : 0)) * cellSide_;
-    nextCrossing[axis] = (boundary - p[axis]) / d[axis];
-    crossingInterval[axis] = cellSide_ / std::fabs(d[axis]);
-  }
-
-  // Along an axis the ray moves on, every point of it lies ahead of the
-  // photon: a layer of cells behind the photon by more than the reach (and
-  // the rounding of its face and of a root) holds no centre it can hit, in
-  // any block.
-  CellRange lowest{}, highest{};
-  const double behindReach = reach + 2 * margin_ + query.rounding * query.length;
-  for (int axis = 0; axis < 3; ++axis) {
-    // Ahead, the blocks reach as far as the walk goes.
-    lowest[axis] = step[axis] < 0 ? std::numeric_limits<std::int64_t>::min() : cell[axis] - border;
-    highest[axis] = step[axis] > 0 ? std::numeric_limits<std::int64_t>::max() : cell[axis] + border;
-    if (enter != 0 || step[axis] == 0) continue;
-    const double face = low_[axis] + static_cast<double>(cell[axis] + (step[axis] > 0 ? 0 : 1)) * cellSide_;
-    const double behind = step[axis] > 0 ? p[axis] - face : face - p[axis];
-    std::int64_t layers = 0;
-    while (layers < border && behind + static_cast<double>(layers) * cellSide_ <= behindReach) ++layers;
-    if (step[axis] > 0) {
-      lowest[axis] = cell[axis] - layers;
-    } else {
-      highest[axis] = cell[axis] + layers;
-    }
-  }
-  const auto visit = [&](CellRange from, CellRange to) {
-    for (int axis = 0; axis < 3; ++axis) {
-      from[axis] = std::max(from[axis], lowest[axis]);
-      to[axis] = std::min(to[axis], highest[axis]);
-    }
-    VisitCells(query, from, to, nearest);
-  };
-
-  // First the block around the first cell, then at each crossing the far
-  // face of the block around the next.
-  visit({cell[0] - border, cell[1] - border, cell[2] - border}, {cell[0] + border, cell[1] + border, cell[2] + border});
+  const double widened = reach + 2 * margin_;
+  // A product rounds once more than a quotient, far within the margin.
+  const double inverseSide = 1 / cellSide_;
+  const double stretch = query.length > 0 ? cellSide_ / query.length : NeverReached;
+  // Nothing searched yet: a box beyond every cell.
+  CellRange seenLow = cells_, seenHigh = cells_;
+  Gathered gathered;
+  // From as far behind the photon as rounding can put a root.
+  double from = enter - query.rounding;
   for (;;) {
-    const int axis =
-        static_cast<int>(std::min_element(nextCrossing.begin(), nextCrossing.end()) - nextCrossing.begin());
-    if (nextCrossing[axis] > std::min(exit, nearest.distance + query.rounding + distanceAllowance)) break;
-    cell[axis] += step[axis];
-    // Past the grid, moving away from it: no block ahead can reach it.
-    if (step[axis] > 0 ? cell[axis] - border >= cells_[axis] : cell[axis] + border < 0) break;
-    nextCrossing[axis] += crossingInterval[axis];
-    CellRange from = {cell[0] - border, cell[1] - border, cell[2] - border};
-    CellRange to = {cell[0] + border, cell[1] + border, cell[2] + border};
-    from[axis] = to[axis] = cell[axis] + step[axis] * border;
-    visit(from, to);
+    const double limit = std::min(exit, nearest.distance + query.rounding + distanceAllowance);
+    double to = std::min(from + stretch, limit);
+    if (!(to > from)) to = limit;  // a stretch lost to rounding: the rest at once
+    CellRange low{}, high{};
+    for (int axis = 0; axis < 3; ++axis) {
+      const double a = p[axis] + from * d[axis], b = p[axis] + to * d[axis];
+      low[axis] = ClampedCell((std::min(a, b) - widened - low_[axis]) * inverseSide, cells_[axis]);
+      high[axis] = ClampedCell((std::max(a, b) + widened - low_[axis]) * inverseSide, cells_[axis]);
+    }
+    GatherCellsOutside(query, low, high, seenLow, seenHigh, gathered, nearest);
+    OfferGathered(query, gathered, nearest);
+    if (!(to < std::min(exit, nearest.distance + query.rounding + distanceAllowance))) return;
+    from = to;
+    seenLow = low;
+    seenHigh = high;
+  }
+}
+
+// Gathers the cells from `low` to `high` outside the box from `seenLow` to `seenHigh`:
+// along each axis in turn, the slabs below and above the seen box, and then
+// what lies within it along that axis.
+void ScattererGrid::GatherCellsOutside(const Query& query, CellRange low, CellRange high, const CellRange& seenLow,
+                                       const CellRange& seenHigh, Gathered& gathered, NearestHit& nearest) const {
+  for (int axis = 0; axis < 3; ++axis) {
+    if (low[axis] < seenLow[axis]) {
+      CellRange below = high;
+      below[axis] = std::min(high[axis], seenLow[axis] - 1);
+      GatherCells(query, low, below, gathered, nearest);
+    }
+    if (high[axis] > seenHigh[axis]) {
+      CellRange above = low;
+      above[axis] = std::max(low[axis], seenHigh[axis] + 1);
+      GatherCells(query, above, high, gathered, nearest);
+    }
+    low[axis] = std::max(low[axis], seenLow[axis]);
+    high[axis] = std::min(high[axis], seenHigh[axis]);
+    if (low[axis] > high[axis]) return;
   }
 }
 

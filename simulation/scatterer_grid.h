@@ -19,8 +19,8 @@ namespace photonsim {
 // with the same formula and the same comparisons. Where its geometric
 // reasoning does not hold (sizes or radius of 0 or less, magnitudes where the
 // formula could overflow), and over a medium it was not built for, it tests
-// every scatterer as the brute force does. A direction of about unit length is followed cell by cell; one far
-// from it (the formula then reaches sideways) is searched in growing boxes.
+// every scatterer as the brute force does. A direction of about unit length is followed a cell's length at a
+// time; one far from it (the formula then reaches sideways) is searched in growing boxes.
 class ScattererGrid {
  public:
   explicit ScattererGrid(SimdTarget target = BestSimdTarget()) : target_(target) {}
@@ -57,7 +57,19 @@ class ScattererGrid {
 
   static BuiltFor Identify(const MediumView& medium);
   bool Answers(const MediumView& medium, const Vec3& p, const Vec3& d) const;
-  void VisitCells(const Query& query, const CellRange& from, const CellRange& to, NearestHit& nearest) const;
+  // The cells from `lo` to `hi`, both within the grid, lo <= hi.
+  void VisitCells(const Query& query, const CellRange& lo, const CellRange& hi, NearestHit& nearest) const;
+  // Scatterers gathered from cells, up to GatherSlots, to be tested at once.
+  static constexpr std::size_t GatherSlots = 512;
+  struct Gathered {
+    std::array<std::int32_t, GatherSlots> items;
+    std::size_t taken = 0;
+  };
+  void GatherCells(const Query& query, const CellRange& lo, const CellRange& hi, Gathered& gathered,
+                   NearestHit& nearest) const;
+  static void OfferGathered(const Query& query, Gathered& gathered, NearestHit& nearest);
+  void GatherCellsOutside(const Query& query, CellRange low, CellRange high, const CellRange& seenLow,
+                          const CellRange& seenHigh, Gathered& gathered, NearestHit& nearest) const;
   void WalkAlongRay(const Query& query, std::int64_t border, double reach, NearestHit& nearest) const;
   bool SearchGrowingBoxes(const Query& query, NearestHit& nearest) const;
   static void OfferEach(const Query& query, const std::int32_t* items, std::size_t count, NearestHit& nearest);

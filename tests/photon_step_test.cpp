@@ -132,7 +132,11 @@ TEST(FindNearestScatterer, StrictComparisonsDecideEveryBorderCase) {
       {"no nearer than best", {{50, 50, 10}}, 7.5, false, 0, 7.5},
       {"at NoHitDistance", {{50, 50, 10002.5}}, NoHitDistance, false, 0, NoHitDistance},
       {"nearest of three", {{50, 50, 30}, {50, 50, 10.5}, {50, 50, 10}}, NoHitDistance, true, 2, 7.5},
-      {"tie, lowest index", {{50, 50, 30}, {51, 50, 10}, {49, 50, 10}}, NoHitDistance, true, 1,
+      {"tie, lowest index",
+       {{50, 50, 30}, {51, 50, 10}, {49, 50, 10}},
+       NoHitDistance,
+       true,
+       1,
        (20 - std::sqrt(21.0)) / 2},
   };
   for (const auto& c : cases) {
@@ -286,6 +290,32 @@ TEST(PhotonStep, FloatingPointFaultsFailWithTheirMessage) {
   }
 }
 
+// 0 × ∞, a normal's zero component times an infinite one of the direction,
+// is invalid, and no step moves such a photon, in the medium or without one.
+TEST(PhotonStep, AnInfiniteDirectionComponentFailsAsInvalid) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (const Vec3 direction : {Vec3{infinity, 0, 1}, Vec3{0, 0, infinity}}) {
+    for (const std::vector<Vec3>& centres : {std::vector<Vec3>{}, std::vector<Vec3>{{50, 50, 10.5}}}) {
+      SCOPED_TRACE(testing::Message() << direction.x << ' ' << direction.z << ", " << centres.size() << " scatterers");
+      SimulationState state = Medium(direction, centres);
+      EXPECT_EQ(FailureOf(state), InvalidOperationMessage);
+      EXPECT_EQ(PhotonPosition(state), (Vec3{50, 50, 0}));
+      EXPECT_EQ(state.PathLength, 0.0);
+      EXPECT_FALSE(state.PathDone);
+    }
+  }
+}
+
+// A failed step leaves no fault behind for the next one to report.
+TEST(PhotonStep, AStepAfterAFailedOneFailsOnlyOfItsOwnFaults) {
+  SimulationState failing = Medium({0, 0, std::numeric_limits<double>::denorm_min()});
+  ASSERT_EQ(FailureOf(failing), OverflowMessage);
+  SimulationState fine = Medium({0, 0, 1}, {{50, 50, 10.5}});
+  const StepResult step = PhotonStep(fine);
+  EXPECT_EQ(step.kind, StepKind::Scattered);
+  EXPECT_EQ(step.point, (Vec3{50, 50, 8}));
+}
+
 // Every lower bin bound is computed: with L = 1e308 the second one (2 × L)
 // overflows after the photon has reached its wall. With L = 1.78e306 only
 // 101 × L, an upper bound never needed for this path, would.
@@ -317,8 +347,8 @@ TEST(AddToFlightHistogram, CountsOpenBinsOfWidthLOver20) {
     double pathLength;
     int bin;
   } cases[] = {
-      {5.0, NoBin}, {5.5, 0}, {10.0, NoBin}, {99.99, 18}, {100.0, NoBin}, {502.0, 99}, {504.999, 99}, {505.0, NoBin},
-      {1e4, NoBin},
+      {5.0, NoBin}, {5.5, 0},      {10.0, NoBin},  {99.99, 18},  {100.0, NoBin},
+      {502.0, 99},  {504.999, 99}, {505.0, NoBin}, {1e4, NoBin},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pathLength);
