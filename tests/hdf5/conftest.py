@@ -10,10 +10,12 @@ BATCH = os.environ.get("PHOTONSIM_BATCH", "")
 MPI = os.environ.get("PHOTONSIM_MPI", "")
 MPIEXEC = os.environ.get("MPIEXEC", "")
 # Options of mpirun that let it run anywhere the tests run: as root, more
-# ranks than cores, shared memory only.
+# ranks than cores, shared memory only. OpenMPI's own allocations at exit
+# read as leaks to AddressSanitizer, which would fail every rank of the
+# sanitized build: the ranks skip the leak check, as in the C++ tests.
 MPIRUN_OPTIONS = ["-q", "--timeout", "120", "--oversubscribe", "--mca", "pml", "ob1", "--mca", "btl", "self,vader",
-                  "--mca", "btl_vader_single_copy_mechanism", "none"] + (["--allow-run-as-root"] if os.geteuid() == 0
-                                                                         else [])
+                  "--mca", "btl_vader_single_copy_mechanism", "none", "-x", "ASAN_OPTIONS=detect_leaks=0"] + (
+                      ["--allow-run-as-root"] if os.geteuid() == 0 else [])
 WALL_NAMES = ("output", "incident", "x0", "xL", "y0", "yL")
 OUTCOMES = {"wall": 0, "trapped": 1, "cutoff": 2}
 FACES = WALL_NAMES + ("none",)
