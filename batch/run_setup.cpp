@@ -13,10 +13,6 @@
 #include "batch/summary_output.h"
 #include "simulation/simulation_error.h"
 
-#ifndef PHOTONSIM_VERSION
-#error "PHOTONSIM_VERSION names the program's version"
-#endif
-
 namespace photonsim::batch {
 namespace {
 
@@ -135,29 +131,7 @@ void WriteRows(RunFiles& files, const PathRecord& record) {
 
 std::vector<Attribute> RunDescription(const BatchOptions& options, const Parameters& parameters,
                                       const std::string& program) {
-  std::string until;
-  for (const PrecisionTarget& target : options.until) until += (until.empty() ? "" : " ") + target.text;
-  const Vec3& direction = parameters.direction;
-  return {{"program", program},
-          {"version", std::string(PHOTONSIM_VERSION)},
-          {"command_line", options.commandLine},
-          {"scatterers", std::int64_t{parameters.scatterers}},
-          {"radius", parameters.radius},
-          {"lx", parameters.cavity.lx},
-          {"ly", parameters.cavity.ly},
-          {"l", parameters.cavity.l},
-          {"direction", std::vector<double>{direction.x, direction.y, direction.z}},
-          {"wall_reflection", parameters.cavity.wallReflection},
-          {"output_reflection", parameters.cavity.outputReflection},
-          {"first_path", options.firstPath},
-          {"most_paths", options.paths},
-          {"max_scatterings", std::int64_t{options.maxScatterings}},
-          {"search", std::string(options.search == SearchMethod::Grid ? "grid" : "brute")},
-          {"generator", std::string(options.generator == Generator::Lcg ? "lcg" : "philox")},
-          {"seed", options.seed},
-          {"threads", std::int64_t{options.threads}},
-          {"until", until},
-          {"paths_between_precision_checks", PathsBetweenPrecisionChecks}};
+  return photonsim::RunDescription(program, options.commandLine, parameters, RunOptionsOf(options));
 }
 
 std::string StoppedBy(const RunResult& result, const BatchOptions& options) {

@@ -2,10 +2,6 @@
 
 #include <pybind11/stl.h>
 
-#ifndef PHOTONSIM_VERSION
-#error "PHOTONSIM_VERSION names the program's version"
-#endif
-
 namespace photonsim::python {
 namespace {
 
@@ -53,31 +49,7 @@ std::string CallText(const RunCall& call) {
 }
 
 std::vector<Attribute> RunDescription(const RunCall& call, const RunSetUp& setUp) {
-  const Parameters& parameters = setUp.parameters;
-  const RunOptions& options = setUp.options;
-  std::string until;
-  for (const PrecisionTarget& target : options.until) until += (until.empty() ? "" : " ") + target.text;
-  const Vec3& direction = parameters.direction;
-  return {{"program", std::string(Program)},
-          {"version", std::string(PHOTONSIM_VERSION)},
-          {"command_line", CallText(call)},
-          {"scatterers", std::int64_t{parameters.scatterers}},
-          {"radius", parameters.radius},
-          {"lx", parameters.cavity.lx},
-          {"ly", parameters.cavity.ly},
-          {"l", parameters.cavity.l},
-          {"direction", std::vector<double>{direction.x, direction.y, direction.z}},
-          {"wall_reflection", parameters.cavity.wallReflection},
-          {"output_reflection", parameters.cavity.outputReflection},
-          {"first_path", options.first},
-          {"most_paths", options.count},
-          {"max_scatterings", std::int64_t{options.maxScatterings}},
-          {"search", std::string(options.search == SearchMethod::Grid ? "grid" : "brute")},
-          {"generator", std::string(options.media.generator == Generator::Lcg ? "lcg" : "philox")},
-          {"seed", options.media.seed},
-          {"threads", std::int64_t{options.threads}},
-          {"until", until},
-          {"paths_between_precision_checks", PathsBetweenPrecisionChecks}};
+  return photonsim::RunDescription(Program, CallText(call), setUp.parameters, setUp.options);
 }
 
 }  // namespace photonsim::python

@@ -77,8 +77,8 @@ class AbandonOnExit {
 
 // Counts the batch's paths in order and hands them on, as one thread would
 // have: a failure ends the run there. Returns how the run ended, if it did.
-std::optional<RunEnd> TakeInOrder(const Batch& batch, std::int64_t done, const RunOptions& paths,
-                                  RunSummary& summary, const PathConsumer& consume) {
+std::optional<RunEnd> TakeInOrder(const Batch& batch, std::int64_t done, const RunOptions& paths, RunSummary& summary,
+                                  const PathConsumer& consume) {
   for (std::size_t i = 0; i < batch.Count(); ++i) {
     const TracedPath& path = batch[i];
     if (!path.traced) return RunEnd::Stopped;

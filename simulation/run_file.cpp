@@ -12,6 +12,10 @@
 
 #include "simulation/simulation_error.h"
 
+#ifndef PHOTONSIM_VERSION
+#error "PHOTONSIM_VERSION names the program's version"
+#endif
+
 namespace photonsim {
 namespace {
 
@@ -423,6 +427,33 @@ void RunFile::Finish(const FaceHistograms& histograms, double cavityL, const std
     if (written_ != name_) std::remove(written_.c_str());
     throw SimulationError("cannot write '" + name_ + "': " + Reason(error));
   }
+}
+
+std::vector<Attribute> RunDescription(const std::string& program, const std::string& commandLine,
+                                      const Parameters& parameters, const RunOptions& run) {
+  std::string until;
+  for (const PrecisionTarget& target : run.until) until += (until.empty() ? "" : " ") + target.text;
+  const Vec3& direction = parameters.direction;
+  return {{"program", program},
+          {"version", std::string(PHOTONSIM_VERSION)},
+          {"command_line", commandLine},
+          {"scatterers", std::int64_t{parameters.scatterers}},
+          {"radius", parameters.radius},
+          {"lx", parameters.cavity.lx},
+          {"ly", parameters.cavity.ly},
+          {"l", parameters.cavity.l},
+          {"direction", std::vector<double>{direction.x, direction.y, direction.z}},
+          {"wall_reflection", parameters.cavity.wallReflection},
+          {"output_reflection", parameters.cavity.outputReflection},
+          {"first_path", run.first},
+          {"most_paths", run.count},
+          {"max_scatterings", std::int64_t{run.maxScatterings}},
+          {"search", std::string(run.search == SearchMethod::Grid ? "grid" : "brute")},
+          {"generator", std::string(run.media.generator == Generator::Lcg ? "lcg" : "philox")},
+          {"seed", run.media.seed},
+          {"threads", std::int64_t{run.threads}},
+          {"until", until},
+          {"paths_between_precision_checks", PathsBetweenPrecisionChecks}};
 }
 
 std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds) {

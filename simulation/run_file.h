@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "simulation/histogram_csv.h"
+#include "simulation/parameters.h"
 #include "simulation/path_tracer.h"
+#include "simulation/run.h"
 #include "simulation/run_summary.h"
 
 namespace photonsim {
@@ -69,6 +71,11 @@ class RunFile {
   bool finished_ = false;
   std::optional<std::string> failure_;  // of the first write that failed
 };
+
+// What a run file says of how to make it again: `program`, the version,
+// `commandLine` (the call that made it), the parameters and the run's options.
+std::vector<Attribute> RunDescription(const std::string& program, const std::string& commandLine,
+                                      const Parameters& parameters, const RunOptions& run);
 
 // The summary's figures as attributes, by the names the module's summary uses.
 std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds);

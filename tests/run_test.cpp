@@ -126,7 +126,10 @@ TEST(RunPaths, TracesNothingOnceStopped) {
 
 // The paths traced before the consumer set the stop are handed on; no path
 // of the next batch is, on any number of threads.
-TEST(RunPaths, AStopSetWhileTheFirstBatchIsHandedOnEndsTheRunAfterIt) {
+// While the first thread hands a batch on, the others trace the next: a stop
+// then ends the run after the batch and the paths of the next one already
+// traced, in path order. With one thread, after the batch itself.
+TEST(RunPaths, AStopSetWhileTheFirstBatchIsHandedOnEndsTheRunWithThePathsTracedBeforeIt) {
   for (const int threads : {1, 2}) {
     SCOPED_TRACE(threads);
     const std::int64_t first = 30;
@@ -136,15 +139,16 @@ TEST(RunPaths, AStopSetWhileTheFirstBatchIsHandedOnEndsTheRunAfterIt) {
     run.stop = &stop;
     RunSummary summary;
     std::vector<std::int64_t> handed;
-    RunPaths(ConvertParameters(ParameterTexts{}), run, summary, [&](const PathRecord& r) {
+    const RunEnd end = RunPaths(ConvertParameters(ParameterTexts{}), run, summary, [&](const PathRecord& r) {
       handed.push_back(r.path);
       if (r.path == first + batch - 1) stop = true;
       return true;
     });
-    ASSERT_EQ(handed.size(), static_cast<std::size_t>(batch));
-    EXPECT_EQ(handed.front(), first);
-    EXPECT_EQ(handed.back(), first + batch - 1);
-    EXPECT_EQ(summary.paths, batch);
+    EXPECT_EQ(end, RunEnd::Stopped);
+    ASSERT_GE(handed.size(), static_cast<std::size_t>(batch));
+    ASSERT_LE(handed.size(), static_cast<std::size_t>(threads == 1 ? batch : 2 * batch));
+    for (std::size_t i = 0; i < handed.size(); ++i) ASSERT_EQ(handed[i], first + static_cast<std::int64_t>(i));
+    EXPECT_EQ(summary.paths, static_cast<std::int64_t>(handed.size()));
   }
 }
 
