@@ -100,7 +100,7 @@ RunFiles::RunFiles(const BatchOptions& options, std::vector<Attribute> descripti
       histogram(options.histogramFile),
       exits(options.exitsFile),
       description(std::move(description)),
-      wallsReflect(cavity.wallReflection > 0 || cavity.outputReflection > 0) {
+      cavity(cavity) {
   if (!options.hdf5File.empty()) hdf5 = std::make_unique<RunFile>(options.hdf5File);
 }
 
@@ -110,7 +110,7 @@ void RunFiles::Truncate() {
   exits.Truncate();
   if (std::ostream* rows = perPath.Stream()) WritePerPathHeader(*rows);
   if (std::ostream* rows = exits.Stream()) WriteExitsHeader(*rows);
-  if (hdf5) hdf5->Create(description, wallsReflect);
+  if (hdf5) hdf5->Create(description, cavity);
 }
 
 bool RunFiles::OnStandardOutput() const {

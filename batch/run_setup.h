@@ -67,7 +67,7 @@ struct RunFiles {
   Destination exits;
   std::unique_ptr<RunFile> hdf5;
   std::vector<Attribute> description;
-  bool wallsReflect;
+  Cavity cavity;
 };
 
 // The per-path and exit rows of a record, to the files that take them;

@@ -26,8 +26,7 @@ RunFileOutput::RunFileOutput(const std::filesystem::path& name, const std::vecto
     const py::gil_scoped_release release;
     try {
       file_ = std::make_unique<RunFile>(name.string());
-      // Without walls that reflect, the shares and exits would repeat the paths' table.
-      file_->Create(description, cavity.wallReflection > 0 || cavity.outputReflection > 0);
+      file_->Create(description, cavity);
     } catch (const SimulationError& error) {
       failure = error.what();
     }

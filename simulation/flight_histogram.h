@@ -18,6 +18,15 @@ inline constexpr int NoBin = -1;
 inline double BinLowerBound(int bin, double cavityL) { return (bin * cavityL) / BinDivisor; }
 inline double BinUpperBound(int bin, double cavityL) { return ((bin + 1) * cavityL) / BinDivisor; }
 
+// Edge i is the lower bound of bin i + 1; the last, the upper bound of the last bin.
+using BinEdges = std::array<double, HistogramBins + 1>;
+inline BinEdges BinEdgesOf(double cavityL) {
+  BinEdges edges{};
+  for (int i = 0; i < HistogramBins; ++i) edges[static_cast<std::size_t>(i)] = BinLowerBound(i + 1, cavityL);
+  edges[HistogramBins] = BinUpperBound(HistogramBins, cavityL);
+  return edges;
+}
+
 // Adds `share` of a path of `length` to `histogram`; returns the index of the
 // bin it went into, or NoBin. Every lower bound is computed, and an upper
 // bound wherever the lower one lies below the length, so a cavity large

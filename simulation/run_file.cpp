@@ -275,7 +275,7 @@ RunFile::RunFile(const std::string& name) : name_(name) {
   written_ = pattern;
 }
 
-void RunFile::Create(const std::vector<Attribute>& description, bool wallsReflect) {
+void RunFile::Create(const std::vector<Attribute>& description, const Cavity& cavity) {
   KeepLibraryOutOfExit();
   SilenceLibraryMessages();
   const Writing check(name_);
@@ -310,7 +310,7 @@ void RunFile::Create(const std::vector<Attribute>& description, bool wallsReflec
                                      check);
     // With walls that reflect nothing every path leaves whole where it
     // ends: the shares and the exits would repeat the table.
-    if (!wallsReflect) return;
+    if (!(cavity.wallReflection > 0 || cavity.outputReflection > 0)) return;
     shares_ = std::make_unique<Table>(paths.get(),
                                       std::vector<Table::Column>{{"transmitted", H5T_NATIVE_DOUBLE, 1, 8},
                                                                  {"reflected", H5T_NATIVE_DOUBLE, 1, 8},
@@ -402,10 +402,7 @@ void RunFile::Finish(const FaceHistograms& histograms, double cavityL, const std
   }
   {
     Handle group = CreateGroup(file_, "histogram", check);
-    std::array<double, HistogramBins + 1> edges{};
-    // Edge i is the lower bound of bin i + 1; the last, the upper bound of the last bin.
-    for (int i = 0; i < HistogramBins; ++i) edges[static_cast<std::size_t>(i)] = BinLowerBound(i + 1, cavityL);
-    edges[HistogramBins] = BinUpperBound(HistogramBins, cavityL);
+    const BinEdges edges = BinEdgesOf(cavityL);
     WriteDataset(group.get(), "bin_edges", edges.data(), edges.size(), check);
     WriteDataset(group.get(), "total", histograms.total.data(), HistogramBins, check);
     WriteDataset(group.get(), "transmitted", histograms.transmitted.data(), HistogramBins, check);
@@ -413,6 +410,7 @@ void RunFile::Finish(const FaceHistograms& histograms, double cavityL, const std
     WriteDataset(group.get(), "sides", histograms.sides.data(), HistogramBins, check);
     Handle figures = CreateGroup(file_, "summary", check);
     WriteAttributes(figures.get(), summary, check);
+    WriteAttributes(figures.get(), {{"ended_on_wall_faces", std::string("output, incident, x0, xL, y0, yL")}}, check);
   }
   check(H5Adelete(file_, "status"));
   WriteAttributes(file_, {{"status", status.state}, {"status_detail", status.detail}}, check);
@@ -478,7 +476,6 @@ std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elaps
     figures.push_back({"mean_" + std::string(name) + "_share_standard_error", share.standardError});
   }
   figures.push_back({"ended_on_wall", std::vector<std::int64_t>(summary.endsOnWall.begin(), summary.endsOnWall.end())});
-  figures.push_back({"ended_on_wall_faces", std::string("output, incident, x0, xL, y0, yL")});
   figures.push_back({"ended_on_no_wall", summary.endsOnNoWall});
   figures.push_back({"unbinned", summary.unbinned});
   figures.push_back({"elapsed_seconds", elapsedSeconds});

@@ -47,10 +47,10 @@ class RunFile {
   ~RunFile();  // unfinished: removes what it wrote
 
   // Creates the file with its description, as the run starts, removing an
-  // earlier file of the name; the shares
-  // and the exits only when walls reflect. Throws SimulationError when a
-  // write fails (a full disk), as do the others.
-  void Create(const std::vector<Attribute>& description, bool wallsReflect);
+  // earlier file of the name; the shares and the exits only when `cavity`'s
+  // walls reflect. Throws SimulationError when a write fails (a full disk),
+  // as do the others.
+  void Create(const std::vector<Attribute>& description, const Cavity& cavity);
   void Add(const PathRecord& record);
   // Writes the rest of the table, the histograms, the summary and the
   // status, and gives the file its name; throws SimulationError when a write
