@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "simulation/random_source.h"
 
@@ -22,14 +23,6 @@ constexpr std::uint32_t KeyIncrement0 = 0x9E3779B9u;
 constexpr std::uint32_t KeyIncrement1 = 0xBB67AE85u;
 constexpr int Rounds = 10;
 
-// Blocks computed side by side: each of the four words in a lane array, so
-// that a round is a few vector instructions over all of them, enough of them
-// independent to hide the multiplies' latency.
-constexpr std::int32_t BlockLanes = 32;
-// Three lane groups give 192 draws, the coordinates of 64 whole centres.
-constexpr std::int32_t GroupsPerBatch = 3;
-constexpr std::int32_t CentresPerBatch = GroupsPerBatch * BlockLanes * 2 / 3;
-
 std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
 std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
 
@@ -44,77 +37,124 @@ struct Stream {
   std::uint64_t path;
 };
 
-// Eight blocks' words, one in the low half of each 64-bit lane: a product is
-// then the unsigned 32 × 32 -> 64-bit multiply of the low halves, one
-// instruction a lane group (pmuludq), which is all the target adds. It reads
-// only the low halves, so the rounds leave the high halves unmasked; readers
-// of the words take the low halves.
-using Lanes = std::uint64_t __attribute__((vector_size(64)));
-using DoubleLanes = double __attribute__((vector_size(64)));
 constexpr std::uint64_t Word = 0xffffffffu;
-constexpr std::int32_t LanesPerVector = 8;
 
-// Fraction's value in each lane (passed by reference: a vector of 64 bytes
-// crosses no function of another target), without a conversion instruction: a whole
-// number x below 2^52 is the double 2^52 + x, bit pattern 0x433 << 52 | x,
-// less 2^52, exactly. The 53-bit number is split into its top 21 bits and
-// its low 32; the top part times 2^32, the sum and the scaling are exact.
-[[gnu::always_inline]] inline void LaneFractions(const Lanes& low, const Lanes& high, DoubleLanes& fractions) {
+// Whole numbers below 2^53 as doubles, exactly, without AVX-512's 64-bit
+// conversion: each number is split into its top 21 bits and its low 32, each
+// the double 2^52 + x (bit pattern 0x433 << 52 | x) less 2^52, and the top
+// part times 2^32 added.
+template <typename Words, typename Doubles>
+[[gnu::always_inline]] inline void SplitToDoubles(const Words& bits, Doubles& values) {
   constexpr std::uint64_t Exponent52 = 0x4330000000000000u;
   constexpr double TwoTo52 = 0x1p52;
-  const Lanes bits = ((high << 32) | (low & Word)) >> (64 - FractionBits);
-  const DoubleLanes top = __builtin_bit_cast(DoubleLanes, (bits >> 32) | Exponent52) - TwoTo52;
-  const DoubleLanes bottom = __builtin_bit_cast(DoubleLanes, (bits & Word) | Exponent52) - TwoTo52;
-  fractions = (top * 0x1p32 + bottom) * FractionScale;
+  const Doubles top = __builtin_bit_cast(Doubles, (bits >> 32) | Exponent52) - TwoTo52;
+  const Doubles bottom = __builtin_bit_cast(Doubles, (bits & Word) | Exponent52) - TwoTo52;
+  values = top * 0x1p32 + bottom;
 }
 
-// The lanes as the target's registers; __builtin_bit_cast, a cast and not a
-// call, passes no vector across a function of another target.
-struct Avx2Pieces {
-  __m256i piece[2];
+// A target's lanes: `Width` blocks a vector, each word of a block in the low
+// half of a 64-bit lane. A product is then the unsigned 32 × 32 -> 64-bit
+// multiply of the low halves, one instruction a vector (pmuludq), which is
+// all the target adds. It reads only the low halves, so the rounds leave the
+// high halves unmasked; readers of the words take the low halves. The
+// functions take and give vectors by reference: a vector wider than the
+// baseline's crosses no function of another target.
+struct Avx512Lanes {
+  static constexpr std::int32_t Width = 8;
+  using Words = std::uint64_t __attribute__((vector_size(64)));
+  using Doubles = double __attribute__((vector_size(64)));
+  using SignedWords = std::int64_t __attribute__((vector_size(64)));
+  static constexpr Words LaneNumber = {0, 1, 2, 3, 4, 5, 6, 7};
+  // Six vectors of counters hide the multiplies' latency, and their 24
+  // words still fit the 32 registers.
+  static constexpr std::int32_t BatchesTogether = 2;
+
+  // The masked form: the plain one starts from an undefined register, which
+  // GCC 12 takes for an uninitialised variable.
+  PHOTONSIM_TARGET_AVX512 static void Multiply(const Words& a, const Words& b, Words& product) {
+    product = __builtin_bit_cast(
+        Words, _mm512_maskz_mul_epu32(0xff, __builtin_bit_cast(__m512i, a), __builtin_bit_cast(__m512i, b)));
+  }
+  // Whole numbers below 2^53, exactly, in one instruction.
+  PHOTONSIM_TARGET_AVX512 static void ToDoubles(const Words& bits, Doubles& values) {
+    values = __builtin_convertvector(__builtin_bit_cast(SignedWords, bits), Doubles);
+  }
+  // The lanes of a and b interleaved: the first halves', then the second's.
+  PHOTONSIM_TARGET_AVX512 static void Interleave(const Doubles& a, const Doubles& b, Doubles& front, Doubles& back) {
+    front = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+    back = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+  }
 };
 
-PHOTONSIM_TARGET_AVX2 inline void MultiplyWordsAvx2(const Lanes& a, const Lanes& b, Lanes& product) {
-  const auto x = __builtin_bit_cast(Avx2Pieces, a), y = __builtin_bit_cast(Avx2Pieces, b);
-  Avx2Pieces p;
-  for (int i = 0; i < 2; ++i) p.piece[i] = _mm256_mul_epu32(x.piece[i], y.piece[i]);
-  product = __builtin_bit_cast(Lanes, p);
-}
-// The masked form: the plain one starts from an undefined register, which
-// GCC 12 takes for an uninitialised variable.
-PHOTONSIM_TARGET_AVX512 inline void MultiplyWordsAvx512(const Lanes& a, const Lanes& b, Lanes& product) {
-  product = __builtin_bit_cast(
-      Lanes, _mm512_maskz_mul_epu32(0xff, __builtin_bit_cast(__m512i, a), __builtin_bit_cast(__m512i, b)));
-}
+struct Avx2Lanes {
+  static constexpr std::int32_t Width = 4;
+  using Words = std::uint64_t __attribute__((vector_size(32)));
+  using Doubles = double __attribute__((vector_size(32)));
+  static constexpr Words LaneNumber = {0, 1, 2, 3};
+  // Sixteen registers hold one batch's 12 words.
+  static constexpr std::int32_t BatchesTogether = 1;
 
-using MultiplyWords = void (*)(const Lanes&, const Lanes&, Lanes&);
-
-constexpr std::int32_t VectorsPerGroup = BlockLanes / LanesPerVector;
-using GroupLanes = Lanes[4][VectorsPerGroup];
-
-// Blocks `first` .. `first` + BlockLanes - 1: word w of block first + 8 v + k
-// in lane k of c[w][v].
-template <MultiplyWords Multiply>
-[[gnu::always_inline]] inline void PhiloxLanes(const Stream& stream, std::uint64_t first, GroupLanes& c) {
-  constexpr std::int32_t Vectors = VectorsPerGroup;
-  constexpr Lanes LaneNumber = {0, 1, 2, 3, 4, 5, 6, 7};
-  for (std::int32_t v = 0; v < Vectors; ++v) {
-    const Lanes block = first + static_cast<std::uint64_t>(v * LanesPerVector) + LaneNumber;
-    c[0][v] = block & Word;
-    c[1][v] = block >> 32;
-    c[2][v] = Lanes{} + (stream.path & Word);
-    c[3][v] = Lanes{} + (stream.path >> 32);
+  PHOTONSIM_TARGET_AVX2 static void Multiply(const Words& a, const Words& b, Words& product) {
+    product =
+        __builtin_bit_cast(Words, _mm256_mul_epu32(__builtin_bit_cast(__m256i, a), __builtin_bit_cast(__m256i, b)));
   }
-  const Lanes multiplier0 = Lanes{} + RoundMultiplier0, multiplier1 = Lanes{} + RoundMultiplier1;
-  std::uint32_t key0 = Low(stream.seed), key1 = High(stream.seed);
+  PHOTONSIM_TARGET_AVX2 static void ToDoubles(const Words& bits, Doubles& values) { SplitToDoubles(bits, values); }
+  PHOTONSIM_TARGET_AVX2 static void Interleave(const Doubles& a, const Doubles& b, Doubles& front, Doubles& back) {
+    front = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    back = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  }
+};
+
+// The baseline's two lanes still run the rounds in about half the time of
+// Random123's scalar ones.
+struct Sse2Lanes {
+  static constexpr std::int32_t Width = 2;
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  using Doubles = double __attribute__((vector_size(16)));
+  static constexpr Words LaneNumber = {0, 1};
+  static constexpr std::int32_t BatchesTogether = 1;
+
+  static void Multiply(const Words& a, const Words& b, Words& product) {
+    product = __builtin_bit_cast(Words, _mm_mul_epu32(__builtin_bit_cast(__m128i, a), __builtin_bit_cast(__m128i, b)));
+  }
+  static void ToDoubles(const Words& bits, Doubles& values) { SplitToDoubles(bits, values); }
+  static void Interleave(const Doubles& a, const Doubles& b, Doubles& front, Doubles& back) {
+    front = __builtin_shufflevector(a, b, 0, 2);
+    back = __builtin_shufflevector(a, b, 1, 3);
+  }
+};
+
+// Counters of `Vectors` vectors: word w of vector v in c[w][v].
+template <typename Target, std::int32_t Vectors>
+using Counters = typename Target::Words[4][Vectors];
+
+// The blocks' counters: block numbers in words 0 and 1, the path in 2 and 3.
+template <typename Target, std::int32_t Vectors>
+[[gnu::always_inline]] inline void SetCounters(const Stream& stream, const typename Target::Words (&blocks)[Vectors],
+                                               Counters<Target, Vectors>& c) {
+  using Words = typename Target::Words;
+  for (std::int32_t v = 0; v < Vectors; ++v) {
+    c[0][v] = blocks[v] & Word;
+    c[1][v] = blocks[v] >> 32;
+    c[2][v] = Words{} + (stream.path & Word);
+    c[3][v] = Words{} + (stream.path >> 32);
+  }
+}
+
+// Philox's ten rounds over every lane, in place: counters in, words out.
+template <typename Target, std::int32_t Vectors>
+[[gnu::always_inline]] inline void PhiloxRounds(std::uint64_t seed, Counters<Target, Vectors>& c) {
+  using Words = typename Target::Words;
+  const Words multiplier0 = Words{} + RoundMultiplier0, multiplier1 = Words{} + RoundMultiplier1;
+  std::uint32_t key0 = Low(seed), key1 = High(seed);
   // Unrolled, the lanes stay in registers from round to round.
 #pragma GCC unroll 10
   for (int round = 0; round < Rounds; ++round) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (std::int32_t v = 0; v < Vectors; ++v) {
-      Lanes product0, product1;
-      Multiply(c[0][v], multiplier0, product0);
-      Multiply(c[2][v], multiplier1, product1);
+      Words product0, product1;
+      Target::Multiply(c[0][v], multiplier0, product0);
+      Target::Multiply(c[2][v], multiplier1, product1);
       c[0][v] = (product1 >> 32) ^ c[1][v] ^ key0;
       c[1][v] = product1;
       c[2][v] = (product0 >> 32) ^ c[3][v] ^ key1;
@@ -125,6 +165,9 @@ template <MultiplyWords Multiply>
   }
 }
 
+// PhiloxBlocks computes four vectors of consecutive blocks side by side.
+constexpr std::int32_t BlockVectors = 4;
+
 struct BlockRequest {
   Stream stream;
   std::uint64_t first;
@@ -132,33 +175,73 @@ struct BlockRequest {
   std::uint32_t* words;
 };
 
-// Whole lane groups of the request; returns how many blocks it wrote.
-template <MultiplyWords Multiply>
+// Whole groups of the request; returns how many blocks it wrote.
+template <typename Target>
 [[gnu::always_inline]] inline std::int32_t PhiloxGroups(const BlockRequest& request) {
-  const std::int32_t groups = request.count / BlockLanes;
-  GroupLanes lanes;
+  constexpr std::int32_t Width = Target::Width, BlocksPerGroup = BlockVectors * Width;
+  const std::int32_t groups = request.count / BlocksPerGroup;
+  Counters<Target, BlockVectors> lanes;
   for (std::int32_t g = 0; g < groups; ++g) {
-    PhiloxLanes<Multiply>(request.stream, request.first + static_cast<std::uint64_t>(g) * BlockLanes, lanes);
-    std::uint32_t* const out = request.words + static_cast<std::ptrdiff_t>(g) * BlockLanes * 4;
-    for (std::int32_t k = 0; k < BlockLanes; ++k)
-      for (int w = 0; w < 4; ++w)
-        out[4 * k + w] = static_cast<std::uint32_t>(lanes[w][k / LanesPerVector][k % LanesPerVector]);
+    const std::uint64_t first = request.first + static_cast<std::uint64_t>(g) * BlocksPerGroup;
+    typename Target::Words blocks[BlockVectors];
+    for (std::int32_t v = 0; v < BlockVectors; ++v)
+      blocks[v] = first + static_cast<std::uint64_t>(v * Width) + Target::LaneNumber;
+    SetCounters<Target>(request.stream, blocks, lanes);
+    PhiloxRounds<Target>(request.stream.seed, lanes);
+    std::uint32_t* const out = request.words + static_cast<std::ptrdiff_t>(g) * BlocksPerGroup * 4;
+    for (std::int32_t k = 0; k < BlocksPerGroup; ++k)
+      for (int w = 0; w < 4; ++w) out[4 * k + w] = static_cast<std::uint32_t>(lanes[w][k / Width][k % Width]);
   }
-  return groups * BlockLanes;
+  return groups * BlocksPerGroup;
 }
 
-// SSE2's lanes are too narrow to beat Random123's scalar rounds, which the
-// callers then run for every block.
-std::int32_t PhiloxGroupsBaseline(const BlockRequest&) { return 0; }
+std::int32_t PhiloxGroupsBaseline(const BlockRequest& request) { return PhiloxGroups<Sse2Lanes>(request); }
 PHOTONSIM_TARGET_AVX2 std::int32_t PhiloxGroupsAvx2(const BlockRequest& request) {
-  return PhiloxGroups<MultiplyWordsAvx2>(request);
+  return PhiloxGroups<Avx2Lanes>(request);
 }
 PHOTONSIM_TARGET_AVX512 std::int32_t PhiloxGroupsAvx512(const BlockRequest& request) {
-  return PhiloxGroups<MultiplyWordsAvx512>(request);
+  return PhiloxGroups<Avx512Lanes>(request);
 }
 
 constexpr SimdVariants<std::int32_t (*)(const BlockRequest&)> PhiloxGroupsFor = {
     &PhiloxGroupsBaseline, &PhiloxGroupsAvx2, &PhiloxGroupsAvx512};
+
+// A batch of centres is 2 Width centres, 6 Width draws, 3 Width blocks:
+// vector v holds blocks 3k + v of the batch in lane k. Then the even centres'
+// x, y and z are halves 0 and 1 of vector 0 and half 0 of vector 1, the odd
+// centres' half 1 of vector 1 and halves 0 and 1 of vector 2. Each axis is
+// two halves' lanes interleaved, with no buffer of draws between the rounds
+// and the centres.
+constexpr std::int32_t BatchVectors = 3;
+// For each axis, the (vector, half) of the even centres and of the odd ones.
+constexpr int AxisHalves[3][2][2] = {{{0, 0}, {1, 1}}, {{0, 1}, {2, 0}}, {{1, 0}, {2, 1}}};
+// The most centres a group of batches has, on any target.
+constexpr std::int32_t MostCentresPerGroup = 2 * Avx512Lanes::Width * Avx512Lanes::BatchesTogether;
+
+// Draw half `half` of each lane's block as Fraction takes it: the top 53 bits
+// of the 64-bit number whose low word is 2 half and high word 2 half + 1.
+template <typename Target, std::int32_t Vectors>
+[[gnu::always_inline]] inline void DrawBits(const Counters<Target, Vectors>& c, std::int32_t vector, int half,
+                                            typename Target::Words& bits) {
+  bits = ((c[2 * half + 1][vector] << 32) | (c[2 * half][vector] & Word)) >> (64 - FractionBits);
+}
+
+// One axis of a batch: the even centres from `even`'s lanes, the odd from
+// `odd`'s, each coordinate Fraction(...) * size.
+template <typename Target>
+[[gnu::always_inline]] inline void StoreAxis(const typename Target::Words& even, const typename Target::Words& odd,
+                                             double size, double* out) {
+  using Doubles = typename Target::Doubles;
+  Doubles evenValues, oddValues;
+  Target::ToDoubles(even, evenValues);
+  Target::ToDoubles(odd, oddValues);
+  evenValues = evenValues * FractionScale * size;
+  oddValues = oddValues * FractionScale * size;
+  Doubles front, back;
+  Target::Interleave(evenValues, oddValues, front, back);
+  std::memcpy(out, &front, sizeof front);
+  std::memcpy(out + Target::Width, &back, sizeof back);
+}
 
 struct CentreRequest {
   Stream stream;
@@ -167,47 +250,52 @@ struct CentreRequest {
   double* centres[3];
 };
 
-// Whole batches of CentresPerBatch centres, from block 0 on; returns how
-// many centres it placed.
-template <MultiplyWords Multiply>
-[[gnu::always_inline]] inline std::int32_t PlaceCentreBatches(const CentreRequest& request) {
-  const std::int32_t batches = request.count / CentresPerBatch;
-  GroupLanes lanes;
-  double draws[GroupsPerBatch * BlockLanes * 2];
-  for (std::int32_t b = 0; b < batches; ++b) {
-    for (std::int32_t g = 0; g < GroupsPerBatch; ++g) {
-      const auto group = static_cast<std::uint64_t>(b) * GroupsPerBatch + static_cast<std::uint64_t>(g);
-      PhiloxLanes<Multiply>(request.stream, group * BlockLanes, lanes);
-      double* const out = draws + 2 * BlockLanes * g;
-      for (std::int32_t v = 0; v < VectorsPerGroup; ++v) {
-        DoubleLanes first, second;
-        LaneFractions(lanes[0][v], lanes[1][v], first);
-        LaneFractions(lanes[2][v], lanes[3][v], second);
-        for (std::int32_t k = 0; k < LanesPerVector; ++k) {
-          out[2 * (v * LanesPerVector + k)] = first[k];
-          out[2 * (v * LanesPerVector + k) + 1] = second[k];
-        }
+// Whole groups of batches, from block 0 on; returns how many centres it
+// placed.
+template <typename Target>
+[[gnu::always_inline]] inline std::int32_t PlaceCentreGroups(const CentreRequest& placing) {
+  constexpr std::int32_t Width = Target::Width, Vectors = BatchVectors * Target::BatchesTogether;
+  constexpr std::int32_t CentresPerBatch = 2 * Width, CentresPerGroup = CentresPerBatch * Target::BatchesTogether;
+  // A copy the stores cannot alias, so that it stays in registers.
+  const CentreRequest request = placing;
+  const std::int32_t groups = request.count / CentresPerGroup;
+  Counters<Target, Vectors> lanes;
+  for (std::int32_t g = 0; g < groups; ++g) {
+    const std::uint64_t first = static_cast<std::uint64_t>(g) * Vectors * Width;
+    typename Target::Words blocks[Vectors];
+    for (std::int32_t v = 0; v < Vectors; ++v) {
+      const std::int32_t batch = v / BatchVectors, offset = v % BatchVectors;
+      blocks[v] =
+          first + static_cast<std::uint64_t>(batch * BatchVectors * Width + offset) + Target::LaneNumber * BatchVectors;
+    }
+    SetCounters<Target>(request.stream, blocks, lanes);
+    PhiloxRounds<Target>(request.stream.seed, lanes);
+#pragma GCC unroll 2
+    for (std::int32_t batch = 0; batch < Target::BatchesTogether; ++batch) {
+      const std::int32_t v = batch * BatchVectors;
+      const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(g) * CentresPerGroup + batch * CentresPerBatch;
+#pragma GCC unroll 3
+      for (int axis = 0; axis < 3; ++axis) {
+        typename Target::Words even, odd;
+        DrawBits<Target>(lanes, v + AxisHalves[axis][0][0], AxisHalves[axis][0][1], even);
+        DrawBits<Target>(lanes, v + AxisHalves[axis][1][0], AxisHalves[axis][1][1], odd);
+        StoreAxis<Target>(even, odd, request.sizes[axis], request.centres[axis] + centre);
       }
     }
-    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(b) * CentresPerBatch;
-    for (int axis = 0; axis < 3; ++axis) {
-      double* const out = request.centres[axis] + base;
-      for (std::int32_t i = 0; i < CentresPerBatch; ++i) out[i] = draws[3 * i + axis] * request.sizes[axis];
-    }
   }
-  return batches * CentresPerBatch;
+  return groups * CentresPerGroup;
 }
 
-std::int32_t PlaceCentreBatchesBaseline(const CentreRequest&) { return 0; }
-PHOTONSIM_TARGET_AVX2 std::int32_t PlaceCentreBatchesAvx2(const CentreRequest& request) {
-  return PlaceCentreBatches<MultiplyWordsAvx2>(request);
+std::int32_t PlaceCentreGroupsBaseline(const CentreRequest& request) { return PlaceCentreGroups<Sse2Lanes>(request); }
+PHOTONSIM_TARGET_AVX2 std::int32_t PlaceCentreGroupsAvx2(const CentreRequest& request) {
+  return PlaceCentreGroups<Avx2Lanes>(request);
 }
-PHOTONSIM_TARGET_AVX512 std::int32_t PlaceCentreBatchesAvx512(const CentreRequest& request) {
-  return PlaceCentreBatches<MultiplyWordsAvx512>(request);
+PHOTONSIM_TARGET_AVX512 std::int32_t PlaceCentreGroupsAvx512(const CentreRequest& request) {
+  return PlaceCentreGroups<Avx512Lanes>(request);
 }
 
-constexpr SimdVariants<std::int32_t (*)(const CentreRequest&)> PlaceCentreBatchesFor = {
-    &PlaceCentreBatchesBaseline, &PlaceCentreBatchesAvx2, &PlaceCentreBatchesAvx512};
+constexpr SimdVariants<std::int32_t (*)(const CentreRequest&)> PlaceCentreGroupsFor = {
+    &PlaceCentreGroupsBaseline, &PlaceCentreGroupsAvx2, &PlaceCentreGroupsAvx512};
 
 }  // namespace
 
@@ -232,14 +320,14 @@ void PlacePhiloxCentres(std::int32_t count, const Cavity& cavity, std::uint64_t 
   double* const axes[3] = {x, y, z};
   const double sizes[3] = {cavity.lx, cavity.ly, cavity.l};
   std::int32_t centre =
-      count > 0 ? PlaceCentreBatchesFor.For(target)({{seed, path}, count, {sizes[0], sizes[1], sizes[2]}, {x, y, z}})
+      count > 0 ? PlaceCentreGroupsFor.For(target)({{seed, path}, count, {sizes[0], sizes[1], sizes[2]}, {x, y, z}})
                 : 0;
-  // The rest (all of it where the target has no batches) a batch's worth of
-  // blocks at a time: a batch starts at a block's first draw.
-  constexpr std::uint64_t MostBlocks = DrawsPerScatterer * CentresPerBatch / 2;
+  // The rest (all of it where the target has no groups) a group's worth of
+  // blocks at a time: a group starts at a block's first draw.
+  constexpr std::uint64_t MostBlocks = DrawsPerScatterer * MostCentresPerGroup / 2;
   std::array<std::uint32_t, 4 * MostBlocks> words;
   while (centre < count) {
-    const auto centres = static_cast<std::uint64_t>(std::min(count - centre, CentresPerBatch));
+    const auto centres = static_cast<std::uint64_t>(std::min(count - centre, MostCentresPerGroup));
     const auto blocks = static_cast<std::int32_t>((DrawsPerScatterer * centres + 1) / 2);
     PhiloxBlocks(seed, path, DrawsPerScatterer * static_cast<std::uint64_t>(centre) / 2, blocks, words.data(), target);
     for (std::uint64_t draw = 0; draw < DrawsPerScatterer * centres; ++draw) {

@@ -91,15 +91,26 @@ TEST(PhiloxMedium, BlocksInLanesAreRandom123sOnEverySimdTarget) {
   }
 }
 
-// Every count (whole batches of lanes and the rest one block at a time) gives
-// the documented mapping, read here off Random123's scalar blocks.
+// Every count around every target's group of centres, and a few hundred
+// random keys and paths (some millions of draws), give the documented
+// mapping, read here off Random123's scalar blocks.
 TEST(PhiloxMedium, PlacesTheDocumentedMappingForEveryCountOnEverySimdTarget) {
   const Cavity cavity{30, 70, 0.5};
   const double sizes[3] = {cavity.lx, cavity.ly, cavity.l};
+  struct Placing {
+    std::uint64_t seed, path;
+    std::int32_t count;
+  };
+  std::vector<Placing> placings;
+  for (const std::int32_t count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1001})
+    placings.push_back({0x9e3779b97f4a7c15u, 1000 + static_cast<std::uint64_t>(count), count});
+  std::mt19937_64 random(20261217);
+  for (int k = 0; k < 300; ++k) placings.push_back({random(), random(), static_cast<std::int32_t>(random() % 4000)});
   for (const SimdTarget target : SupportedSimdTargets()) {
     SCOPED_TRACE(SimdTargetName(target));
-    for (const std::int32_t count : {0, 1, 2, 31, 32, 33, 63, 64, 65, 100, 1001}) {
-      const std::uint64_t seed = 0x9e3779b97f4a7c15u, path = 1000 + static_cast<std::uint64_t>(count);
+    std::int64_t compared = 0;
+    for (const Placing& placing : placings) {
+      const auto [seed, path, count] = placing;
       std::vector<double> centres[3];
       for (auto& axis : centres) axis.assign(static_cast<std::size_t>(count) + 1, -1.0);
       PlacePhiloxCentres(count, cavity, seed, path, centres[0].data(), centres[1].data(), centres[2].data(), target);
@@ -108,10 +119,12 @@ TEST(PhiloxMedium, PlacesTheDocumentedMappingForEveryCountOnEverySimdTarget) {
         const std::uint64_t bits = (std::uint64_t{words[2 * (draw % 2) + 1]} << 32 | words[2 * (draw % 2)]) >> 11;
         const double expected = static_cast<double>(bits) / 9007199254740992.0 * sizes[draw % 3];
         ASSERT_EQ(centres[draw % 3][static_cast<std::size_t>(draw / 3)], expected)
-            << "count " << count << " draw " << draw;
+            << "seed " << seed << " path " << path << " count " << count << " draw " << draw;
       }
       for (const auto& axis : centres) EXPECT_EQ(axis[static_cast<std::size_t>(count)], -1.0) << "written past the end";
+      compared += 3 * count;
     }
+    EXPECT_GT(compared, 1000000);
   }
 }
 
