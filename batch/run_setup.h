@@ -34,7 +34,8 @@ void WarnIfMediaRepeat(const BatchOptions& options, const Parameters& parameters
 // A CSV destination: a file, or standard output for "-", or none for "".
 // Checked before any path is traced without truncating it, so that a bad
 // second file destroys nothing. What is written goes out in pieces that end
-// at a whole row, so that a process killed part way leaves whole rows.
+// at a whole row, so that a process killed part way leaves whole rows, but
+// for the last when the kill cuts a write short.
 class Destination {
  public:
   explicit Destination(const std::string& name);  // throws SimulationError when it cannot be written

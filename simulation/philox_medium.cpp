@@ -217,6 +217,8 @@ constexpr std::int32_t BatchVectors = 3;
 constexpr int AxisHalves[3][2][2] = {{{0, 0}, {1, 1}}, {{0, 1}, {2, 0}}, {{1, 0}, {2, 1}}};
 // The most centres a group of batches has, on any target.
 constexpr std::int32_t MostCentresPerGroup = 2 * Avx512Lanes::Width * Avx512Lanes::BatchesTogether;
+static_assert(2 * Avx2Lanes::Width * Avx2Lanes::BatchesTogether <= MostCentresPerGroup &&
+              2 * Sse2Lanes::Width * Sse2Lanes::BatchesTogether <= MostCentresPerGroup);
 
 // Draw half `half` of each lane's block as Fraction takes it: the top 53 bits
 // of the 64-bit number whose low word is 2 half and high word 2 half + 1.
@@ -319,23 +321,20 @@ void PlacePhiloxCentres(std::int32_t count, const Cavity& cavity, std::uint64_t 
                         double* y, double* z, SimdTarget target) {
   double* const axes[3] = {x, y, z};
   const double sizes[3] = {cavity.lx, cavity.ly, cavity.l};
-  std::int32_t centre =
+  const std::int32_t centre =
       count > 0 ? PlaceCentreGroupsFor.For(target)({{seed, path}, count, {sizes[0], sizes[1], sizes[2]}, {x, y, z}})
                 : 0;
-  // The rest (all of it where the target has no groups) a group's worth of
-  // blocks at a time: a group starts at a block's first draw.
+  // The rest, fewer than a group's centres, through PhiloxBlocks: a group
+  // ends at a block's last draw.
+  const auto rest = static_cast<std::uint64_t>(std::max(count - centre, 0));
   constexpr std::uint64_t MostBlocks = DrawsPerScatterer * MostCentresPerGroup / 2;
   std::array<std::uint32_t, 4 * MostBlocks> words;
-  while (centre < count) {
-    const auto centres = static_cast<std::uint64_t>(std::min(count - centre, MostCentresPerGroup));
-    const auto blocks = static_cast<std::int32_t>((DrawsPerScatterer * centres + 1) / 2);
-    PhiloxBlocks(seed, path, DrawsPerScatterer * static_cast<std::uint64_t>(centre) / 2, blocks, words.data(), target);
-    for (std::uint64_t draw = 0; draw < DrawsPerScatterer * centres; ++draw) {
-      const std::size_t axis = draw % DrawsPerScatterer, word = 2 * draw;  // half draw % 2 of block draw / 2
-      axes[axis][static_cast<std::size_t>(centre) + draw / DrawsPerScatterer] =
-          Fraction(words[word], words[word + 1]) * sizes[axis];
-    }
-    centre += static_cast<std::int32_t>(centres);
+  const auto blocks = static_cast<std::int32_t>((DrawsPerScatterer * rest + 1) / 2);
+  PhiloxBlocks(seed, path, DrawsPerScatterer * static_cast<std::uint64_t>(centre) / 2, blocks, words.data(), target);
+  for (std::uint64_t draw = 0; draw < DrawsPerScatterer * rest; ++draw) {
+    const std::size_t axis = draw % DrawsPerScatterer, word = 2 * draw;  // half draw % 2 of block draw / 2
+    axes[axis][static_cast<std::size_t>(centre) + draw / DrawsPerScatterer] =
+        Fraction(words[word], words[word + 1]) * sizes[axis];
   }
 }
 

@@ -155,10 +155,17 @@ def test_a_stopped_run_ends_its_files_at_a_whole_path_and_says_so(tmp_path, long
     assert sorted(os.listdir(tmp_path)) == ["rows.csv", "run.h5"]
 
 
-def test_a_killed_run_leaves_whole_rows_and_no_file_that_passes_for_finished(tmp_path, long_run):
+def test_a_killed_run_leaves_whole_rows_but_the_last_and_no_file_that_passes_for_finished(tmp_path, long_run):
     long_run.kill()
     long_run.wait(timeout=60)
-    whole_rows(tmp_path / "rows.csv")
+    # The kernel lets a kill cut a write short, so the last row may be cut;
+    # every row before it is whole, in path order.
+    text = (tmp_path / "rows.csv").read_text()
+    whole, _, cut = text.rpartition("\n")
+    (tmp_path / "whole.csv").write_text(whole + "\n")
+    rows = whole_rows(tmp_path / "whole.csv")
+    assert [int(row["path"]) for row in rows] == list(range(len(rows)))
+    assert cut.count(",") <= text.split("\n", 1)[0].count(",")
     assert not (tmp_path / "run.h5").exists()
     [partial] = [name for name in os.listdir(tmp_path) if name.startswith("run.h5.partial-")]
 
