@@ -1,5 +1,9 @@
 #include "python/path_arrays.h"
 
+#include <tuple>
+
+#include "simulation/run_summary.h"
+
 namespace photonsim::python {
 
 PathArrays::PathArrays(std::int64_t rows) {
@@ -23,8 +27,7 @@ void PathArrays::Write(const PathRecord& record) {
   scatterings_.Append(record.scatterings);
   end_.Append(record.end.x, record.end.y, record.end.z);
   direction_.Append(record.direction.x, record.direction.y, record.direction.z);
-  const WallMarks& m = record.marks;
-  walls_.Append(m.outputSurface, m.incidentSurface, m.wallX0, m.wallXL, m.wallY0, m.wallYL);
+  std::apply([this](auto... walls) { walls_.Append(walls...); }, MarkedWalls(record.marks));
   bin_.Append(record.histogramBin);
   trapped_.Append(record.outcome == PathOutcome::Trapped);
   transmitted_.Append(record.transmitted);

@@ -235,12 +235,11 @@ enum PathColumn : std::size_t { PathNumber, Length, Scatterings, End, Direction,
 enum ShareColumn : std::size_t { Transmitted, Reflected, Lost, CutOff };
 enum ExitColumn : std::size_t { ExitPath, ExitFace, ExitPoint, ExitDirection, ExitLength, ExitShare, ExitBin };
 
-// The walls a path ended on, a bit each in the order output, incident, x0, xL, y0, yL.
+// The walls a path ended on, a bit each in MarkedWalls' order.
 std::uint8_t WallBits(const WallMarks& marks) {
-  const bool set[] = {marks.outputSurface, marks.incidentSurface, marks.wallX0,
-                      marks.wallXL,        marks.wallY0,          marks.wallYL};
+  const std::array<bool, WallCount> set = MarkedWalls(marks);
   std::uint8_t bits = 0;
-  for (int wall = 0; wall < WallCount; ++wall) bits |= static_cast<std::uint8_t>(set[wall] ? 1u << wall : 0u);
+  for (std::size_t wall = 0; wall < set.size(); ++wall) bits |= static_cast<std::uint8_t>(set[wall] ? 1u << wall : 0u);
   return bits;
 }
 

@@ -61,10 +61,9 @@ void RunSummary::Count(const PathRecord& record) {
   totalScatterings += record.scatterings;
   const auto scatterings = static_cast<std::uint64_t>(record.scatterings);
   totalSquaredScatterings.Add(scatterings * scatterings);
-  const WallMarks& m = record.marks;
-  const bool marks[WallCount] = {m.outputSurface, m.incidentSurface, m.wallX0, m.wallXL, m.wallY0, m.wallYL};
+  const std::array<bool, WallCount> marks = MarkedWalls(record.marks);
   bool anyWall = false;
-  for (int wall = 0; wall < WallCount; ++wall) {
+  for (std::size_t wall = 0; wall < marks.size(); ++wall) {
     if (!marks[wall]) continue;
     ++endsOnWall[wall];
     anyWall = true;
@@ -107,7 +106,8 @@ double TrappedShare(const RunSummary& summary) {
 }
 
 Estimate MeanPathLength(const RunSummary& summary) {
-  return FromSums(static_cast<double>(PathsReachingWall(summary)), summary.totalLength.Value(), summary.totalSquaredLength.Value());
+  return FromSums(static_cast<double>(PathsReachingWall(summary)), summary.totalLength.Value(),
+                  summary.totalSquaredLength.Value());
 }
 
 Estimate MeanScatterings(const RunSummary& summary) {

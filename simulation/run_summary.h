@@ -12,6 +12,11 @@
 namespace photonsim {
 
 inline constexpr int WallCount = 6;
+// The walls a path ended on, in the order every output lists them: output
+// (z = L), incident (z = 0), x = 0, x = Lx, y = 0, y = Ly.
+inline std::array<bool, WallCount> MarkedWalls(const WallMarks& m) {
+  return {m.outputSurface, m.incidentSurface, m.wallX0, m.wallXL, m.wallY0, m.wallYL};
+}
 
 // Totals over the paths of a run so far. The sums are exact, so summaries of
 // parts of a run add up to the whole run's, bit for bit, in any order.

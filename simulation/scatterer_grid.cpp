@@ -377,8 +377,9 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, double
   Gathered gathered;
   // From as far behind the photon as rounding can put a root.
   double from = enter - query.rounding;
+  // How far the walk goes: `exit` until a hit found brings it nearer.
+  double limit = exit;
   for (;;) {
-    const double limit = std::min(exit, nearest.distance + query.rounding + distanceAllowance);
     double to = std::min(from + stretch, limit);
     if (!(to > from)) to = limit;  // a stretch lost to rounding: the rest at once
     CellRange low{}, high{};
@@ -389,7 +390,8 @@ void ScattererGrid::WalkAlongRay(const Query& query, std::int64_t border, double
     }
     GatherCellsOutside(query, low, high, seenLow, seenHigh, gathered, nearest);
     OfferGathered(query, gathered, nearest);
-    if (!(to < std::min(exit, nearest.distance + query.rounding + distanceAllowance))) return;
+    limit = std::min(exit, nearest.distance + query.rounding + distanceAllowance);
+    if (!(to < limit)) return;
     from = to;
     seenLow = low;
     seenHigh = high;
