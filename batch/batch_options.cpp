@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -11,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "simulation/parameter_file.h"
+#include "simulation/parameter_list.h"
 #include "simulation/run.h"
+#include "simulation/run_file.h"
 
 namespace photonsim::batch {
 namespace {
@@ -100,26 +106,61 @@ std::string CommandLineOf(int argc, const char* const* argv) {
   return line;
 }
 
-void AddParameterOptions(CLI::App& app, ParameterTexts& texts) {
-  const auto field = [&app](const char* name, std::string& text, const char* type, const std::string& what) {
-    app.add_option(name, text, what + "; default " + text)->type_name(type);
-  };
-  field("--scatterers", texts.scatterers, "N", "Number of spheres (\"# of Scatterer\"), from 0 to 1000000");
-  field("--radius", texts.radius, "R", "Radius of every sphere (\"Radiu of Scatterer\"), 0 or more");
-  field("--lx", texts.lx, "LX", "Box size along x (\"Lx:\"), above 0");
-  field("--ly", texts.ly, "LY", "Box size along y (\"Ly :\"), above 0");
-  field("--l", texts.l, "L", "Box size along z, the transport axis (\"L :\"), above 0");
-  field("--xd", texts.xd, "XD",
-        "Photon direction, x component (\"XD:\"); the direction is used as given, not normalised, and must not "
-        "be of length 0");
-  field("--yd", texts.yd, "YD", "Photon direction, y component (\"YD:\")");
-  field("--zd", texts.zd, "ZD", "Photon direction, z component (\"ZD:\")");
-  field("--wall-reflection", texts.wallReflection, "R_W",
-        "Share of the weight the four side walls reflect (\"Reflect Coefficient of cavity wall\"), from 0 to 1; "
-        "0 ends a path at the wall");
-  field("--output-reflection", texts.outputReflection, "R_O",
-        "Share of the weight the output surface z = L reflects (\"Reflection Coefficient of Output interface\"), "
-        "from 0 to 1; the incident face z = 0 reflects nothing");
+// The texts of the options the parameter list gives, as typed or as a
+// parameter file gives them.
+struct ParameterOptionTexts {
+  ParameterTexts& setUp;
+  std::map<std::string_view, std::string> run;
+  std::vector<std::string> until;
+
+  std::string& Of(const ParameterInfo& parameter) {
+    std::string* text = SetUpText(setUp, parameter);
+    return text ? *text : run[parameter.key];
+  }
+};
+
+std::string HelpOf(const ParameterInfo& parameter) {
+  std::string help(parameter.help);
+  if (!parameter.label.empty()) help += " (\"" + std::string(parameter.label) + "\")";
+  if (!parameter.defaultText.empty()) help += "; default " + std::string(parameter.defaultText);
+  return help;
+}
+
+// An option for every parameter of the list. The set-up page's texts are
+// converted once all are read, as the page converts them; the others are
+// checked as they are read.
+std::map<std::string_view, CLI::Option*> AddParameterOptions(CLI::App& app, ParameterOptionTexts& texts) {
+  std::map<std::string_view, CLI::Option*> added;
+  for (const ParameterInfo& parameter : ParameterList()) {
+    std::string& text = texts.Of(parameter);
+    if (text.empty()) text = parameter.defaultText;
+    CLI::Option* option =
+        parameter.type == ParameterType::Words
+            ? app.add_option(OptionName(parameter), texts.until, HelpOf(parameter) + "; repeat for several")
+            : app.add_option(OptionName(parameter), text, HelpOf(parameter));
+    option->type_name(std::string(parameter.placeholder));
+    if (!parameter.field) {
+      option->check(CLI::Validator(
+          [&parameter](const std::string& value) { return FaultOfText(parameter, value).value_or(std::string()); }, ""));
+    }
+    added[parameter.key] = option;
+  }
+  return added;
+}
+
+// The values of a parameter file, or of the run file's parameters, for
+// every option the command line does not give.
+void TakeParameterFile(const std::string& name, ParameterOptionTexts& texts,
+                       const std::map<std::string_view, CLI::Option*>& options) {
+  for (const ParameterSetting& setting : ReadParameterFile(ParameterFileTextOf(name), name)) {
+    if (options.at(setting.parameter->key)->count() > 0) continue;
+    if (setting.parameter->type != ParameterType::Words) {
+      texts.Of(*setting.parameter) = setting.text;
+      continue;
+    }
+    std::istringstream words(setting.text);
+    texts.until.assign(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+  }
 }
 
 }  // namespace
@@ -133,29 +174,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       "the same media, paths and histogram, without a window.",
       program};
   app.get_formatter()->column_width(24);
-  AddParameterOptions(app, options.texts);
-  std::string pathsText = std::to_string(options.paths);
-  app.add_option("--paths", pathsText,
-                 "Number of paths to trace; K paths give the histogram of an automatic run with \"Number of "
-                 "Monto Carlo Step\" K - 1; default " +
-                     pathsText)
-      ->type_name("K")
-      ->check(Readable(PathCount, "a number of paths from 1 to " + std::to_string(MaxPaths)));
-  std::string firstPathText = "0";
-  app.add_option("--first-path", firstPathText,
-                 "Number of the first path: the run traces paths F to F + K - 1, each exactly as in a run from "
-                 "path 0 (for slices of one long run); default 0")
-      ->type_name("F")
-      ->check(Readable(PathNumber, "a path number from 0 to " + std::to_string(MaxPaths)));
-  std::string maxScatteringsText = std::to_string(options.maxScatterings);
-  app.add_option("--max-scatterings", maxScatteringsText,
-                 "A path that reaches M reflections, off spheres and walls, ends there as trapped (past the "
-                 "localization transition a photon can be caught for ever); trapped paths are counted apart and "
-                 "left out of the means; "
-                 "default " +
-                     maxScatteringsText)
-      ->type_name("M")
-      ->check(Readable(ScatteringLimit, "a number of scatterings from 1 to 2147483647"));
+  ParameterOptionTexts texts{options.texts, {}, {}};
+  const std::map<std::string_view, CLI::Option*> parameterOptions = AddParameterOptions(app, texts);
+  std::string configFile;
+  app.add_option("--config", configFile,
+                 "Take every parameter the command line does not give from FILE: a parameter file in TOML, its "
+                 "keys the options' names with _ for - (lx = 100.0, wall_reflection = 0.5, until = "
+                 "[\"length:1%\"]), or a run file of --hdf5, whose parameters it repeats")
+      ->type_name("FILE");
   std::string threadsText;
   app.add_option("--threads", threadsText,
                  "Trace paths on T threads, from 1 to " + std::to_string(MaxThreads) +
@@ -167,16 +193,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   AddChoice(app, "--search", searchText, searches,
             "How the nearest sphere is found: grid (a uniform grid over each medium) or brute (every sphere "
             "tested); both give the same results");
-  const Choices<Generator> generators = {{"lcg", Generator::Lcg}, {"philox", Generator::Philox}};
-  std::string generatorText = "lcg";
-  AddChoice(app, "--generator", generatorText, generators,
-            "Where the media come from: lcg (the window's generator; its period of 2^32 draws repeats the "
-            "media after 2^32 / (3 N) paths) or philox (Philox4x32-10: path k's medium depends only on the "
-            "seed and k, and never repeats)");
-  std::string seedText = "0";
-  CLI::Option* seed = app.add_option("--seed", seedText, "Philox's key, from 0 to 2^64 - 1; default 0")
-                          ->type_name("S")
-                          ->check(Readable(Seed, "a seed from 0 to 2^64 - 1"));
   app.add_option("--histogram", options.histogramFile,
                  "Write the flight-time histogram as CSV (bin,from,to,count,transmitted,reflected,sides: the "
                  "shares that left in each bin through every face, z = L, z = 0 and the side walls) to FILE; - "
@@ -197,26 +213,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                  "column, the histograms, the summary, and the parameters and command line as attributes; the "
                  "file appears under FILE only once complete, and says how the run ended")
       ->type_name("FILE");
-  std::vector<std::string> untilTexts;
-  app.add_option("--until", untilTexts,
-                 "Stop once the standard error of a mean is at most ERROR, absolute or with % relative to the "
-                 "mean: MEAN one of " +
-                     EstimatedMeanNames() +
-                     "; repeat for several, which must all hold; "
-                     "checked every " +
-                     std::to_string(PathsBetweenPrecisionChecks) +
-                     " paths, and --paths becomes the most paths the run traces")
-      ->type_name("MEAN:ERROR")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            try {
-              ParsePrecisionTarget(text);
-              return std::string();
-            } catch (const SimulationError& error) {
-              return std::string(error.what());
-            }
-          },
-          ""));
   app.footer(
       "Parameter texts are converted as the set-up page converts them. When a CSV goes to standard "
       "output, the summary goes to standard error. The means in the summary are over the paths that "
@@ -233,7 +229,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
-  if (seed->count() > 0 && generatorText != "philox") {
+  if (!configFile.empty()) {
+    try {
+      TakeParameterFile(configFile, texts, parameterOptions);
+    } catch (const SimulationError& error) {
+      std::cerr << program << ": --config: " << error.what() << '\n';
+      parsed.exitStatus = ExitBadInput;
+      return parsed;
+    }
+  }
+  const bool seedGiven = parameterOptions.at("seed")->count() > 0 || texts.run["seed"] != "0";
+  if (seedGiven && texts.run["generator"] != "philox") {
     std::cerr << program << ": --seed needs --generator philox: the lcg generator always starts afresh\n";
     parsed.exitStatus = ExitBadInput;
     return parsed;
@@ -243,18 +249,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
+  const std::string& pathsText = texts.run["paths"];
+  const std::string& firstPathText = texts.run["first_path"];
   options.paths = *PathCount(pathsText);
-  for (const std::string& text : untilTexts) options.until.push_back(ParsePrecisionTarget(text));
+  for (const std::string& text : texts.until) options.until.push_back(ParsePrecisionTarget(text));
   options.commandLine = CommandLineOf(argc, argv);
   options.firstPath = *PathNumber(firstPathText);
-  options.seed = *Seed(seedText);
-  options.maxScatterings = *ScatteringLimit(maxScatteringsText);
+  options.seed = *Seed(texts.run["seed"]);
+  options.maxScatterings = *ScatteringLimit(texts.run["max_scatterings"]);
   options.threads =
       threadsText.empty()
           ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxThreads)))
           : *ThreadCount(threadsText);
   options.search = *Chosen(searches, searchText);
-  options.generator = *Chosen(generators, generatorText);
+  options.generator = texts.run["generator"] == "philox" ? Generator::Philox : Generator::Lcg;
   if (options.firstPath > MaxPaths - options.paths) {
     std::cerr << program << ": --first-path " << firstPathText << " --paths " << pathsText
               << ": the last path's number would pass " << MaxPaths << '\n';
@@ -266,25 +274,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
 }
 
 std::string OptionsOf(ParameterField field, const ParameterTexts& texts) {
-  switch (field) {
-    case ParameterField::Scatterers:
-      return "--scatterers " + texts.scatterers;
-    case ParameterField::Radius:
-      return "--radius " + texts.radius;
-    case ParameterField::Lx:
-      return "--lx " + texts.lx;
-    case ParameterField::Ly:
-      return "--ly " + texts.ly;
-    case ParameterField::L:
-      return "--l " + texts.l;
-    case ParameterField::WallReflection:
-      return "--wall-reflection " + texts.wallReflection;
-    case ParameterField::OutputReflection:
-      return "--output-reflection " + texts.outputReflection;
-    case ParameterField::Direction:
-      break;
+  std::string options;
+  ParameterTexts given = texts;
+  for (const ParameterInfo& parameter : ParameterList()) {
+    if (parameter.field != field) continue;
+    options += (options.empty() ? "" : " ") + OptionName(parameter) + " " + *SetUpText(given, parameter);
   }
-  return "--xd " + texts.xd + " --yd " + texts.yd + " --zd " + texts.zd;
+  return options;
 }
 
 }  // namespace photonsim::batch

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "batch/csv_output.h"
+#include "simulation/parameter_list.h"
 #include "batch/stop_signals.h"
 #include "batch/summary_output.h"
 #include "simulation/simulation_error.h"
@@ -31,7 +32,13 @@ char LocaleDecimalSeparator() {
 }
 
 Parameters CheckedParameters(const ParameterTexts& texts, char separator) {
-  const Parameters parameters = ConvertParameters(texts, separator);
+  Parameters parameters;
+  try {
+    parameters = ConvertParameters(texts, separator);
+  } catch (const ParameterTextError& error) {
+    const ParameterInfo* parameter = ParameterOfPageText(error.text());
+    throw SimulationError((parameter ? OptionName(*parameter) + ": " : std::string()) + error.what());
+  }
   if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters)) {
     throw SimulationError(OptionsOf(fault->field, texts) + ": " + fault->reason);
   }

@@ -1,5 +1,7 @@
 #include "simulation/parameters.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "simulation/number_text.h"
@@ -24,6 +26,13 @@ auto Converted(int text, const Convert& convert) {
   } catch (const SimulationError& error) {
     throw ParameterTextError(text, error.what());
   }
+}
+
+// Shortest text that reads back as the same double: 1e+100.
+std::string NumberText(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 }  // namespace
@@ -51,36 +60,67 @@ Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator) 
   return parameters;
 }
 
-std::optional<ParameterFault> FindMeaninglessValue(const Parameters& parameters) {
+std::optional<std::string> FaultOfValue(ParameterField field, double value) {
   // Written so that a NaN fails each test.
-  if (!(parameters.scatterers >= 0 && parameters.scatterers <= MaxScatterers)) {
-    return ParameterFault{ParameterField::Scatterers,
-                          "the number of scatterers must be from 0 to " + std::to_string(MaxScatterers)};
+  const std::string noOverflow = ", so that no step can overflow";
+  switch (field) {
+    case ParameterField::Scatterers:
+      if (value >= 0 && value <= MaxScatterers) return std::nullopt;
+      return "the number of scatterers must be from 0 to " + std::to_string(MaxScatterers);
+    case ParameterField::Radius:
+      if (!(value >= 0 && value <= std::numeric_limits<double>::max())) {
+        return "the radius must be finite and not negative";
+      }
+      if (value <= MaxLength) return std::nullopt;
+      return "the radius must be at most " + NumberText(MaxLength) + noOverflow;
+    case ParameterField::Lx:
+    case ParameterField::Ly:
+    case ParameterField::L:
+      if (!(value > 0 && value <= std::numeric_limits<double>::max())) {
+        return "a cavity size must be finite and greater than 0";
+      }
+      if (value <= MaxLength) return std::nullopt;
+      return "a cavity size must be at most " + NumberText(MaxLength) + noOverflow;
+    case ParameterField::Direction:
+      if (value == 0 || (std::fabs(value) >= MinDirectionComponent && std::fabs(value) <= MaxDirectionComponent)) {
+        return std::nullopt;
+      }
+      return "a direction component must be 0 or from " + NumberText(MinDirectionComponent) + " to " +
+             NumberText(MaxDirectionComponent) + " in size" + noOverflow;
+    case ParameterField::WallReflection:
+    case ParameterField::OutputReflection:
+      if (value >= 0 && value <= 1) return std::nullopt;
+      return "a reflection coefficient must be from 0 to 1";
   }
-  if (!(parameters.radius >= 0 && parameters.radius <= std::numeric_limits<double>::max())) {
-    return ParameterFault{ParameterField::Radius, "the radius must be finite and not negative"};
-  }
-  const std::pair<double, ParameterField> sizes[] = {{parameters.cavity.lx, ParameterField::Lx},
-                                                     {parameters.cavity.ly, ParameterField::Ly},
-                                                     {parameters.cavity.l, ParameterField::L}};
-  for (const auto& [size, field] : sizes) {
-    if (!(size > 0 && size <= std::numeric_limits<double>::max())) {
-      return ParameterFault{field, "a cavity size must be finite and greater than 0"};
-    }
-  }
+  return std::nullopt;
+}
+
+std::optional<ParameterFault> FindMeaninglessValue(const Parameters& parameters) {
   const Vec3& d = parameters.direction;
+  const std::pair<double, ParameterField> values[] = {
+      {static_cast<double>(parameters.scatterers), ParameterField::Scatterers},
+      {parameters.radius, ParameterField::Radius},
+      {parameters.cavity.lx, ParameterField::Lx},
+      {parameters.cavity.ly, ParameterField::Ly},
+      {parameters.cavity.l, ParameterField::L}};
+  for (const auto& [value, field] : values) {
+    if (std::optional<std::string> reason = FaultOfValue(field, value)) return ParameterFault{field, *reason};
+  }
   const double lengthSquared = d.x * d.x + d.y * d.y + d.z * d.z;
   if (!(lengthSquared > 0 && lengthSquared <= std::numeric_limits<double>::max())) {
     return ParameterFault{ParameterField::Direction,
                           "the direction's squared length must be finite and greater than 0"};
   }
+  for (const double component : {d.x, d.y, d.z}) {
+    if (std::optional<std::string> reason = FaultOfValue(ParameterField::Direction, component)) {
+      return ParameterFault{ParameterField::Direction, *reason};
+    }
+  }
   const std::pair<double, ParameterField> coefficients[] = {
       {parameters.cavity.wallReflection, ParameterField::WallReflection},
       {parameters.cavity.outputReflection, ParameterField::OutputReflection}};
-  for (const auto& [coefficient, field] : coefficients) {
-    if (!(coefficient >= 0 && coefficient <= 1)) {
-      return ParameterFault{field, "a reflection coefficient must be from 0 to 1"};
-    }
+  for (const auto& [value, field] : coefficients) {
+    if (std::optional<std::string> reason = FaultOfValue(field, value)) return ParameterFault{field, *reason};
   }
   return std::nullopt;
 }

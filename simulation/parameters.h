@@ -70,15 +70,31 @@ class ParameterTextError : public SimulationError {
 void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parameters& parameters);
 Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator = '.');
 
-// Values the window takes as they are but that describe no medium: a
-// negative or too large count, a negative radius, a cavity size of 0 or
-// less, a direction of length 0 or whose squared length overflows, a
-// reflection coefficient outside [0, 1].
+// The largest cavity size and radius, and the largest and the smallest
+// direction component but 0, for which no step can overflow. With sizes and
+// radius up to MaxLength every coordinate, offset and bin bound (up to
+// 101 L / 20) is finite; with components up to MaxDirectionComponent the
+// ray-sphere root's terms, products of an offset and a component squared,
+// stay below 10^301; with nonzero components from MinDirectionComponent a
+// wall's distance, a size over a component, stays below 10^300. The grid
+// takes the same bounds.
+inline constexpr double MaxLength = 1e100;
+inline constexpr double MaxDirectionComponent = 1e50;
+inline constexpr double MinDirectionComponent = 1e-200;
+
+// Values that describe no medium, or one whose steps could overflow: a
+// negative or too large count, a radius or a cavity size out of range, a
+// direction component out of range or a direction of length 0, a reflection
+// coefficient outside [0, 1].
 enum class ParameterField { Scatterers, Radius, Lx, Ly, L, Direction, WallReflection, OutputReflection };
 struct ParameterFault {
   ParameterField field;
   std::string reason;
 };
 std::optional<ParameterFault> FindMeaninglessValue(const Parameters& parameters);
+
+// What is wrong with one value of `field`, taken alone; for the direction,
+// one of its components.
+std::optional<std::string> FaultOfValue(ParameterField field, double value);
 
 }  // namespace photonsim

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <utility>
 
+#include "simulation/parameter_file.h"
 #include "simulation/simulation_error.h"
 
 #ifndef PHOTONSIM_VERSION
@@ -450,7 +452,8 @@ std::vector<Attribute> RunDescription(const std::string& program, const std::str
           {"seed", run.media.seed},
           {"threads", std::int64_t{run.threads}},
           {"until", until},
-          {"paths_between_precision_checks", PathsBetweenPrecisionChecks}};
+          {"paths_between_precision_checks", PathsBetweenPrecisionChecks},
+          {"parameters_toml", ParameterFileText(parameters, run)}};
 }
 
 std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds) {
@@ -481,6 +484,50 @@ std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elaps
   const double rate = elapsedSeconds > 0 ? static_cast<double>(summary.paths) / elapsedSeconds : 0.0;
   figures.push_back({"paths_per_second", rate});
   return figures;
+}
+
+}  // namespace photonsim
+
+namespace photonsim {
+namespace {
+
+// The first bytes of every HDF5 file that starts at offset 0, as this program's do.
+constexpr std::string_view Hdf5Signature = "\x89HDF\r\n\x1a\n";
+
+std::string ParametersTomlOf(const std::string& name) {
+  SilenceLibraryMessages();
+  const auto fault = [&name](const std::string& why) { return SimulationError("'" + name + "' " + why); };
+  const Handle file(H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  if (file.get() < 0) throw fault("cannot be opened as an HDF5 file: it is truncated or damaged");
+  if (H5Aexists(file.get(), "parameters_toml") <= 0) {
+    throw fault("holds no attribute parameters_toml: it is not a run file of this program");
+  }
+  const Handle attribute(H5Aopen(file.get(), "parameters_toml", H5P_DEFAULT), H5Aclose);
+  const Handle type(attribute.get() < 0 ? H5I_INVALID_HID : H5Aget_type(attribute.get()), H5Tclose);
+  const Handle space(attribute.get() < 0 ? H5I_INVALID_HID : H5Aget_space(attribute.get()), H5Sclose);
+  if (type.get() < 0 || space.get() < 0 || H5Tget_class(type.get()) != H5T_STRING ||
+      H5Tis_variable_str(type.get()) <= 0 || H5Sget_simple_extent_type(space.get()) != H5S_SCALAR) {
+    throw fault("has an attribute parameters_toml that is not one text");
+  }
+  const Handle text = StringType(Writing(name));
+  char* value = nullptr;
+  if (H5Aread(attribute.get(), text.get(), &value) < 0 || value == nullptr) {
+    throw fault("has an attribute parameters_toml that cannot be read: the file is damaged");
+  }
+  std::string toml(value);
+  H5free_memory(value);
+  return toml;
+}
+
+}  // namespace
+
+std::string ParameterFileTextOf(const std::string& name) {
+  // A run file may be large: only its first bytes are read to tell.
+  std::ifstream file(name, std::ios::binary);
+  std::string start(Hdf5Signature.size(), '\0');
+  file.read(start.data(), static_cast<std::streamsize>(start.size()));
+  if (file && start == Hdf5Signature) return ParametersTomlOf(name);
+  return ReadWholeFile(name);
 }
 
 }  // namespace photonsim

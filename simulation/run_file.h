@@ -77,6 +77,11 @@ class RunFile {
 std::vector<Attribute> RunDescription(const std::string& program, const std::string& commandLine,
                                       const Parameters& parameters, const RunOptions& run);
 
+// The text of a parameter file, or of the parameters a run file was made
+// with (its attribute parameters_toml); throws SimulationError naming the
+// file when it cannot be read, or is an HDF5 file but no readable run file.
+std::string ParameterFileTextOf(const std::string& name);
+
 // The summary's figures as attributes, by the names the module's summary uses.
 std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds);
 

@@ -11,11 +11,14 @@
 namespace photonsim {
 namespace {
 
-// Sizes, radius and positions up to this keep every product of the formula
-// finite, so skipping far scatterers cannot hide an overflow.
-constexpr double MaxMagnitude = 1e100;
-// Direction components up to this keep every product of the formula finite.
-constexpr double MaxDirection = 1e50;
+// Sizes, radius and positions up to MaxLength, and direction components up
+// to MaxDirectionComponent, keep every product of the formula finite, so
+// skipping far scatterers cannot hide an overflow. The search's own bounds
+// grow as |d|^4 S^2 (a root's rounding, about |d| S, squared and scaled by
+// |d|^2 - 1): with components up to this they stay below 10^270 for every
+// S up to MaxLength. Longer directions are searched by testing every sphere,
+// which gives the same results.
+constexpr double MaxGridDirection = 1e20;
 // Direction components smaller than this move the photon by less than the
 // margin over any distance a step can take.
 constexpr double NegligibleComponent = 1e-100;
@@ -118,7 +121,7 @@ void ScattererGrid::Build(const MediumView& medium) {
   const Cavity& cavity = medium.cavity;
   if (medium.scatterers <= 0) return;
   for (const double size : {medium.radius, cavity.lx, cavity.ly, cavity.l}) {
-    if (!(size > 0 && size <= MaxMagnitude)) return;
+    if (!(size > 0 && size <= MaxLength)) return;
   }
   // The margin covers rounding in the formula near tangents and far from the
   // photon.
@@ -203,7 +206,7 @@ bool ScattererGrid::Answers(const MediumView& medium, const Vec3& position, cons
   const std::array<double, 3> d = Components(direction);
   const std::array<double, 3> p = Components(position);
   for (int axis = 0; axis < 3; ++axis) {
-    if (!(std::fabs(d[axis]) <= MaxDirection && std::fabs(p[axis]) <= MaxMagnitude)) return false;
+    if (!(std::fabs(d[axis]) <= MaxGridDirection && std::fabs(p[axis]) <= MaxLength)) return false;
   }
   return true;
 }

@@ -93,8 +93,6 @@ def test_wrong_types_raise_type_error(keywords):
 @pytest.mark.parametrize("threads", [1, 2])
 @pytest.mark.parametrize("first_path", [0, 7, 1000])
 @pytest.mark.parametrize("medium,batch_options", [
-    # 100 / 1e-320 overflows in the first step.
-    ({"direction": (1e-160, 0.0, 1e-320)}, ["--xd", "1e-160", "--yd", "0", "--zd", "1e-320"]),
     # A radius of 0 divides by 0 at the first sphere met.
     ({"radius": 0.0, "direction": (0.0, 0.0, 1.5)}, ["--radius", "0", "--zd", "1.5"]),
 ])

@@ -1,0 +1,157 @@
+#include "simulation/parameter_list.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+#include "simulation/number_text.h"
+#include "simulation/path_tracer.h"
+#include "simulation/precision_target.h"
+#include "simulation/simulation_error.h"
+
+namespace photonsim {
+namespace {
+
+using enum ParameterType;
+
+constexpr ParameterInfo AllParameters[] = {
+    {"scatterers", Integer, "N", "4000", "Number of spheres, from 0 to 1000000", "# of Scatterer", 0,
+     ParameterField::Scatterers},
+    {"radius", Real, "R", "2.5", "Radius of every sphere, from 0 to 1e+100", "Radiu of Scatterer", 1,
+     ParameterField::Radius},
+    {"lx", Real, "LX", "100", "Box size along x, above 0 and at most 1e+100", "Lx:", 2, ParameterField::Lx},
+    {"ly", Real, "LY", "100", "Box size along y, above 0 and at most 1e+100", "Ly :", 3, ParameterField::Ly},
+    {"l", Real, "L", "100", "Box size along z, the transport axis, above 0 and at most 1e+100", "L :", 4,
+     ParameterField::L},
+    {"xd", Real, "XD", "0.00000",
+     "Photon direction, x component; the direction is used as given, not normalised, and must not be of length "
+     "0; each component 0 or from 1e-200 to 1e+50 in size",
+     "XD:", 5, ParameterField::Direction},
+    {"yd", Real, "YD", "0.00000", "Photon direction, y component", "YD:", 6, ParameterField::Direction},
+    {"zd", Real, "ZD", "1.00000", "Photon direction, z component", "ZD:", 7, ParameterField::Direction},
+    {"wall_reflection", Real, "R_W", "0.000000",
+     "Share of the weight the four side walls reflect, from 0 to 1; 0 ends a path at the wall",
+     "Reflect Coefficient of cavity wall", 9, ParameterField::WallReflection},
+    {"output_reflection", Real, "R_O", "0.000000",
+     "Share of the weight the output surface z = L reflects, from 0 to 1; the incident face z = 0 reflects "
+     "nothing",
+     "Reflection Coefficient of Output interface", 10, ParameterField::OutputReflection},
+    {"paths", Integer, "K", "100001",
+     "Number of paths to trace; K paths give the histogram of an automatic run with \"Number of Monto Carlo "
+     "Step\" K - 1",
+     "", -1, std::nullopt},
+    {"first_path", Integer, "F", "0",
+     "Number of the first path: the run traces paths F to F + K - 1, each exactly as in a run from path 0 (for "
+     "slices of one long run)",
+     "", -1, std::nullopt},
+    {"max_scatterings", Integer, "M", "1000000",
+     "A path that reaches M reflections, off spheres and walls, ends there as trapped (past the localization "
+     "transition a photon can be caught for ever); trapped paths are counted apart and left out of the means",
+     "", -1, std::nullopt},
+    {"generator", Word, "lcg|philox", "lcg",
+     "Where the media come from: lcg (the window's generator; its period of 2^32 draws repeats the media after "
+     "2^32 / (3 N) paths) or philox (Philox4x32-10: path k's medium depends only on the seed and k, and never "
+     "repeats)",
+     "", -1, std::nullopt},
+    {"seed", Integer, "S", "0", "Philox's key, from 0 to 2^64 - 1; only with generator philox", "", -1, std::nullopt},
+    {"until", Words, "MEAN:ERROR", "",
+     "Stop once the standard error of a mean is at most ERROR, absolute or with % relative to the mean: MEAN one "
+     "of length, scatterings, free-path, transmitted, reflected, lost; several must all hold; checked every 1024 "
+     "paths, and paths becomes the most paths the run traces",
+     "", -1, std::nullopt},
+};
+
+static_assert(PathsBetweenPrecisionChecks == 1024, "the help of until gives the interval");
+static_assert(AllParameters[12].defaultText == "1000000" && DefaultMaxScatterings == 1000000,
+              "the default scattering limit is written once as a number and once as text");
+
+template <typename Number>
+std::optional<Number> WholeNumber(const std::string& text) {
+  Number number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+std::optional<std::string> FaultOfRunText(const ParameterInfo& parameter, const std::string& text) {
+  const std::string_view key = parameter.key;
+  if (key == "paths" || key == "first_path") {
+    const std::int64_t least = key == "paths" ? 1 : 0;
+    const std::optional<std::int64_t> number = WholeNumber<std::int64_t>(text);
+    if (number && *number >= least) return std::nullopt;
+    return "'" + text + "' is not a " + (key == "paths" ? "number of paths from 1" : "path number from 0") + " to " +
+           std::to_string(std::numeric_limits<std::int64_t>::max());
+  }
+  if (key == "max_scatterings") {
+    const std::optional<std::int32_t> number = WholeNumber<std::int32_t>(text);
+    if (number && *number >= 1) return std::nullopt;
+    return "'" + text + "' is not a number of scatterings from 1 to 2147483647";
+  }
+  if (key == "seed") {
+    if (WholeNumber<std::uint64_t>(text)) return std::nullopt;
+    return "'" + text + "' is not a seed from 0 to 2^64 - 1";
+  }
+  if (key == "generator") {
+    if (std::find(std::begin(GeneratorNames), std::end(GeneratorNames), text) != std::end(GeneratorNames)) {
+      return std::nullopt;
+    }
+    return "'" + text + "' is not one of lcg, philox";
+  }
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    try {
+      ParsePrecisionTarget(word);
+    } catch (const SimulationError& error) {
+      return error.what();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::span<const ParameterInfo> ParameterList() { return AllParameters; }
+
+const ParameterInfo* FindParameter(std::string_view key) {
+  for (const ParameterInfo& parameter : AllParameters) {
+    if (parameter.key == key) return &parameter;
+  }
+  return nullptr;
+}
+
+const ParameterInfo* ParameterOfPageText(int pageText) {
+  for (const ParameterInfo& parameter : AllParameters) {
+    if (parameter.pageText >= 0 && parameter.pageText == pageText) return &parameter;
+  }
+  return nullptr;
+}
+
+std::string OptionName(const ParameterInfo& parameter) {
+  std::string name = "--" + std::string(parameter.key);
+  std::replace(name.begin(), name.end(), '_', '-');
+  return name;
+}
+
+std::string* SetUpText(ParameterTexts& texts, const ParameterInfo& parameter) {
+  std::string* const inOrder[] = {&texts.scatterers, &texts.radius, &texts.lx,        &texts.ly,
+                                  &texts.l,          &texts.xd,     &texts.yd,        &texts.zd,
+                                  &texts.pathLimit,  &texts.wallReflection, &texts.outputReflection};
+  if (parameter.pageText < 0) return nullptr;
+  return inOrder[parameter.pageText];
+}
+
+std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std::string& text) {
+  if (!parameter.field) return FaultOfRunText(parameter, text);
+  try {
+    const double value =
+        parameter.type == Integer ? static_cast<double>(TextToInteger(text)) : TextToFloat(text);
+    return FaultOfValue(*parameter.field, value);
+  } catch (const SimulationError& error) {
+    return error.what();
+  }
+}
+
+}  // namespace photonsim

@@ -1,0 +1,140 @@
+// Parameter files: every key written reads back to the same bits, and a file
+// that is wrong is refused naming the key and its line.
+#include "simulation/parameter_file.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+
+#include "simulation/number_text.h"
+#include "simulation/simulation_error.h"
+
+namespace photonsim {
+namespace {
+
+std::map<std::string, std::string> TextsOf(const std::string& file) {
+  std::map<std::string, std::string> texts;
+  for (const ParameterSetting& setting : ReadParameterFile(file, "p.toml")) {
+    texts[std::string(setting.parameter->key)] = setting.text;
+  }
+  return texts;
+}
+
+std::uint64_t Bits(const std::string& text) { return std::bit_cast<std::uint64_t>(TextToFloat(text)); }
+
+TEST(ParameterFile, ReadsBackEveryKeyToTheSameBits) {
+  // Values whose shortest text is long, or whose text a careless writer rounds.
+  const Parameters parameters{.scatterers = 1000000,
+                              .radius = 4.9406564584124654e-324,
+                              .cavity = {0.1, 1e100, 2.2250738585072014e-308, 0.30000000000000004, 1.0},
+                              .direction = {-0.0, 1e-200, 0.7071067811865476},
+                              .pathLimit = 0};
+  RunOptions run;
+  run.count = std::numeric_limits<std::int64_t>::max() - 5;
+  run.first = 5;
+  run.maxScatterings = 7;
+  run.media.generator = Generator::Philox;
+  run.media.seed = std::numeric_limits<std::uint64_t>::max();
+  run.until = {ParsePrecisionTarget("length:0.5%"), ParsePrecisionTarget("lost:1e-3")};
+  const std::map<std::string, std::string> texts = TextsOf(ParameterFileText(parameters, run));
+
+  std::set<std::string> keys;
+  for (const ParameterInfo& parameter : ParameterList()) keys.insert(std::string(parameter.key));
+  std::set<std::string> read;
+  for (const auto& [key, text] : texts) read.insert(key);
+  EXPECT_EQ(read, keys);
+
+  const std::pair<const char*, double> reals[] = {
+      {"radius", parameters.radius},         {"lx", parameters.cavity.lx},
+      {"ly", parameters.cavity.ly},          {"l", parameters.cavity.l},
+      {"xd", parameters.direction.x},        {"yd", parameters.direction.y},
+      {"zd", parameters.direction.z},        {"wall_reflection", parameters.cavity.wallReflection},
+      {"output_reflection", parameters.cavity.outputReflection}};
+  for (const auto& [key, value] : reals) {
+    EXPECT_EQ(Bits(texts.at(key)), std::bit_cast<std::uint64_t>(value)) << key << " read as " << texts.at(key);
+  }
+  EXPECT_EQ(texts.at("scatterers"), "1000000");
+  EXPECT_EQ(texts.at("paths"), "9223372036854775802");
+  EXPECT_EQ(texts.at("first_path"), "5");
+  EXPECT_EQ(texts.at("max_scatterings"), "7");
+  EXPECT_EQ(texts.at("generator"), "philox");
+  EXPECT_EQ(texts.at("seed"), "18446744073709551615");
+  EXPECT_EQ(texts.at("until"), "length:0.5% lost:1e-3");
+}
+
+TEST(ParameterFile, LeavesOutTheSeedOfTheLcgAndUntilWithoutTargets) {
+  const std::string file = ParameterFileText({.scatterers = 4000, .radius = 2.5, .cavity = {100, 100, 100},
+                                              .direction = {0, 0, 1}},
+                                             RunOptions{.count = 100001});
+  EXPECT_EQ(file,
+            "# photonsim parameters\nscatterers = 4000\nradius = 2.5\nlx = 100.0\nly = 100.0\nl = 100.0\n"
+            "xd = 0.0\nyd = 0.0\nzd = 1.0\nwall_reflection = 0.0\noutput_reflection = 0.0\npaths = 100001\n"
+            "first_path = 0\nmax_scatterings = 1000000\ngenerator = \"lcg\"\n");
+}
+
+TEST(ParameterFile, TakesIntegersForRealsAndASeedAsDigits) {
+  const std::map<std::string, std::string> texts =
+      TextsOf("lx = 40\nseed = \"18446744073709551615\"\nuntil = \"length:1%\"\n");
+  EXPECT_EQ(texts.at("lx"), "40");
+  EXPECT_EQ(texts.at("seed"), "18446744073709551615");
+  EXPECT_EQ(texts.at("until"), "length:1%");
+}
+
+struct Refusal {
+  const char* file;
+  const char* message;
+};
+
+class RefusedParameterFile : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedParameterFile, NamesTheKeyAndItsLine) {
+  try {
+    ReadParameterFile(GetParam().file, "p.toml");
+    FAIL() << "taken: " << GetParam().file;
+  } catch (const SimulationError& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedParameterFile,
+    testing::Values(
+        Refusal{"radius = 2.5\nsize = 3\n", "p.toml:2: size: not a parameter this program knows"},
+        Refusal{"\n\nradius = \"big\"\n", "p.toml:3: radius: a number is expected, not a string"},
+        Refusal{"scatterers = 2.5\n", "p.toml:1: scatterers: an integer is expected, not a real number"},
+        Refusal{"generator = 1\n", "p.toml:1: generator: a string is expected, not an integer"},
+        Refusal{"until = [1]\n", "p.toml:1: until: a string or an array of strings is expected, not an array"},
+        Refusal{"lx = true\n", "p.toml:1: lx: a number is expected, not a boolean"},
+        Refusal{"[lx]\n", "p.toml:1: lx: a number is expected, not a table"},
+        Refusal{"lx = 1e200\n", "p.toml:1: lx: a cavity size must be at most 1e+100, so that no step can overflow"},
+        Refusal{"lx = inf\n", "p.toml:1: lx: 'inf' is not a valid floating point value"},
+        Refusal{"lx = nan\n", "p.toml:1: lx: 'nan' is not a valid floating point value"},
+        Refusal{"scatterers = 1000001\n", "p.toml:1: scatterers: the number of scatterers must be from 0 to 1000000"},
+        Refusal{"wall_reflection = 1.5\n", "p.toml:1: wall_reflection: a reflection coefficient must be from 0 to 1"},
+        Refusal{"xd = 1e-300\n",
+                "p.toml:1: xd: a direction component must be 0 or from 1e-200 to 1e+50 in size, so that no step can "
+                "overflow"},
+        Refusal{"paths = 0\n", "p.toml:1: paths: '0' is not a number of paths from 1 to 9223372036854775807"},
+        Refusal{"seed = -1\n", "p.toml:1: seed: '-1' is not a seed from 0 to 2^64 - 1"},
+        Refusal{"generator = \"mt\"\n", "p.toml:1: generator: 'mt' is not one of lcg, philox"},
+        Refusal{"max_scatterings = 0\n",
+                "p.toml:1: max_scatterings: '0' is not a number of scatterings from 1 to 2147483647"}));
+
+TEST(ParameterFile, RefusesTextThatIsNotTomlWithItsPlace) {
+  try {
+    ReadParameterFile("radius = 2.5\nlx = \n", "p.toml");
+    FAIL();
+  } catch (const SimulationError& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with("p.toml:2:")) << error.what();
+  }
+  EXPECT_THROW(ReadParameterFile("radius = 2.5\nradius = 3\n", "p.toml"), SimulationError);
+  EXPECT_THROW(ReadParameterFile(std::string("lx = \"\xff\"\n"), "p.toml"), SimulationError);
+}
+
+}  // namespace
+}  // namespace photonsim
