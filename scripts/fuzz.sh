@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine's libFuzzer target with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and fuzzes the set-up texts for SECONDS seconds,
-# starting from the seed corpus in tests/fuzz/corpus. Exits non-zero on any
+# starting from the seed corpus in tests/fuzz/corpus, then the parameter file's
+# reader for half as long from tests/fuzz/parameter_corpus. Exits non-zero on any
 # finding; the input that found it is kept in build-fuzz/findings/.
 # Usage: scripts/fuzz.sh [SECONDS [SEED]]   (default 120 seconds, a random seed;
 # the same seed replays the same inputs)
@@ -16,5 +17,11 @@ mkdir -p build-fuzz/findings
 # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-build-fuzz/tests/fuzz/set_up_fuzz -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix=build-fuzz/findings/ "$scratch" tests/fuzz/corpus
+fuzz() {
+  local target=$1 time=$2 corpus=$3
+  mkdir -p "$scratch/$target"
+  "build-fuzz/tests/fuzz/$target" -max_total_time="$time" -seed="$seed" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ "$scratch/$target" "$corpus"
+}
+fuzz set_up_fuzz "$seconds" tests/fuzz/corpus
+fuzz parameter_file_fuzz "$((seconds / 2))" tests/fuzz/parameter_corpus

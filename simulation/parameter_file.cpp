@@ -117,12 +117,25 @@ std::optional<std::string> TextOf(const ParameterInfo& parameter, const toml::no
   return joined;
 }
 
+// toml++ 3.3 reaches __builtin_unreachable() for letters such as U+00E9 in
+// a place where TOML allows only ASCII. Every key and value this program
+// takes is ASCII, so every other byte is read as '?': in a comment it is
+// ignored as before, in a value it is refused, and elsewhere the parser
+// refuses it where the letter stood.
+std::string AsciiOnly(std::string_view text) {
+  std::string ascii(text);
+  for (char& c : ascii) {
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  }
+  return ascii;
+}
+
 }  // namespace
 
 std::vector<ParameterSetting> ReadParameterFile(std::string_view text, const std::string& source) {
   toml::table table;
   try {
-    table = toml::parse(text, source);
+    table = toml::parse(AsciiOnly(text), source);
   } catch (const toml::parse_error& error) {
     const toml::source_position where = error.source().begin;
     throw SimulationError(source + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " +

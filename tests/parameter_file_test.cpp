@@ -136,5 +136,14 @@ TEST(ParameterFile, RefusesTextThatIsNotTomlWithItsPlace) {
   EXPECT_THROW(ReadParameterFile(std::string("lx = \"\xff\"\n"), "p.toml"), SimulationError);
 }
 
+// Letters outside ASCII: ignored in a comment, refused in a value or a key
+// (where they once led the parser into undefined behaviour).
+TEST(ParameterFile, TakesLettersOutsideAsciiInCommentsAlone) {
+  EXPECT_EQ(ReadParameterFile("# \xc3\xa9paisseur du film\nl = 12.5 # \xd1\x83\n", "p.toml").size(), 1u);
+  for (const char* file : {"l\xd1\x83 = 1\n", "lx =\xc3\xa9 1\n", "lx = 1\xc3\xa9\n", "generator = \"\xc3\xa9\"\n"}) {
+    EXPECT_THROW(ReadParameterFile(file, "p.toml"), SimulationError) << file;
+  }
+}
+
 }  // namespace
 }  // namespace photonsim

@@ -4,6 +4,7 @@ import csv
 import os
 import subprocess
 
+import h5py
 import numpy as np
 
 BATCH = os.environ.get("PHOTONSIM_BATCH", "")
@@ -76,3 +77,34 @@ def same_bits(a, b):
     """Equal arrays of the same shape, NaN equal to NaN, 0.0 apart from -0.0."""
     a, b = np.asarray(a), np.asarray(b)
     return a.shape == b.shape and a.tobytes() == b.astype(a.dtype).tobytes()
+
+
+# Attributes that name the program or time the run: all others must agree.
+OWN_ATTRIBUTES = {"program", "command_line", "elapsed_seconds", "paths_per_second"}
+
+
+def datasets(f):
+    found = {}
+    f.visititems(lambda name, item: found.update({name: item[()]}) if isinstance(item, h5py.Dataset) else None)
+    return found
+
+
+def attributes(f):
+    found = {"/": dict(f.attrs)}
+    f.visititems(lambda name, item: found.update({name: dict(item.attrs)}))
+    return found
+
+
+def assert_same_run_files(found_path, expected_path, own=OWN_ATTRIBUTES):
+    """Every dataset bit for bit and every attribute but `own` equal."""
+    with h5py.File(expected_path, "r") as reference, h5py.File(found_path, "r") as f:
+        expected, found = datasets(reference), datasets(f)
+        assert sorted(found) == sorted(expected)
+        for name, values in expected.items():
+            assert found[name].dtype == values.dtype and same_bits(found[name], values), name
+        expected, found = attributes(reference), attributes(f)
+        assert sorted(found) == sorted(expected)
+        for group, named in expected.items():
+            assert sorted(found[group]) == sorted(named), group
+            for name in set(named) - own:
+                assert str(found[group][name]) == str(named[name]), (group, name)

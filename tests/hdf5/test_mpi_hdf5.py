@@ -8,24 +8,11 @@ import time
 import h5py
 import pytest
 
-from conftest import MPI, MPIEXEC, MPIRUN_OPTIONS, read_csv, run_batch, run_mpi, same_bits
+from conftest import (MPI, MPIEXEC, MPIRUN_OPTIONS, OWN_ATTRIBUTES, attributes, datasets, read_csv, run_batch, run_mpi,
+                      same_bits)
 
 SPARSE = ["--scatterers", "500", "--radius", "4"]
 MIRRORS = ["--wall-reflection", "0.6", "--output-reflection", "0.3"]
-# Attributes that name the program or time the run: all others must agree.
-OWN_ATTRIBUTES = {"program", "command_line", "elapsed_seconds", "paths_per_second"}
-
-
-def datasets(f):
-    found = {}
-    f.visititems(lambda name, item: found.update({name: item[()]}) if isinstance(item, h5py.Dataset) else None)
-    return found
-
-
-def attributes(f):
-    found = {"/": dict(f.attrs)}
-    f.visititems(lambda name, item: found.update({name: dict(item.attrs)}))
-    return found
 
 
 @pytest.mark.parametrize("ranks,threads,arguments", [
