@@ -123,6 +123,34 @@ std::vector<PrecisionTarget> ReadUntil(const UntilArgument& until) {
 
 }  // namespace
 
+GivenArguments Over(const GivenArguments& given, const GivenArguments& fallback) {
+  const auto either = [](const auto& value, const auto& other) { return value ? value : other; };
+  return {either(given.scatterers, fallback.scatterers),
+          either(given.radius, fallback.radius),
+          either(given.cavity, fallback.cavity),
+          either(given.direction, fallback.direction),
+          either(given.generator, fallback.generator),
+          either(given.seed, fallback.seed),
+          either(given.wallReflection, fallback.wallReflection),
+          either(given.outputReflection, fallback.outputReflection),
+          either(given.paths, fallback.paths),
+          either(given.firstPath, fallback.firstPath),
+          either(given.maxScatterings, fallback.maxScatterings),
+          either(given.until, fallback.until)};
+}
+
+MediumArguments MediumOf(const GivenArguments& given) {
+  const MediumArguments defaults;
+  return {given.scatterers.value_or(defaults.scatterers),
+          given.radius.value_or(defaults.radius),
+          given.cavity.value_or(defaults.cavity),
+          given.direction.value_or(defaults.direction),
+          given.generator.value_or(defaults.generator),
+          given.seed,
+          given.wallReflection.value_or(defaults.wallReflection),
+          given.outputReflection.value_or(defaults.outputReflection)};
+}
+
 RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths) {
   RunSetUp setUp;
   setUp.parameters = ReadParameters(medium);
@@ -135,6 +163,37 @@ RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths
   setUp.options.media = ReadMedia(medium);
   setUp.options.until = ReadUntil(paths.until);
   return setUp;
+}
+
+std::string MediumKeywordsHelp() {
+  const MediumArguments defaults;
+  return R"(    scatterers: number of spheres N, from 0 to 1000000; default )" + std::to_string(defaults.scatterers) + R"(.
+    radius: sphere radius R, from 0 to )" + Number(MaxLength) + "; default " + Number(defaults.radius) + R"(.
+    cavity: (Lx, Ly, L), the box [0, Lx] x [0, Ly] x [0, L]; z is the
+        transport axis. Each size above 0 and at most )" + Number(MaxLength) + R"(;
+        default )" + TripleText(defaults.cavity) + R"(.
+    direction: (dx, dy, dz), the photon's initial direction, used as given
+        (not normalised); each component 0 or from )" + Number(MinDirectionComponent) + " to " +
+         Number(MaxDirectionComponent) + R"(
+        in size, not all 0; default )" + TripleText(defaults.direction) + R"(.
+    generator: where the media come from: "lcg", the window's generator
+        (path k's medium follows path k - 1's; its period of 2^32 draws
+        repeats the media after 2^32 / (3 N) paths), or "philox"
+        (Philox4x32-10: path k's medium depends only on the seed and k, and
+        never repeats); default ")" + defaults.generator + R"(".
+    seed: Philox's key, from 0 to 2**64 - 1 (None: 0); only with "philox".
+    wall_reflection: the share of the weight the four side walls reflect,
+        from 0 to 1; 0 ends a path there; default )" + Number(defaults.wallReflection) + R"(.
+    output_reflection: the share the output surface z = L reflects, from 0
+        to 1; default )" + Number(defaults.outputReflection) + R"(. The incident face z = 0 reflects nothing.
+        With both 0 every result is what it is without walls that reflect.)";
+}
+
+std::string MaxScatteringsHelp() {
+  return R"(    max_scatterings: a path that reaches this many scatterings ends there,
+        trapped, from 1 to 2147483647; default )" + std::to_string(DefaultMaxScatterings) + R"(. A photon can be
+        caught for ever in a pocket the spheres close off, most often among
+        dense spheres (n R^3 near 0.83 and above, n = N / (Lx Ly L)).)";
 }
 
 }  // namespace photonsim::python

@@ -43,6 +43,29 @@ struct PathArguments {
   UntilArgument until;
 };
 
+// run's keywords as the caller gave them, or as a config file gives them:
+// none for each left out, which the defaults then fill.
+struct GivenArguments {
+  std::optional<std::int64_t> scatterers;
+  std::optional<double> radius;
+  std::optional<Triple> cavity;
+  std::optional<Triple> direction;
+  std::optional<std::string> generator;
+  std::optional<std::uint64_t> seed;
+  std::optional<double> wallReflection;
+  std::optional<double> outputReflection;
+  std::optional<std::int64_t> paths;
+  std::optional<std::int64_t> firstPath;
+  std::optional<std::int64_t> maxScatterings;
+  UntilArgument until;
+};
+
+// Each of `given`'s values, or `fallback`'s where `given` leaves one out.
+GivenArguments Over(const GivenArguments& given, const GivenArguments& fallback);
+
+// The medium `given` describes, its defaults where it leaves a value out.
+MediumArguments MediumOf(const GivenArguments& given);
+
 struct RunSetUp {
   Parameters parameters;
   RunOptions options;
@@ -66,30 +89,10 @@ inline auto MediumKeywords() {
                          py::arg("output_reflection") = defaults.outputReflection);
 }
 
-// The help text of the medium's keywords.
-inline constexpr const char* MediumKeywordsHelp = R"(    scatterers: number of spheres N, from 0 to 1000000.
-    radius: sphere radius R, 0 or more.
-    cavity: (Lx, Ly, L), the box [0, Lx] x [0, Ly] x [0, L]; z is the
-        transport axis. Each size finite and above 0.
-    direction: (dx, dy, dz), the photon's initial direction, used as given
-        (not normalised); its squared length finite and above 0.
-    generator: where the media come from: "lcg", the window's generator
-        (path k's medium follows path k - 1's; its period of 2^32 draws
-        repeats the media after 2^32 / (3 N) paths), or "philox"
-        (Philox4x32-10: path k's medium depends only on the seed and k, and
-        never repeats).
-    seed: Philox's key, from 0 to 2**64 - 1 (None: 0); only with "philox".
-    wall_reflection: the share of the weight the four side walls reflect,
-        from 0 to 1; 0 ends a path there.
-    output_reflection: the share the output surface z = L reflects, from 0
-        to 1. The incident face z = 0 reflects nothing. With both 0 every
-        result is what it is without walls that reflect.)";
+// The help text of the medium's keywords, their defaults included.
+std::string MediumKeywordsHelp();
 
 // The help text of max_scatterings, which run() and trace() take.
-inline constexpr const char* MaxScatteringsHelp =
-    R"(    max_scatterings: a path that reaches this many scatterings ends there,
-        trapped, from 1 to 2147483647. A photon can be caught for ever in a
-        pocket the spheres close off, most often among dense spheres (n R^3
-        near 0.83 and above, n = N / (Lx Ly L)).)";
+std::string MaxScatteringsHelp();
 
 }  // namespace photonsim::python

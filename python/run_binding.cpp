@@ -77,16 +77,21 @@ void FinishFile(Collected& run, const RunSetUp& setUp, double seconds, const std
   }
 }
 
-Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
-           const std::string& generator, std::optional<std::uint64_t> seed, double wallReflection,
-           double outputReflection, std::optional<int> threads, const std::string& search, std::int64_t firstPath,
-           std::int64_t maxScatterings, bool progress, const UntilArgument& until,
-           const std::optional<std::filesystem::path>& hdf5) {
-  const RunCall call{{scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
-                     {firstPath, paths, threads, search, maxScatterings, "first_path", until},
+Result Run(std::optional<std::int64_t> paths, const std::optional<std::filesystem::path>& config,
+           std::optional<std::int64_t> scatterers, std::optional<double> radius, const std::optional<Triple>& cavity,
+           const std::optional<Triple>& direction, const std::optional<std::string>& generator,
+           std::optional<std::uint64_t> seed, std::optional<double> wallReflection,
+           std::optional<double> outputReflection, std::optional<int> threads, const std::string& search,
+           std::optional<std::int64_t> firstPath, std::optional<std::int64_t> maxScatterings, bool progress,
+           const UntilArgument& until, const std::optional<std::filesystem::path>& hdf5) {
+  const RunCall call{{scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection, paths,
+                      firstPath, maxScatterings, until},
+                     config,
+                     threads,
+                     search,
                      progress,
                      hdf5};
-  const RunSetUp setUp = ReadArguments(call.medium, call.paths);
+  const RunSetUp setUp = ReadCall(call);
   WarnIfMediaRepeat(setUp);
   Collected run(setUp.options);
   if (hdf5) run.file.emplace(*hdf5, RunDescription(call, setUp), setUp.parameters.cavity);
@@ -94,7 +99,7 @@ Result Run(std::int64_t paths, std::int64_t scatterers, double radius, const Tri
   RunOptions options = setUp.options;
   options.stop = &stop;
   const PathConsumer store = [&run](const PathRecord& record) { return run.Store(record); };
-  Progress bar(progress, paths);
+  Progress bar(progress, setUp.options.count);
   // Whether the targets, if any, are not all met, once the run has ended.
   const auto targetsUnmet = [&] { return !options.until.empty() && !AllMet(options.until, run.summary); };
   RunEnd end = RunEnd::AllTraced;
@@ -145,14 +150,28 @@ rows a longer run gives them, and the results are the same bits for any
 number of threads and either search.
 
 Arguments:
-    paths: the number of paths, 0 or more.
-)") + MediumKeywordsHelp +
+    paths: the number of paths, 0 or more; None (the default) takes it from
+        config, and raises TypeError when config gives none either.
+    config: a parameter file (TOML) or a run file (hdf5= or photonsim-batch
+        --hdf5), a str or os.PathLike. Each argument below that the call
+        leaves out (None) comes from the file when the file gives it, so
+        that run(config=FILE) is photonsim-batch --config FILE. Its keys are
+        the batch runner's options with _ for -: scatterers, radius, lx, ly,
+        l, xd, yd, zd, wall_reflection, output_reflection, paths,
+        first_path, max_scatterings, generator, seed, until; cavity=
+        replaces all three of lx, ly and l, direction= all of xd, yd and zd.
+        Raises ValueError "config='FILE': FILE:LINE: key: why" for a key it
+        does not know or a value of the wrong type or out of range, and
+        ValueError for a file that cannot be read. The defaults below fill
+        what neither gives.
+)") + MediumKeywordsHelp() +
          R"(
     threads: trace on this many threads, from 1 to 1024; None for all cores.
     search: "grid" (a uniform grid over each medium) or "brute" (every
         sphere tested); both give the same results.
-    first_path: the number of the first path, 0 or more.
-)" + MaxScatteringsHelp +
+    first_path: the number of the first path, 0 or more; default )" +
+         std::to_string(PathArguments{}.first) + R"(.
+)" + MaxScatteringsHelp() +
          R"(
     progress: show the paths done while the run goes: a tqdm bar when tqdm
         is installed, otherwise a line on stderr; with until, each
@@ -170,7 +189,8 @@ Arguments:
         HDF5 file, in the layout of the batch runner's --hdf5, with the
         parameters, the generator, the seed and the call as attributes
         (command_line: 'photonsim.run(50000, threads=2, ...)', with the
-        arguments that differ from their defaults). Written under a
+        arguments given that differ from their defaults) and the parameters
+        as a parameter file for config (parameters_toml). Written under a
         temporary name beside it and renamed once finished; its status
         attribute is "complete", "stopped" (Ctrl-C: it holds the paths up to
         the last whole one) or "failed" (a PathError).
@@ -244,8 +264,10 @@ The GIL is released while the paths are traced and the file written.)";
 void DefineRun(py::module_& module) {
   static const std::string help = RunHelp();
   std::apply(
-      [&](auto... keywords) { module.def("run", &Run, help.c_str(), py::arg("paths"), py::kw_only(), keywords...); },
-      std::tuple_cat(MediumKeywords(), RunKeywords()));
+      [&](auto... keywords) {
+        module.def("run", &Run, help.c_str(), py::arg("paths") = py::none(), py::kw_only(), keywords...);
+      },
+      RunKeywords());
 }
 
 }  // namespace photonsim::python

@@ -2,33 +2,41 @@
 
 #include <pybind11/stl.h>
 
+#include "python/config_file.h"
+
 namespace photonsim::python {
 namespace {
 
 constexpr const char* Program = "photonsim (Python module)";
 
-py::tuple TupleOf(const Triple& t) { return py::make_tuple(t[0], t[1], t[2]); }
+py::object TupleOf(const std::optional<Triple>& t) {
+  return t ? py::object(py::make_tuple((*t)[0], (*t)[1], (*t)[2])) : py::object(py::none());
+}
+
+py::object PathText(const std::optional<std::filesystem::path>& path) {
+  return path ? py::object(py::str(path->string())) : py::object(py::none());
+}
 
 // Each keyword's value as Python holds it, so that its repr is the caller's text.
 py::dict KeywordValues(const RunCall& call) {
-  const MediumArguments& medium = call.medium;
-  const PathArguments& paths = call.paths;
+  const GivenArguments& given = call.given;
   py::dict values;
-  values["scatterers"] = medium.scatterers;
-  values["radius"] = medium.radius;
-  values["cavity"] = TupleOf(medium.cavity);
-  values["direction"] = TupleOf(medium.direction);
-  values["generator"] = medium.generator;
-  values["seed"] = py::cast(medium.seed);
-  values["wall_reflection"] = medium.wallReflection;
-  values["output_reflection"] = medium.outputReflection;
-  values["threads"] = py::cast(paths.threads);
-  values["search"] = paths.search;
-  values["first_path"] = paths.first;
-  values["max_scatterings"] = paths.maxScatterings;
+  values["config"] = PathText(call.config);
+  values["scatterers"] = py::cast(given.scatterers);
+  values["radius"] = py::cast(given.radius);
+  values["cavity"] = TupleOf(given.cavity);
+  values["direction"] = TupleOf(given.direction);
+  values["generator"] = py::cast(given.generator);
+  values["seed"] = py::cast(given.seed);
+  values["wall_reflection"] = py::cast(given.wallReflection);
+  values["output_reflection"] = py::cast(given.outputReflection);
+  values["threads"] = py::cast(call.threads);
+  values["search"] = call.search;
+  values["first_path"] = py::cast(given.firstPath);
+  values["max_scatterings"] = py::cast(given.maxScatterings);
   values["progress"] = call.progress;
-  values["until"] = py::cast(paths.until);
-  values["hdf5"] = call.hdf5 ? py::object(py::str(call.hdf5->string())) : py::object(py::none());
+  values["until"] = py::cast(given.until);
+  values["hdf5"] = PathText(call.hdf5);
   return values;
 }
 
@@ -36,15 +44,27 @@ std::string Repr(const py::handle& value) { return py::repr(value).cast<std::str
 
 }  // namespace
 
+RunSetUp ReadCall(const RunCall& call) {
+  const GivenArguments given = call.config ? Over(call.given, ReadConfig(*call.config)) : call.given;
+  if (!given.paths) throw py::type_error("run() needs paths, or a config that gives them");
+  const PathArguments defaults;
+  return ReadArguments(MediumOf(given), {given.firstPath.value_or(defaults.first), *given.paths, call.threads,
+                                         call.search, given.maxScatterings.value_or(defaults.maxScatterings),
+                                         "first_path", given.until});
+}
+
 std::string CallText(const RunCall& call) {
   const py::dict values = KeywordValues(call);
-  std::string text = "photonsim.run(" + std::to_string(call.paths.count);
+  std::vector<std::string> arguments;
+  if (call.given.paths) arguments.push_back(std::to_string(*call.given.paths));
   const auto add = [&](const py::arg_v& keyword) {
     const std::string value = Repr(values[keyword.name]);
-    // Compared as text, so that -0.0 is not taken for the default 0.0.
-    if (value != Repr(keyword.value)) text += ", " + std::string(keyword.name) + "=" + value;
+    // A keyword is left out when its repr is its default's.
+    if (value != Repr(keyword.value)) arguments.push_back(std::string(keyword.name) + "=" + value);
   };
-  std::apply([&](const auto&... keywords) { (add(keywords), ...); }, std::tuple_cat(MediumKeywords(), RunKeywords()));
+  std::apply([&](const auto&... keywords) { (add(keywords), ...); }, RunKeywords());
+  std::string text = "photonsim.run(";
+  for (std::size_t i = 0; i < arguments.size(); ++i) text += (i == 0 ? "" : ", ") + arguments[i];
   return text + ")";
 }
 

@@ -15,23 +15,37 @@ namespace photonsim::python {
 
 namespace py = pybind11;
 
-// run's own keywords after the medium's, with their defaults.
+// run's keywords after paths. Those a config file may give default to
+// None, so that a value the caller gives is told from one left out.
 inline auto RunKeywords() {
-  return std::make_tuple(py::arg("threads") = py::none(), py::arg("search") = "grid", py::arg("first_path") = 0,
-                         py::arg("max_scatterings") = DefaultMaxScatterings, py::arg("progress") = false,
+  return std::make_tuple(py::arg("config") = py::none(), py::arg("scatterers") = py::none(),
+                         py::arg("radius") = py::none(), py::arg("cavity") = py::none(),
+                         py::arg("direction") = py::none(), py::arg("generator") = py::none(),
+                         py::arg("seed") = py::none(), py::arg("wall_reflection") = py::none(),
+                         py::arg("output_reflection") = py::none(), py::arg("threads") = py::none(),
+                         py::arg("search") = "grid", py::arg("first_path") = py::none(),
+                         py::arg("max_scatterings") = py::none(), py::arg("progress") = false,
                          py::arg("until") = py::none(), py::arg("hdf5") = py::none());
 }
 
 // One call of run, as its arguments came.
 struct RunCall {
-  MediumArguments medium;
-  PathArguments paths;
+  GivenArguments given;
+  std::optional<std::filesystem::path> config;
+  std::optional<int> threads;  // none: all cores
+  std::string search;
   bool progress = false;
   std::optional<std::filesystem::path> hdf5;
 };
 
+// The call's arguments, the config file's where the call leaves one out and
+// the defaults for the rest, checked as ReadArguments checks them. Raises
+// TypeError when neither the call nor the config gives paths. With the GIL.
+RunSetUp ReadCall(const RunCall& call);
+
 // "photonsim.run(50000, threads=2, until=['length:0.5%'])": the call as
-// Python text, with the keywords that differ from their defaults. With the GIL.
+// Python text, with the keywords given and those that differ from their
+// defaults. With the GIL.
 std::string CallText(const RunCall& call);
 
 // The parameters, the generator and seed, the module's version and the call:

@@ -146,8 +146,8 @@ run() does.)";
 
 void DefineTrace(py::module_& module) {
   static const std::string traceHelp =
-      std::string(TraceIntro) + MediumKeywordsHelp + TraceSearch + MaxScatteringsHelp + TraceReturns;
-  static const std::string mediumHelp = std::string(MediumIntro) + MediumKeywordsHelp + MediumReturns;
+      std::string(TraceIntro) + MediumKeywordsHelp() + TraceSearch + MaxScatteringsHelp() + TraceReturns;
+  static const std::string mediumHelp = std::string(MediumIntro) + MediumKeywordsHelp() + MediumReturns;
   std::apply(
       [&](auto... mediumKeywords) {
         module.def("trace", &Trace, traceHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...,

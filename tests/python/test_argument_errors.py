@@ -39,6 +39,29 @@ def test_a_tiny_but_positive_size_is_accepted():
     assert photonsim.run(1, scatterers=0, cavity=(100, 100, 5e-324)).summary.paths == 1
 
 
+# The largest sizes and the smallest direction components whose steps cannot
+# overflow, and the values just past them: (keywords, the message's start or
+# None for a run, batch options with the same fault).
+BOUNDS = [
+    ({"cavity": (1e100, 100, 100)}, None, None),
+    ({"cavity": (1e200, 100, 100)}, "cavity=(1e+200, 100, 100)", ["--lx", "1e200"]),
+    ({"direction": (1e-200, 0, 1)}, None, None),
+    ({"direction": (1e-201, 0, 1)}, "direction=(1e-201, 0, 1)", ["--xd", "1e-201"]),
+]
+
+
+@pytest.mark.parametrize("keywords", [c[0] for c in BOUNDS if not c[1]])
+def test_values_at_the_bounds_run(keywords):
+    assert photonsim.run(1, **keywords).summary.paths == 1
+
+
+@pytest.mark.parametrize("keywords,start,batch_options", [c for c in BOUNDS if c[1]])
+def test_values_past_the_bounds_raise_value_error_naming_them(keywords, start, batch_options):
+    with pytest.raises(ValueError) as raised:
+        photonsim.run(1, **keywords)
+    assert str(raised.value) == start + ": " + batch_reason(*batch_options)
+
+
 def test_the_largest_scattering_limit_is_accepted_and_traps_no_ordinary_path():
     limited = photonsim.run(50, max_scatterings=2**31 - 1)
     assert np.array_equal(limited.scatterings, photonsim.run(50).scatterings)
@@ -77,13 +100,14 @@ def test_out_of_range_run_options_raise_value_error_naming_them(call, name):
     {"threads": "2"},
     {"search": 1},
     {"progress": "yes"},
-    {"generator": None},
+    {"generator": 1},
     {"seed": -1},
     {"seed": 2**64},
     {"seed": "5"},
     {"max_scatterings": 2000.0},
-    {"max_scatterings": None},
+    {"max_scatterings": "5"},
     {"max_scatterings": 2**63},
+    {"config": 5},
 ])
 def test_wrong_types_raise_type_error(keywords):
     with pytest.raises(TypeError):
