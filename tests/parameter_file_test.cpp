@@ -68,9 +68,10 @@ TEST(ParameterFile, ReadsBackEveryKeyToTheSameBits) {
 }
 
 TEST(ParameterFile, LeavesOutTheSeedOfTheLcgAndUntilWithoutTargets) {
-  const std::string file = ParameterFileText({.scatterers = 4000, .radius = 2.5, .cavity = {100, 100, 100},
-                                              .direction = {0, 0, 1}},
-                                             RunOptions{.count = 100001});
+  RunOptions run;
+  run.count = 100001;
+  const std::string file = ParameterFileText(
+      {.scatterers = 4000, .radius = 2.5, .cavity = {100, 100, 100}, .direction = {0, 0, 1}, .pathLimit = 0}, run);
   EXPECT_EQ(file,
             "# photonsim parameters\nscatterers = 4000\nradius = 2.5\nlx = 100.0\nly = 100.0\nl = 100.0\n"
             "xd = 0.0\nyd = 0.0\nzd = 1.0\nwall_reflection = 0.0\noutput_reflection = 0.0\npaths = 100001\n"
