@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -187,6 +188,9 @@ std::string ParameterFileText(const Parameters& parameters, const RunOptions& ru
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  // A folder opens as a stream that reads as empty, which would pass for a file without keys.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw SimulationError("cannot read '" + path + "': it is a folder");
   std::ifstream file(path, std::ios::binary);
   if (!file) throw SimulationError("cannot read '" + path + "': " + std::strerror(errno));
   std::ostringstream text;

@@ -104,3 +104,8 @@ def test_a_file_that_is_no_run_file_is_refused_with_a_message(tmp_path, make, me
     assert refused.returncode == 2, refused.stderr
     assert refused.stderr.startswith("photonsim-batch: --config: ") and message in refused.stderr, refused.stderr
     assert "paths:" not in refused.stdout
+
+
+def test_a_folder_is_refused_rather_than_read_as_an_empty_file(tmp_path):
+    refused = run_batch("--config", tmp_path, "--paths", "10")
+    assert refused.returncode == 2 and "it is a folder" in refused.stderr, refused.stderr
