@@ -75,28 +75,38 @@ int FieldText(photonsim::ParameterField field) {
   return 5;  // XD, the first of the direction's fields
 }
 
-// "Ly = '0'": the field at fault under its caption, with the text typed.
-QString FieldAndText(photonsim::ParameterField field, const photonsim::ParameterTexts& texts) {
-  const auto quoted = [](const std::string& text) { return QuotedText(QString::fromStdString(text)); };
-  switch (field) {
-    case photonsim::ParameterField::Scatterers:
-      return "# of Scatterer = " + quoted(texts.scatterers);
-    case photonsim::ParameterField::Radius:
-      return "Radiu of Scatterer = " + quoted(texts.radius);
-    case photonsim::ParameterField::Lx:
-      return "Lx = " + quoted(texts.lx);
-    case photonsim::ParameterField::Ly:
-      return "Ly = " + quoted(texts.ly);
-    case photonsim::ParameterField::L:
-      return "L = " + quoted(texts.l);
-    case photonsim::ParameterField::WallReflection:
-      return "Reflect Coefficient of cavity wall = " + quoted(texts.wallReflection);
-    case photonsim::ParameterField::OutputReflection:
-      return "Reflection Coefficient of Output interface = " + quoted(texts.outputReflection);
-    case photonsim::ParameterField::Direction:
-      break;
-  }
-  return "XD, YD, ZD = " + quoted(texts.xd) + ", " + quoted(texts.yd) + ", " + quoted(texts.zd);
+// The set-up page's captions in the page's order, as the error box names the fields.
+constexpr std::array<const char*, 11> FieldCaptions = {"# of Scatterer",
+                                                       "Radiu of Scatterer",
+                                                       "Lx",
+                                                       "Ly",
+                                                       "L",
+                                                       "XD",
+                                                       "YD",
+                                                       "ZD",
+                                                       "Number of Monto Carlo Step",
+                                                       "Reflect Coefficient of cavity wall",
+                                                       "Reflection Coefficient of Output interface"};
+constexpr int PathLimitText = 8;
+constexpr char NegativePathLimit[] = "a number of Monte Carlo steps must be 0 or more";
+
+// "Ly = '0'": the field at fault under its caption, with the text typed; the
+// direction's three fields together.
+QString FieldAndText(int text, const std::array<QString, FieldCaptions.size()>& typed) {
+  const auto named = [&typed](int field) {
+    return QString(FieldCaptions.at(static_cast<std::size_t>(field))) + " = " +
+           QuotedText(typed.at(static_cast<std::size_t>(field)));
+  };
+  if (text != FieldText(photonsim::ParameterField::Direction)) return named(text);
+  return "XD, YD, ZD = " + QuotedText(typed[5]) + ", " + QuotedText(typed[6]) + ", " + QuotedText(typed[7]);
+}
+
+QString Paths(std::int64_t count) { return count == 1 ? QObject::tr("path") : QObject::tr("paths"); }
+
+// Values compared member by member, as the set-up page gives them.
+bool SameParameters(const photonsim::Parameters& a, const photonsim::Parameters& b) {
+  return a.scatterers == b.scatterers && a.radius == b.radius && a.cavity == b.cavity && a.direction == b.direction &&
+         a.pathLimit == b.pathLimit;
 }
 
 }  // namespace
@@ -115,6 +125,12 @@ TForm1::TForm1(QWidget* parent, std::int32_t maxScatterings) : QMainWindow(paren
   Shape2->SetShape(DecorationShape::Kind::Circle, QBrush(QColor(Maroon)));
   // Labels size themselves to their captions, whatever font stands in for the designed one.
   for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
+  RunStatus = new QLabel(statusBar());
+  RunStatus->setObjectName("RunStatus");
+  statusBar()->addWidget(RunStatus, 1);
+  RunStart = new QLabel(statusBar());
+  RunStart->setObjectName("RunStart");
+  statusBar()->addPermanentWidget(RunStart);
   Series3 = photonsim::SetUpDistributionChart(*Chart3);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
@@ -377,6 +393,11 @@ void TForm1::ToolButton6Click() {
 void TForm1::CountExits(std::span<const photonsim::PathExit> exits) {
   if (exits.empty()) return;
   for (const photonsim::PathExit& exit : exits) Faces.Add(exit);
+  ShowHistograms();
+}
+
+// The exact sums' values, taken once for many paths' exits.
+void TForm1::ShowHistograms() {
   Histograms = Faces.Values();
   State.FlightHistogram = Histograms.total;
 }
@@ -392,9 +413,8 @@ void TForm1::Run2Click() {
   Timer1->start();
   Run2->setText("Stop");
   ToolButton7->setChecked(true);
+  BeginRun();
   AutomaticRunClock.start();
-  AutomaticRunStartCount = State.TracingCount;
-  EmptyHistogram();
 }
 
 // Performs the menu item's click, which does nothing while it is disabled.
@@ -412,13 +432,14 @@ void TForm1::Timer1Timer() {
   } else {
     StepAutomatically();
   }
-  // On every tick, so that the rate follows the clock through a long path.
-  ShowRunProgress(State.TracingCount - AutomaticRunStartCount,
-                  std::int64_t{State.MonteCarloSteps} + 1 - AutomaticRunStartCount, AutomaticRunClock);
   if (pathEnded && State.TracingCount > State.MonteCarloSteps) {
     StopAutomaticRun();
+    ShowDoneStatus(AutomaticRunClock);
     State.TracingCount = 0;
+    return;
   }
+  // On every tick, so that the rate follows the clock through a long path.
+  ShowRunProgress(EndedPaths, AutomaticRunClock);
 }
 
 // A step of the automatic run: the user's own step, and the path's end as
@@ -443,7 +464,22 @@ void TForm1::EndTrappedPath() {
 // The automatic run's Initial of its next path, which counts the ended one.
 void TForm1::SetUpNextPath() {
   ToolButton4Click();
+  RunParameters = ParametersRead;
   State.TracingCount = photonsim::CheckedIncrement(State.TracingCount);
+}
+
+// A run started while the parameters are those its last Initial read, and
+// part way, carries on with its histograms and count; any other starts anew.
+void TForm1::BeginRun() {
+  if (State.TracingCount > 0 && RunParameters && SameParameters(*RunParameters, ParametersRead)) {
+    RunStart->setText(tr("Carrying on: %1 %2 so far").arg(EndedPaths).arg(Paths(EndedPaths)));
+  } else {
+    EmptyHistogram();
+    State.TracingCount = 0;
+    RunStart->setText(tr("New run"));
+  }
+  RunParameters = ParametersRead;
+  PathsAtStart = EndedPaths;
 }
 
 void TForm1::EmptyHistogram() {
@@ -469,18 +505,15 @@ void TForm1::StopAutomaticRunPartWay() {
 // Run to end, or stop it. The current path is finished here, in slices of
 // steps that leave the window answering, as the automatic run's ticks would
 // finish it; the paths after it go to every core, each set up as the
-// automatic run's next Initial would set it up. Started again after a stop,
-// it carries on the run: only a run's first path empties the histogram.
+// automatic run's next Initial would set it up. It takes over a running
+// automatic run, and carries on a stopped run as the automatic run does.
 void TForm1::RunToEnd1Click() {
   if (CurrentPathTimer->isActive() || FastRunTimer->isActive()) {
     EndRunToEnd();
     return;
   }
-  if (Timer1->isActive()) {
-    StopAutomaticRun();
-  } else if (State.TracingCount == 0) {
-    EmptyHistogram();
-  }
+  if (Timer1->isActive()) StopAutomaticRun();
+  BeginRun();
   FastProgress = {};
   FastProgress.clock.start();
   SetRunControlsEnabled(false);
@@ -499,7 +532,7 @@ void TForm1::SetRunControlsEnabled(bool enabled) {
 void TForm1::CurrentPathTimerTimer() {
   for (int step = 0; step < StepsPerSlice && !State.PathDone; ++step) StepAutomatically();
   if (!State.PathDone) {
-    statusBar()->showMessage(tr("Finishing the current path: %1 scatterings").arg(State.ScatterCount));
+    ShowStatus(tr("Finishing the current path: %1 scatterings").arg(State.ScatterCount));
     return;
   }
   CurrentPathTimer->stop();
@@ -525,6 +558,7 @@ void TForm1::StartFastPaths() {
   Fast.Start(parameters, origin, FastProgress.total,
              static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), MaxScatterings);
   FastRunTimer->start();
+  ShowRunProgress(EndedPaths, FastProgress.clock);
 }
 
 void TForm1::FastRunTimerTimer() {
@@ -534,7 +568,8 @@ void TForm1::FastRunTimerTimer() {
     EndRunToEnd();
     return;
   }
-  ShowRunProgress(FastProgress.counted, FastProgress.total, FastProgress.clock);
+  // Paths finished after one still traced count here before they reach the histograms.
+  ShowRunProgress(EndedPaths + Fast.Finished() - FastProgress.counted, FastProgress.clock);
 }
 
 // The records as the automatic run counts its paths: each in its bin, its
@@ -544,7 +579,7 @@ void TForm1::CountFastRunPaths() {
   if (records.empty()) return;
   const photonsim::Cavity cavity = photonsim::ParametersOf(State).cavity;
   for (const photonsim::PathRecord& record : records) {
-    CountExits(record.exits);
+    for (const photonsim::PathExit& exit : record.exits) Faces.Add(exit);
     photonsim::DrawExitMarks(Patterns(), cavity, record.exits);
     if (record.outcome == photonsim::PathOutcome::Trapped) {
       ++TrappedPaths;
@@ -553,13 +588,12 @@ void TForm1::CountFastRunPaths() {
     if (record.histogramBin == photonsim::NoBin) ++UnbinnedPaths;
     photonsim::DrawWallMarks(Patterns(), record.end, cavity, record.marks);
   }
+  ShowHistograms();
   FastProgress.counted += static_cast<std::int64_t>(records.size());
   EndedPaths += static_cast<std::int64_t>(records.size());
   FastProgress.last = records.back();
   const photonsim::PathRecord& last = FastProgress.last;
-  // The count the automatic run shows with that path.
-  ShowPathOutputs(last.length, last.scatterings,
-                  FastProgress.firstCount + static_cast<std::int32_t>(FastProgress.counted) - 1, last.lost);
+  ShowPathOutputs(last.length, last.scatterings, EndedPaths, last.lost);
   Button3Click();
 }
 
@@ -574,7 +608,7 @@ void TForm1::EndRunToEnd() {
   SetRunControlsEnabled(true);
   if (tracing) TakeFastRunResults();
   if (FastProgress.ended) {
-    ShowRunProgress(FastProgress.counted, FastProgress.total, FastProgress.clock);
+    ShowDoneStatus(FastProgress.clock);
   } else {
     ShowStoppedStatus();
   }
@@ -605,24 +639,36 @@ void TForm1::TakeFastRunResults() {
   if (failure) throw photonsim::SimulationError(*failure);
 }
 
-void TForm1::ShowRunProgress(std::int64_t done, std::int64_t total, const QElapsedTimer& clock) {
+// `done` of the run's paths, the rate over the paths since this start.
+void TForm1::ShowRunProgress(std::int64_t done, const QElapsedTimer& clock) {
+  const std::int64_t total = std::int64_t{State.MonteCarloSteps} + 1;
   const double seconds = static_cast<double>(clock.elapsed()) / 1000;
   QString text = tr("%1 of %2 paths").arg(done).arg(total);
-  if (seconds > 0 && done > 0) {
-    const double rate = static_cast<double>(done) / seconds;
+  if (seconds > 0 && done > PathsAtStart) {
+    const double rate = static_cast<double>(done - PathsAtStart) / seconds;
     text += tr(", %1 paths/s, %2 s left")
                 .arg(static_cast<std::int64_t>(rate))
-                .arg(static_cast<std::int64_t>(static_cast<double>(total - done) / rate));
+                .arg(static_cast<std::int64_t>(static_cast<double>(std::max(total - done, std::int64_t{0})) / rate));
   }
-  statusBar()->showMessage(text);
+  ShowStatus(text);
+  ShowRunCount();
 }
 
 void TForm1::ShowStoppedStatus() {
-  statusBar()->showMessage(tr("Stopped: %1 %2 counted (%3 trapped)")
-                               .arg(EndedPaths)
-                               .arg(EndedPaths == 1 ? tr("path") : tr("paths"))
-                               .arg(TrappedPaths));
+  ShowStatus(tr("Stopped: %1 %2 counted (%3 trapped)").arg(EndedPaths).arg(Paths(EndedPaths)).arg(TrappedPaths));
+  ShowRunCount();
 }
+
+void TForm1::ShowDoneStatus(const QElapsedTimer& clock) {
+  const double seconds = static_cast<double>(clock.elapsed()) / 1000;
+  ShowStatus(tr("Done: %1 %2 in %3 s").arg(EndedPaths).arg(Paths(EndedPaths)).arg(seconds, 0, 'f', 1));
+  ShowRunCount();
+}
+
+// Number of Tracing follows the run with the status bar and the chart's note.
+void TForm1::ShowRunCount() { Edit3->setText(NumberText(static_cast<double>(EndedPaths))); }
+
+void TForm1::ShowStatus(const QString& text) { RunStatus->setText(text); }
 
 void TForm1::Button3Click() {
   if (LengthAxisBox->isChecked()) {
@@ -705,15 +751,24 @@ void TForm1::ReadSetUpPage() {
     ShowField(error.text());
     const QString text = SetUpFields().at(static_cast<std::size_t>(error.text()))->text();
     const QString message = QString::fromStdString(error.what()).replace('\'' + text + '\'', QuotedText(text));
-    throw photonsim::SimulationError(message.toStdString());
+    throw photonsim::SimulationError(
+        (QString(FieldCaptions.at(static_cast<std::size_t>(error.text()))) + ": " + message).toStdString());
   }
-  const std::optional<photonsim::ParameterFault> fault =
-      photonsim::FindMeaninglessValue(photonsim::ParametersOf(State));
-  if (fault) {
-    photonsim::StoreParameters(before, State);
-    ShowField(FieldText(fault->field));
-    throw photonsim::SimulationError((FieldAndText(fault->field, texts) + ": ").toStdString() + fault->reason);
-  }
+  const photonsim::Parameters read = photonsim::ParametersOf(State);
+  if (const std::optional<photonsim::ParameterFault> fault = photonsim::FindMeaninglessValue(read))
+    RefuseField(FieldText(fault->field), before, QString::fromStdString(fault->reason));
+  if (read.pathLimit < 0) RefuseField(PathLimitText, before, NegativePathLimit);
+  ParametersRead = read;
+}
+
+// No value of the refused Initial is taken; the field is shown for retyping.
+void TForm1::RefuseField(int text, const photonsim::Parameters& before, const QString& reason) {
+  photonsim::StoreParameters(before, State);
+  ShowField(text);
+  std::array<QString, FieldCaptions.size()> typed;
+  const FieldList fields = SetUpFields();
+  for (std::size_t field = 0; field < typed.size(); ++field) typed[field] = fields[field]->text();
+  throw photonsim::SimulationError((FieldAndText(text, typed) + ": " + reason).toStdString());
 }
 
 // The set-up page with field number `text` of the page's order focused and

@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineSeries>
 #include <QMainWindow>
 #include <QTimer>
 #include <QToolButton>
 #include <array>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -91,7 +93,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void AssignShortcuts();
   void EmptyHistogram();
+  void BeginRun();
   void CountExits(std::span<const photonsim::PathExit> exits);
+  void ShowHistograms();
   void StepAutomatically();
   void EndTrappedPath();
   void SetUpNextPath();
@@ -101,8 +105,12 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void CountFastRunPaths();
   void EndRunToEnd();
   void TakeFastRunResults();
-  void ShowRunProgress(std::int64_t done, std::int64_t total, const QElapsedTimer& clock);
+  void ShowRunProgress(std::int64_t done, const QElapsedTimer& clock);
   void ShowStoppedStatus();
+  void ShowDoneStatus(const QElapsedTimer& clock);
+  void ShowRunCount();
+  void ShowStatus(const QString& text);
+  [[noreturn]] void RefuseField(int text, const photonsim::Parameters& before, const QString& message);
   void SetPathIndicator(const QString& caption);
   void ShowAboutWindow();
   void StopAutomaticRun();
@@ -136,7 +144,16 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // The pages with pictures and their controls' designed places.
   std::map<QWidget*, std::vector<std::pair<QWidget*, QRect>>> PicturePages;
   QElapsedTimer AutomaticRunClock;
-  std::int32_t AutomaticRunStartCount = 0;
+  // The parameters the last Initial read, and those the run's last Initial
+  // read: a run carries on after a stop only while they are the same. The
+  // state's direction is the photon's, which each reflection turns.
+  photonsim::Parameters ParametersRead;
+  std::optional<photonsim::Parameters> RunParameters;
+  std::int64_t PathsAtStart = 0;  // EndedPaths when the run last started or carried on
+  // The status bar's own labels, which no menu's status tip wipes: what the
+  // run is doing, and whether it began anew or carried on.
+  QLabel* RunStatus = nullptr;
+  QLabel* RunStart = nullptr;
   // "Run to end": the current path finished here in slices of steps, then
   // the rest of the run traced on every core, counted into the state as the
   // automatic run would count it.
@@ -150,7 +167,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     std::int32_t scatterers = 0;
     std::int32_t firstCount = 0;  // TracingCount while the first traced path runs
     std::int64_t total = 0;       // paths after the current one
-    std::int64_t counted = 0;
+    std::int64_t counted = 0;     // records taken into the window
     photonsim::PathRecord last;  // the last one counted
     bool ended = false;          // the run's last path is counted
     QElapsedTimer clock;

@@ -1,6 +1,10 @@
 #include "ui/fast_run.h"
 
-#include "simulation/run.h"
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "simulation/media_source.h"
 
 namespace photonsim {
 
@@ -8,35 +12,60 @@ void FastRun::Start(const Parameters& parameters, RandomSource origin, std::int6
                     std::int32_t maxScatterings) {
   Finish();
   stop_ = false;
-  done_ = false;
+  next_ = 0;
+  finished_ = 0;
+  count_ = count;
+  ahead_.clear();
+  handedOn_ = 0;
+  records_.clear();
   failure_.reset();
-  finished_.clear();
-  worker_ = std::thread([this, parameters, origin, count, threads, maxScatterings] {
-    RunOptions run;
-    run.count = count;
-    run.threads = threads;
-    run.maxScatterings = maxScatterings;
-    run.media.origin = origin;
-    run.stop = &stop_;
-    RunSummary summary;
+  const int started = std::max(threads, 1);
+  tracing_ = started;
+  done_ = false;
+  MediaSource media;
+  media.origin = origin;
+  for (int thread = 0; thread < started; ++thread)
+    threads_.emplace_back(&FastRun::TracePaths, this,
+                          PathTracer(parameters, SearchMethod::Grid, media, maxScatterings));
+}
+
+// One tracer a thread keeps its medium's storage from path to path.
+void FastRun::TracePaths(PathTracer tracer) {
+  for (std::int64_t path = 0; !stop_ && (path = next_++) < count_;) {
+    Outcome outcome;
     try {
-      RunPaths(parameters, run, summary, [this](const PathRecord& record) {
-        const std::lock_guard lock(mutex_);
-        finished_.push_back(record);
-        return true;
-      });
+      outcome.record = tracer.Trace(path, &stop_);
+    } catch (const TraceStopped&) {
+      break;
     } catch (const std::exception& error) {
-      const std::lock_guard lock(mutex_);
-      failure_ = error.what();
+      outcome.failure = error.what();
     }
-    done_ = true;
-  });
+    ++finished_;
+    HandOn(path, std::move(outcome));
+  }
+  if (--tracing_ == 0) done_ = true;
+}
+
+void FastRun::HandOn(std::int64_t path, Outcome outcome) {
+  const std::lock_guard lock(mutex_);
+  if (failure_) return;
+  ahead_.emplace(path, std::move(outcome));
+  for (auto first = ahead_.begin(); first != ahead_.end() && first->first == handedOn_; first = ahead_.erase(first)) {
+    if (first->second.failure) {
+      failure_ = std::move(first->second.failure);
+      stop_ = true;
+      ahead_.clear();
+      return;
+    }
+    records_.push_back(std::move(first->second.record));
+    ++handedOn_;
+  }
 }
 
 std::vector<PathRecord> FastRun::TakeRecords() {
   const std::lock_guard lock(mutex_);
   std::vector<PathRecord> taken;
-  taken.swap(finished_);
+  taken.swap(records_);
   return taken;
 }
 
@@ -47,7 +76,8 @@ std::optional<std::string> FastRun::Failure() const {
 
 void FastRun::Finish() {
   stop_ = true;
-  if (worker_.joinable()) worker_.join();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 }  // namespace photonsim

@@ -243,16 +243,15 @@ class AutomaticRunTest : public MainWindowFixture {
   void runStopsOnTheTickAfterTheLastPath_data() {
     QTest::addColumn<QString>("limit");
     QTest::addColumn<int>("paths");
-    QTest::addColumn<QString>("lastTracingShown");
-    QTest::newRow("limit 0: one path") << "0" << 1 << "0";
-    QTest::newRow("limit 3: four paths") << "3" << 4 << "3";
-    QTest::newRow("negative limit: one path") << "-2" << 1 << "0";
+    QTest::addColumn<QString>("tracingShown");  // the run's paths, as the status bar counts them
+    QTest::newRow("limit 0: one path") << "0" << 1 << "1";
+    QTest::newRow("limit 3: four paths") << "3" << 4 << "4";
   }
 
   void runStopsOnTheTickAfterTheLastPath() {
     QFETCH(QString, limit);
     QFETCH(int, paths);
-    QFETCH(QString, lastTracingShown);
+    QFETCH(QString, tracingShown);
     ClickButton(*form_, "ToolButton11");
     TypeInto(*form_, "Edit17", limit);
     ClickButton(*form_, "ToolButton4");
@@ -266,7 +265,9 @@ class AutomaticRunTest : public MainWindowFixture {
     // A freshly initialised path is left behind.
     QVERIFY(!form_->Simulation().PathDone);
     QCOMPARE(TextOf(*form_, "Label26"), QString("Go"));
-    QCOMPARE(TextOf(*form_, "Edit3"), lastTracingShown);
+    QCOMPARE(TextOf(*form_, "Edit3"), tracingShown);
+    QVERIFY2(StatusOf(*form_).startsWith("Done: " + tracingShown + (paths == 1 ? " path in " : " paths in ")),
+             qPrintable(StatusOf(*form_)));
   }
 
   void stoppingByHandKeepsTheCount() {
@@ -286,12 +287,14 @@ class AutomaticRunTest : public MainWindowFixture {
     QCOMPARE(form_->Simulation().TracingCount, 1);
     QCOMPARE(form_->Simulation().FlightHistogram, histogram);
 
+    // Path 1 finished by hand belongs to the run, which carries on with it.
     for (int step = 0; step < TickLimit && !form_->Simulation().PathDone; ++step) ClickButton(*form_, "ToolButton6");
     ClickButton(*form_, "ToolButton7");
-    QVERIFY(IsZero(form_->Simulation().FlightHistogram));
+    QCOMPARE(RunStartOf(*form_), QString("Carrying on: 2 paths so far"));
     const RunSeen rest = TickUntilStopped(*form_);
     QCOMPARE(rest.initialTicks, 2);
     QCOMPARE(form_->Simulation().TracingCount, 0);
+    QCOMPARE(form_->Simulation().FlightHistogram, BatchHistogram(3));
   }
 
   // The run stops before the error shows, so the box shows once however long
@@ -320,7 +323,7 @@ class AutomaticRunTest : public MainWindowFixture {
           captionWhileShown = RunCaption(*form_);
         });
     QCOMPARE(box.times, 1);
-    QCOMPARE(box.text, QString("'x' is not a valid integer value."));
+    QCOMPARE(box.text, QString("# of Scatterer: 'x' is not a valid integer value."));
     QVERIFY(!runningWhileShown);
     QCOMPARE(captionWhileShown, QString("Run..."));
     QCOMPARE(form_->Simulation().TracingCount, 2);
@@ -440,7 +443,7 @@ class AutomaticRunTest : public MainWindowFixture {
     const auto unbinned = static_cast<long long>(Limit + 1 - Total(expected));
     QVERIFY(unbinned > 0);
     QVERIFY(TextOf(*form_, "UnbinnedLabel").startsWith(QString("%1 of %2 paths").arg(unbinned).arg(Limit + 1)));
-    QVERIFY(form_->statusBar()->currentMessage().startsWith(QString("%1 of %1 paths").arg(Limit)));
+    QVERIFY2(StatusOf(*form_).startsWith(QString("Done: %1 paths in ").arg(Limit + 1)), qPrintable(StatusOf(*form_)));
   }
 
   // Stopped part way, the run keeps the paths it counted: the first ones of
@@ -563,6 +566,7 @@ class AutomaticRunTest : public MainWindowFixture {
     const BatchCounts expected = DenseBatch(second);
     QCOMPARE(form_->Simulation().FlightHistogram, expected.histogram);
     QCOMPARE(StatusOf(*form_), StoppedStatus(second, expected.trapped));
+    QCOMPARE(TextOf(*form_, "Edit3"), QString::number(second));
     QVERIFY(NoBinNote(*form_).startsWith(QString("%1 of %2 paths").arg(expected.unbinned).arg(second)));
   }
 
@@ -613,6 +617,86 @@ class AutomaticRunTest : public MainWindowFixture {
     const long long left = shown.captured(2).toLongLong();
     QVERIFY2(rate * waited <= 1000, qPrintable(StatusOf(*form_)));
     QVERIFY2(left >= 100 * waited / 1000, qPrintable(StatusOf(*form_)));
+  }
+
+  void aStoppedRunCarriesOnOnlyWithItsParameters_data() {
+    QTest::addColumn<bool>("byRunToEnd");
+    QTest::addColumn<QString>("field");  // none: nothing changed and no Initial
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("option");  // photonsim-batch's for the changed field
+    QTest::newRow("AutoRun, nothing changed") << false << QString() << QString() << QString();
+    QTest::newRow("Run to end, nothing changed") << true << QString() << QString() << QString();
+    QTest::newRow("AutoRun after the radius changed") << false << "Edit8" << "4" << "--radius";
+    QTest::newRow("Run to end after the wall reflection changed") << true << "Edit15" << "0.5" << "--wall-reflection";
+    QTest::newRow("Run to end after the output reflection changed")
+        << true << "Edit16" << "0.25" << "--output-reflection";
+  }
+
+  // Stopped after two of its six paths, the run carries on while the
+  // parameters are its own; once Initial reads others, the next start is a
+  // new run of six paths from that Initial's, path 3 as the batch runner
+  // numbers them. Status bar, note and Number of Tracing give one count.
+  void aStoppedRunCarriesOnOnlyWithItsParameters() {
+    QFETCH(bool, byRunToEnd);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, option);
+    constexpr int Paths = 6;
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", QString::number(Paths - 1));
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    QCOMPARE(RunStartOf(*form_), QString("New run"));
+    for (int tick = 0; tick < TickLimit && form_->Simulation().TracingCount < 2; ++tick) Tick(*form_);
+    ClickButton(*form_, "ToolButton7");
+    QCOMPARE(StatusOf(*form_), StoppedStatus(2, 0));
+    QCOMPARE(TextOf(*form_, "Edit3"), QString("2"));
+    QVERIFY(NoBinNote(*form_).startsWith(QString("%1 of 2 paths").arg(RunBatch({"--paths", "2"}).unbinned)));
+
+    QStringList expectedRun{"--paths", QString::number(Paths)};
+    if (!field.isEmpty()) {
+      ClickButton(*form_, "ToolButton11");
+      TypeInto(*form_, field.toLatin1(), text);
+      ClickButton(*form_, "ToolButton4");  // the fourth Initial: path 3
+      expectedRun << option << text << "--first-path" << "3";
+    }
+    if (byRunToEnd) {
+      RunToEnd(*form_).trigger();
+    } else {
+      ClickButton(*form_, "ToolButton7");
+    }
+    QCOMPARE(RunStartOf(*form_), field.isEmpty() ? QString("Carrying on: 2 paths so far") : QString("New run"));
+    if (!byRunToEnd) {
+      QCOMPARE(form_->Simulation().TracingCount, field.isEmpty() ? 2 : 0);
+      QCOMPARE(IsZero(form_->Simulation().FlightHistogram), !field.isEmpty());
+      TickUntilStopped(*form_);
+    }
+    WaitForRunToEnd(*form_);
+
+    const BatchCounts expected = RunBatch(expectedRun);
+    QCOMPARE(form_->Simulation().FlightHistogram, expected.histogram);
+    QVERIFY2(StatusOf(*form_).startsWith(QString("Done: %1 paths in ").arg(Paths)), qPrintable(StatusOf(*form_)));
+    QCOMPARE(TextOf(*form_, "Edit3"), QString::number(Paths));
+    QVERIFY(NoBinNote(*form_).startsWith(QString("%1 of %2 paths").arg(expected.unbinned).arg(Paths)));
+  }
+
+  // Hovering a menu's items sends the window empty status tips, which would
+  // clear a status bar message.
+  void openingAMenuKeepsTheRunsStatus() {
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    ClickButton(*form_, "ToolButton7");
+    const QString stopped = StatusOf(*form_);
+    QVERIFY(stopped.startsWith("Stopped: "));
+    auto* bar = Find<QMenuBar>(*form_, "MainMenu1");
+    auto* menu = Find<QMenu>(*form_, "Run1");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    QVERIFY(menu->isVisible());
+    for (QAction* item : menu->actions()) QTest::mouseMove(menu, menu->actionGeometry(item).center());
+    menu->close();
+    QVERIFY(form_->statusBar()->currentMessage().isEmpty());
+    QVERIFY(Find<QLabel>(*form_, "RunStatus")->isVisible());
+    QCOMPARE(StatusOf(*form_), stopped);
   }
 
   // F2 Initial, F3 a step, F5 the automatic run, Ctrl+F5 Run to end.

@@ -254,13 +254,15 @@ class MainWindowTest : public MainWindowFixture {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("textFails");  // then the field is shown, focused and selected
-    QTest::newRow("bad count") << "Edit7" << "4000x" << "'4000x' is not a valid integer value." << true;
-    QTest::newRow("too many") << "Edit7" << "1000001" << "'1000001' is too many scatterers: at most 1000000." << true;
-    QTest::newRow("bad radius") << "Edit8" << "abc" << "'abc' is not a valid floating point value." << true;
-    QTest::newRow("bad YD") << "Edit13" << "1,5" << "'1,5' is not a valid floating point value." << true;
+    QTest::newRow("bad count") << "Edit7" << "4000x" << "# of Scatterer: '4000x' is not a valid integer value." << true;
+    QTest::newRow("too many") << "Edit7" << "1000001" << "# of Scatterer: '1000001' is too many scatterers: at most 1000000." << true;
+    QTest::newRow("bad radius") << "Edit8" << "abc" << "Radiu of Scatterer: 'abc' is not a valid floating point value." << true;
+    QTest::newRow("bad YD") << "Edit13" << "1,5" << "YD: '1,5' is not a valid floating point value." << true;
     QTest::newRow("zero Lx") << "Edit9" << "0" << "Lx = '0': a cavity size must be finite and greater than 0." << true;
     QTest::newRow("zero L") << "Edit11" << "0" << "L = '0': a cavity size must be finite and greater than 0." << true;
-    QTest::newRow("bad steps") << "Edit17" << "" << "'' is not a valid integer value." << true;
+    QTest::newRow("bad steps") << "Edit17" << "" << "Number of Monto Carlo Step: '' is not a valid integer value." << true;
+    QTest::newRow("radius beyond a double")
+        << "Edit8" << "1e400" << "Radiu of Scatterer: '1e400' is not a valid floating point value." << true;
   }
 
   void failingInitialShowsTheErrorBox() {

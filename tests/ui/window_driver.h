@@ -95,7 +95,9 @@ inline void SetUpHalfReflectingBox(const QWidget& form) {
   for (const auto& [field, text] : fields) TypeInto(form, field, text);
 }
 
-inline QString StatusOf(const QMainWindow& form) { return form.statusBar()->currentMessage(); }
+// What the run is doing, and how it began.
+inline QString StatusOf(const QMainWindow& form) { return Find<QLabel>(form, "RunStatus")->text(); }
+inline QString RunStartOf(const QMainWindow& form) { return Find<QLabel>(form, "RunStart")->text(); }
 
 // Runs `action`; every file dialog it opens is answered with `fileName`.
 template <typename Action>

@@ -48,18 +48,18 @@ class WindowRobustnessTest : public MainWindowFixture {
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("count with a fraction") << 0 << "4000.5" << "'4000.5' is not a valid integer value.";
-    QTest::newRow("radius nan") << 1 << "nan" << "'nan' is not a valid floating point value.";
-    QTest::newRow("Lx beyond a double") << 2 << "1e999" << "'1e999' is not a valid floating point value.";
-    QTest::newRow("Ly inf") << 3 << "inf" << "'inf' is not a valid floating point value.";
-    QTest::newRow("L in hex") << 4 << "0x10" << "'0x10' is not a valid floating point value.";
-    QTest::newRow("XD with two points") << 5 << "1.2.3" << "'1.2.3' is not a valid floating point value.";
-    QTest::newRow("YD blank") << 6 << "" << "'' is not a valid floating point value.";
-    QTest::newRow("ZD with a foreign separator") << 7 << "1,0" << "'1,0' is not a valid floating point value.";
-    QTest::newRow("steps beyond 32 bits") << 8 << "2147483648" << "'2147483648' is not a valid integer value.";
-    QTest::newRow("wall reflection as a word") << 9 << "half" << "'half' is not a valid floating point value.";
+    QTest::newRow("count with a fraction") << 0 << "4000.5" << "# of Scatterer: '4000.5' is not a valid integer value.";
+    QTest::newRow("radius nan") << 1 << "nan" << "Radiu of Scatterer: 'nan' is not a valid floating point value.";
+    QTest::newRow("Lx beyond a double") << 2 << "1e999" << "Lx: '1e999' is not a valid floating point value.";
+    QTest::newRow("Ly inf") << 3 << "inf" << "Ly: 'inf' is not a valid floating point value.";
+    QTest::newRow("L in hex") << 4 << "0x10" << "L: '0x10' is not a valid floating point value.";
+    QTest::newRow("XD with two points") << 5 << "1.2.3" << "XD: '1.2.3' is not a valid floating point value.";
+    QTest::newRow("YD blank") << 6 << "" << "YD: '' is not a valid floating point value.";
+    QTest::newRow("ZD with a foreign separator") << 7 << "1,0" << "ZD: '1,0' is not a valid floating point value.";
+    QTest::newRow("steps beyond 32 bits") << 8 << "2147483648" << "Number of Monto Carlo Step: '2147483648' is not a valid integer value.";
+    QTest::newRow("wall reflection as a word") << 9 << "half" << "Reflect Coefficient of cavity wall: 'half' is not a valid floating point value.";
     QTest::newRow("output reflection with a foreign separator")
-        << 10 << "0,3" << "'0,3' is not a valid floating point value.";
+        << 10 << "0,3" << "Reflection Coefficient of Output interface: '0,3' is not a valid floating point value.";
   }
 
   // The fields before the bad one take their new values, the rest keep their
@@ -105,7 +105,7 @@ class WindowRobustnessTest : public MainWindowFixture {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     // The Initial of the tick after the path fails.
-    QTest::newRow("a field no longer converts") << "Edit9" << "abc" << "'abc' is not a valid floating point value.";
+    QTest::newRow("a field no longer converts") << "Edit9" << "abc" << "Lx: 'abc' is not a valid floating point value.";
     // The same Initial refuses a value that describes no medium.
     QTest::newRow("Ly of 0 at the next Initial") << "Edit10" << "0"
                                                  << "Ly = '0': a cavity size must be finite and greater than 0.";
@@ -202,6 +202,9 @@ class WindowRobustnessTest : public MainWindowFixture {
         << "Edit13" << "1e200" << "Edit12"
         << "XD, YD, ZD = '0.00000', '1e200', '1.00000': the direction's squared length must be finite and greater than "
            "0.";
+    QTest::newRow("negative steps")
+        << "Edit17" << "-1" << "Edit17"
+        << "Number of Monto Carlo Step = '-1': a number of Monte Carlo steps must be 0 or more.";
     QTest::newRow("wall reflection above 1")
         << "Edit15" << "1.5" << "Edit15"
         << "Reflect Coefficient of cavity wall = '1.5': a reflection coefficient must be from 0 to 1.";
@@ -285,14 +288,14 @@ class WindowRobustnessTest : public MainWindowFixture {
     QTest::addColumn<QString>("message");
     const QString digits = QString(399, '1') + 'x';
     QTest::newRow("400 characters")
-        << "Edit9" << digits << "'" + QString(40, '1') + QChar(0x2026) + "' is not a valid floating point value.";
+        << "Edit9" << digits << "Lx: '" + QString(40, '1') + QChar(0x2026) + "' is not a valid floating point value.";
     QTest::newRow("41 characters") << "Edit17" << QString(40, '7') + 'x'
-                                   << "'" + QString(40, '7') + QChar(0x2026) + "' is not a valid integer value.";
+                                   << "Number of Monto Carlo Step: '" + QString(40, '7') + QChar(0x2026) + "' is not a valid integer value.";
     QTest::newRow("40 characters whole") << "Edit7" << QString(39, '4') + 'x'
-                                         << "'" + QString(39, '4') + "x' is not a valid integer value.";
+                                         << "# of Scatterer: '" + QString(39, '4') + "x' is not a valid integer value.";
     QTest::newRow("too many scatterers")
         << "Edit7" << QString(53, '0') + "1000001"
-        << "'" + QString(40, '0') + QChar(0x2026) + "' is too many scatterers: at most 1000000.";
+        << "# of Scatterer: '" + QString(40, '0') + QChar(0x2026) + "' is too many scatterers: at most 1000000.";
   }
 
   void longTextIsShortenedInTheErrorBox() {
