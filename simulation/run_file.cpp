@@ -147,6 +147,50 @@ mode_t CreationMode() {
   return 0666 & ~mask;
 }
 
+// Where the file `name` is written until it is finished: a temporary name
+// beside it, or the name itself for a device; throws SimulationError when
+// it cannot be created.
+std::string WrittenNameOf(const std::string& name) {
+  if (IsDevice(name)) {
+    if (access(name.c_str(), W_OK) != 0) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
+    return name;
+  }
+  std::string pattern = name + ".partial-XXXXXX";
+  const int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
+  // mkstemp keeps the file to its owner; the finished file gets the usual permissions.
+  fchmod(descriptor, CreationMode());
+  close(descriptor);
+  return pattern;
+}
+
+// Creates the HDF5 file under `written`; throws SimulationError when it cannot.
+hid_t CreateFile(const std::string& name, const std::string& written) {
+  // An earlier run's file must not stand for this one's if this one leaves none.
+  if (written != name) RemoveRegularFile(name);
+  errno = 0;
+  const hid_t file = H5Fcreate(written.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  if (file < 0) throw SimulationError("cannot write '" + name + "': " + Reason(errno));
+  return file;
+}
+
+// Closes the file and gives it its name; throws SimulationError, leaving no
+// file, when either fails.
+void CloseAndName(hid_t file, const std::string& name, const std::string& written) {
+  const herr_t closed = H5Fclose(file);
+  if (closed < 0 || (written != name && std::rename(written.c_str(), name.c_str()) != 0)) {
+    const int error = errno;
+    if (written != name) std::remove(written.c_str());
+    throw SimulationError("cannot write '" + name + "': " + Reason(error));
+  }
+}
+
+// An unfinished file: closed, and what was written removed.
+void Abandon(hid_t file, const std::string& name, const std::string& written) {
+  if (file >= 0) H5Fclose(file);
+  if (written != name) std::remove(written.c_str());
+}
+
 }  // namespace
 
 // Columns of one table, kept a chunk at a time and appended to their
@@ -261,34 +305,18 @@ const std::vector<const char*> FaceNames = {"output", "incident", "x0", "xL", "y
 
 }  // namespace
 
-RunFile::RunFile(const std::string& name) : name_(name) {
-  if (IsDevice(name)) {
-    if (access(name.c_str(), W_OK) != 0) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
-    written_ = name;
-    return;
-  }
-  std::string pattern = name + ".partial-XXXXXX";
-  const int descriptor = mkstemp(pattern.data());
-  if (descriptor < 0) throw SimulationError("cannot write '" + name + "': " + std::strerror(errno));
-  // mkstemp keeps the file to its owner; the finished file gets the usual permissions.
-  fchmod(descriptor, CreationMode());
-  close(descriptor);
-  written_ = pattern;
-}
+RunFile::RunFile(const std::string& name) : name_(name), written_(WrittenNameOf(name)) {}
+
+RunFile::RunFile(SharedRunFile& file, const std::string& group)
+    : name_(file.name_), written_(file.name_), shared_(&file), group_(group) {}
 
 void RunFile::Create(const std::vector<Attribute>& description, const Cavity& cavity) {
   KeepLibraryOutOfExit();
   SilenceLibraryMessages();
   const Writing check(name_);
-  // An earlier run's file must not stand for this one's if this one leaves none.
-  if (written_ != name_) RemoveRegularFile(name_);
-  errno = 0;
-  file_ = H5Fcreate(written_.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-  if (file_ < 0) {
-    failure_ = "cannot write '" + name_ + "': " + Reason(errno);
-    throw SimulationError(*failure_);
-  }
   try {
+    file_ = shared_ ? check(H5Gcreate2(shared_->file_, group_.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT))
+                    : CreateFile(name_, written_);
     WriteAttributes(file_, description, check);
     WriteAttributes(file_, {{"status", std::string("running")}}, check);
     Handle outcome = EnumType(OutcomeNames, check);
@@ -329,7 +357,7 @@ void RunFile::Create(const std::vector<Attribute>& description, const Cavity& ca
                                                                 {"bin", H5T_NATIVE_INT32, 1, 4}},
                                      check);
   } catch (const SimulationError& error) {
-    failure_ = error.what();
+    Fail(error.what());
     throw;
   }
 }
@@ -339,8 +367,16 @@ RunFile::~RunFile() {
   paths_.reset();
   shares_.reset();
   exits_.reset();
-  if (file_ >= 0) H5Fclose(file_);
-  if (written_ != name_) std::remove(written_.c_str());
+  if (!shared_) {
+    Abandon(file_, name_, written_);
+    return;
+  }
+  if (file_ >= 0) H5Gclose(file_);
+}
+
+void RunFile::Fail(const std::string& message) {
+  failure_ = message;
+  if (shared_ && !shared_->failure_) shared_->failure_ = message;
 }
 
 void RunFile::Add(const PathRecord& record) {
@@ -348,7 +384,7 @@ void RunFile::Add(const PathRecord& record) {
   try {
     Append(record);
   } catch (const SimulationError& error) {
-    failure_ = error.what();
+    Fail(error.what());
     throw;
   }
 }
@@ -395,6 +431,16 @@ void RunFile::Finish(const FaceHistograms& histograms, double cavityL, const std
                      const RunStatus& status) {
   // A file that failed a write is of no use: it is removed unfinished.
   if (failure_) throw SimulationError(*failure_);
+  try {
+    Complete(histograms, cavityL, summary, status);
+  } catch (const SimulationError& error) {
+    Fail(error.what());
+    throw;
+  }
+}
+
+void RunFile::Complete(const FaceHistograms& histograms, double cavityL, const std::vector<Attribute>& summary,
+                       const RunStatus& status) {
   SilenceLibraryMessages();
   const Writing check(name_);
   errno = 0;
@@ -418,14 +464,72 @@ void RunFile::Finish(const FaceHistograms& histograms, double cavityL, const std
   paths_.reset();
   shares_.reset();
   exits_.reset();
-  check(H5Fflush(file_, H5F_SCOPE_GLOBAL));
-  const herr_t closed = H5Fclose(file_);
-  finished_ = true;
-  if (closed < 0 || (written_ != name_ && std::rename(written_.c_str(), name_.c_str()) != 0)) {
-    const int error = errno;
-    if (written_ != name_) std::remove(written_.c_str());
-    throw SimulationError("cannot write '" + name_ + "': " + Reason(error));
+  if (shared_) {
+    finished_ = true;
+    check(H5Gclose(file_));
+    return;
   }
+  check(H5Fflush(file_, H5F_SCOPE_GLOBAL));
+  finished_ = true;
+  CloseAndName(file_, name_, written_);
+}
+
+namespace {
+
+void WriteColumn(hid_t group, const Column& column, const Writing& check) {
+  std::visit(
+      [&](const auto& values) {
+        using Value = typename std::decay_t<decltype(values)>::value_type;
+        const hid_t type = std::is_same_v<Value, double> ? H5T_NATIVE_DOUBLE : H5T_NATIVE_INT64;
+        const hsize_t count = values.size();
+        Handle space = check(H5Screate_simple(1, &count, nullptr), H5Sclose);
+        Handle dataset = check(
+            H5Dcreate2(group, column.name.c_str(), type, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
+        check(H5Dwrite(dataset.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()));
+      },
+      column.values);
+}
+
+}  // namespace
+
+SharedRunFile::SharedRunFile(const std::string& name) : name_(name), written_(WrittenNameOf(name)) {}
+
+SharedRunFile::~SharedRunFile() {
+  if (!finished_) Abandon(file_, name_, written_);
+}
+
+void SharedRunFile::Create(const std::vector<Attribute>& attributes) {
+  KeepLibraryOutOfExit();
+  SilenceLibraryMessages();
+  try {
+    file_ = CreateFile(name_, written_);
+    const Writing check(name_);
+    WriteAttributes(file_, attributes, check);
+    WriteAttributes(file_, {{"status", std::string("running")}}, check);
+  } catch (const SimulationError& error) {
+    failure_ = error.what();
+    throw;
+  }
+}
+
+void SharedRunFile::Finish(const std::string& table, const std::vector<Column>& columns, const RunStatus& status) {
+  if (failure_) throw SimulationError(*failure_);
+  SilenceLibraryMessages();
+  const Writing check(name_);
+  errno = 0;
+  {
+    Handle group = CreateGroup(file_, table.c_str(), check);
+    for (const Column& column : columns) WriteColumn(group.get(), column, check);
+  }
+  check(H5Adelete(file_, "status"));
+  WriteAttributes(file_, {{"status", status.state}, {"status_detail", status.detail}}, check);
+  check(H5Fflush(file_, H5F_SCOPE_GLOBAL));
+  finished_ = true;
+  CloseAndName(file_, name_, written_);
+}
+
+std::vector<Attribute> ProgramAttributes(const std::string& program, const std::string& commandLine) {
+  return {{"program", program}, {"version", std::string(PHOTONSIM_VERSION)}, {"command_line", commandLine}};
 }
 
 std::vector<Attribute> RunDescription(const std::string& program, const std::string& commandLine,
@@ -433,27 +537,27 @@ std::vector<Attribute> RunDescription(const std::string& program, const std::str
   std::string until;
   for (const PrecisionTarget& target : run.until) until += (until.empty() ? "" : " ") + target.text;
   const Vec3& direction = parameters.direction;
-  return {{"program", program},
-          {"version", std::string(PHOTONSIM_VERSION)},
-          {"command_line", commandLine},
-          {"scatterers", std::int64_t{parameters.scatterers}},
-          {"radius", parameters.radius},
-          {"lx", parameters.cavity.lx},
-          {"ly", parameters.cavity.ly},
-          {"l", parameters.cavity.l},
-          {"direction", std::vector<double>{direction.x, direction.y, direction.z}},
-          {"wall_reflection", parameters.cavity.wallReflection},
-          {"output_reflection", parameters.cavity.outputReflection},
-          {"first_path", run.first},
-          {"most_paths", run.count},
-          {"max_scatterings", std::int64_t{run.maxScatterings}},
-          {"search", std::string(run.search == SearchMethod::Grid ? "grid" : "brute")},
-          {"generator", std::string(run.media.generator == Generator::Lcg ? "lcg" : "philox")},
-          {"seed", run.media.seed},
-          {"threads", std::int64_t{run.threads}},
-          {"until", until},
-          {"paths_between_precision_checks", PathsBetweenPrecisionChecks},
-          {"parameters_toml", ParameterFileText(parameters, run)}};
+  std::vector<Attribute> description = ProgramAttributes(program, commandLine);
+  description.insert(description.end(),
+                     {{"scatterers", std::int64_t{parameters.scatterers}},
+                      {"radius", parameters.radius},
+                      {"lx", parameters.cavity.lx},
+                      {"ly", parameters.cavity.ly},
+                      {"l", parameters.cavity.l},
+                      {"direction", std::vector<double>{direction.x, direction.y, direction.z}},
+                      {"wall_reflection", parameters.cavity.wallReflection},
+                      {"output_reflection", parameters.cavity.outputReflection},
+                      {"first_path", run.first},
+                      {"most_paths", run.count},
+                      {"max_scatterings", std::int64_t{run.maxScatterings}},
+                      {"search", std::string(run.search == SearchMethod::Grid ? "grid" : "brute")},
+                      {"generator", std::string(run.media.generator == Generator::Lcg ? "lcg" : "philox")},
+                      {"seed", run.media.seed},
+                      {"threads", std::int64_t{run.threads}},
+                      {"until", until},
+                      {"paths_between_precision_checks", PathsBetweenPrecisionChecks},
+                      {"parameters_toml", ParameterFileText(parameters, run)}});
+  return description;
 }
 
 std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds) {
