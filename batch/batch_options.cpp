@@ -78,7 +78,8 @@ std::optional<std::string> SameDestination(const BatchOptions& options) {
   const std::pair<const char*, const std::string*> files[] = {{"--histogram", &options.histogramFile},
                                                               {"--per-path", &options.perPathFile},
                                                               {"--exits", &options.exitsFile},
-                                                              {"--hdf5", &options.hdf5File}};
+                                                              {"--hdf5", &options.hdf5File},
+                                                              {"--sweep-table", &options.sweepTableFile}};
   for (std::size_t i = 0; i < std::size(files); ++i) {
     for (std::size_t j = i + 1; j < std::size(files); ++j) {
       if (files[i].second->empty() || *files[i].second != *files[j].second) continue;
@@ -163,6 +164,35 @@ void TakeParameterFile(const std::string& name, ParameterOptionTexts& texts,
   }
 }
 
+// What keeps the options of a sweep from going together, if anything.
+std::optional<std::string> SweepClash(const BatchOptions& options,
+                                      const std::map<std::string_view, CLI::Option*>& parameterOptions) {
+  if (!options.sweep) {
+    if (options.holdDensity) return "--hold needs --sweep";
+    if (!options.sweepTableFile.empty()) return "--sweep-table needs --sweep";
+    return std::nullopt;
+  }
+  const ParameterInfo& swept = *options.sweep->parameter;
+  if (parameterOptions.at(swept.key)->count() > 0) {
+    return "--sweep and " + OptionName(swept) + " cannot both be given: the sweep gives " + std::string(swept.key) +
+           " its values";
+  }
+  if (options.holdDensity && !ChangesVolume(swept)) {
+    std::string sizes;
+    for (const ParameterInfo& parameter : ParameterList()) {
+      if (ChangesVolume(parameter)) sizes += (sizes.empty() ? "" : ", ") + std::string(parameter.key);
+    }
+    return "--hold density: sweeping " + std::string(swept.key) +
+           " leaves no density to hold: only a sweep of a box size (" + sizes + ") changes the volume";
+  }
+  const std::pair<const char*, const std::string*> rows[] = {
+      {"--per-path", &options.perPathFile}, {"--histogram", &options.histogramFile}, {"--exits", &options.exitsFile}};
+  for (const auto& [option, file] : rows) {
+    if (!file->empty()) return std::string(option) + " cannot go with --sweep: --hdf5 holds every point's results";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std::string& program) {
@@ -213,6 +243,37 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                  "column, the histograms, the summary, and the parameters and command line as attributes; the "
                  "file appears under FILE only once complete, and says how the run ended")
       ->type_name("FILE");
+  std::string sweepText;
+  app.add_option("--sweep", sweepText,
+                 "Run one whole run a value of parameter NAME, every other option as given: VALUES a list "
+                 "(50,100,200) or a range FROM:TO:COUNT, evenly spaced, or FROM:TO:COUNT:log, geometrically spaced; "
+                 "NAME one of " +
+                     SweepableNames() +
+                     "; --hdf5 then holds each point's run in a group point_0, point_1, ... and the table in sweep/")
+      ->type_name("NAME=VALUES")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            try {
+              ParseSweep(text);
+              return std::string();
+            } catch (const SimulationError& error) {
+              return std::string(error.what());
+            }
+          },
+          ""));
+  std::string holdText;
+  app.add_option("--hold", holdText,
+                 "With --sweep of a box size, density: the number of spheres follows each point's volume, N V_point / "
+                 "V rounded to a whole sphere, so that the density N / V stays as given")
+      ->type_name("density")
+      ->check(
+          Readable([](const std::string& text) { return text == "density" ? std::optional<bool>(true) : std::nullopt; },
+                   "density, the one quantity a sweep holds"));
+  app.add_option("--sweep-table", options.sweepTableFile,
+                 "With --sweep, write one CSV row a point to FILE: the value, the number of spheres, n R^3, the dilute "
+                 "limit's mean free path, the paths, the trapped share and every mean with its standard error; - for "
+                 "standard output")
+      ->type_name("FILE");
   app.footer(
       "Parameter texts are converted as the set-up page converts them. When a CSV goes to standard "
       "output, the summary goes to standard error. The means in the summary are over the paths that "
@@ -241,6 +302,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   const bool seedGiven = parameterOptions.at("seed")->count() > 0 || texts.run["seed"] != "0";
   if (seedGiven && texts.run["generator"] != "philox") {
     std::cerr << program << ": --seed needs --generator philox: the lcg generator always starts afresh\n";
+    parsed.exitStatus = ExitBadInput;
+    return parsed;
+  }
+  if (!sweepText.empty()) options.sweep = ParseSweep(sweepText);
+  options.holdDensity = !holdText.empty();
+  if (const std::optional<std::string> clash = SweepClash(options, parameterOptions)) {
+    std::cerr << program << ": " << *clash << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }

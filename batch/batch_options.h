@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "simulation/parameters.h"
 #include "simulation/path_tracer.h"
 #include "simulation/precision_target.h"
+#include "simulation/sweep.h"
 
 namespace photonsim::batch {
 
@@ -28,10 +30,16 @@ struct BatchOptions {
   SearchMethod search = SearchMethod::Grid;
   Generator generator = Generator::Lcg;
   std::uint64_t seed = 0;  // Philox's key
+  // One whole run a value of the swept parameter, in place of one run.
+  std::optional<Sweep> sweep;
+  bool holdDensity = false;    // the number of spheres follows each point's volume
+  std::string sweepTableFile;  // empty: none; "-": standard output
 };
 
 inline constexpr int ExitRunFailed = 1;
 inline constexpr int ExitBadInput = 2;
+// A stopped run's exit status is this plus the signal's number, as a shell reports it.
+inline constexpr int ExitStoppedBySignal = 128;
 
 // The outcome of reading the command line: options to run with, or an exit
 // status (help shown, or an error already reported on standard error).

@@ -18,8 +18,6 @@ namespace photonsim::batch {
 namespace {
 
 constexpr const char* StandardOutputName = "-";
-// A stopped run's exit status is this plus the signal's number, as a shell reports it.
-constexpr int ExitStoppedBySignal = 128;
 
 }  // namespace
 
@@ -155,14 +153,14 @@ RunStatus StatusOf(const RunResult& result, const std::string& stoppedBy) {
   return {"complete", "stopped by " + stoppedBy};
 }
 
-// Completes the HDF5 file, if any; a failure leaves no file and says so.
-void FinishRunFile(RunResult& result, const BatchOptions& options, const Parameters& parameters, RunFiles& files) {
-  if (!files.hdf5) return;
+}  // namespace
+
+void FinishRunFile(RunResult& result, const BatchOptions& options, const Parameters& parameters, RunFile& file) {
   const std::string stoppedBy = StoppedBy(result, options);
   std::vector<Attribute> figures = SummaryAttributes(result.summary, result.elapsedSeconds);
   figures.push_back({"stopped_by", stoppedBy});
   try {
-    files.hdf5->Finish(HistogramsOf(result.summary), parameters.cavity.l, figures, StatusOf(result, stoppedBy));
+    file.Finish(HistogramsOf(result.summary), parameters.cavity.l, figures, StatusOf(result, stoppedBy));
   } catch (const SimulationError& error) {
     // A write that failed during the run is the run's failure already.
     const bool known = result.failure == std::string(error.what());
@@ -170,8 +168,6 @@ void FinishRunFile(RunResult& result, const BatchOptions& options, const Paramet
     result.failure = result.failure ? *result.failure + "; " + message : message;
   }
 }
-
-}  // namespace
 
 int FinishRun(const std::string& program, RunResult result, const BatchOptions& options, const Parameters& parameters,
               RunFiles& files) {
@@ -186,7 +182,7 @@ int FinishRun(const std::string& program, RunResult result, const BatchOptions& 
   } catch (const SimulationError& error) {
     if (!result.failure) result.failure = error.what();
   }
-  FinishRunFile(result, options, parameters, files);
+  if (files.hdf5) FinishRunFile(result, options, parameters, *files.hdf5);
   std::ostream& out = files.OnStandardOutput() ? std::cerr : std::cout;
   WriteSummary(out, summary);
   if (!options.until.empty()) WritePrecision(out, options.until, summary, StoppedBy(result, options));
@@ -211,8 +207,11 @@ int FinishRun(const std::string& program, RunResult result, const BatchOptions& 
   return 0;
 }
 
-ProgressLine::ProgressLine(std::int64_t total, std::vector<PrecisionTarget> targets)
-    : total_(total), targets_(std::move(targets)), shown_(isatty(STDERR_FILENO) == 1) {}
+ProgressLine::ProgressLine(std::int64_t total, std::vector<PrecisionTarget> targets, std::string label)
+    : total_(total),
+      targets_(std::move(targets)),
+      label_(label.empty() ? label : label + ": "),
+      shown_(isatty(STDERR_FILENO) == 1) {}
 
 ProgressLine::~ProgressLine() {
   if (open_) std::cerr << '\n';
@@ -228,7 +227,8 @@ void ProgressLine::operator()(std::int64_t done, const RunSummary* summary) {
   last_ = now;
   open_ = done < total_;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  std::cerr << '\r' << done << '/' << total_ << " paths";
+  // A sweep's line reads "point 3 of 6, l = 200: 41234 of 100001 paths".
+  std::cerr << '\r' << label_ << done << (label_.empty() ? "/" : " of ") << total_ << " paths";
   if (seconds > 0) {
     const double rate = static_cast<double>(done) / seconds;
     std::cerr << ", " << static_cast<std::int64_t>(rate) << " paths/s, "

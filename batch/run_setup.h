@@ -93,6 +93,11 @@ struct RunResult {
 // targets, all met after 51200 paths", "--paths (100000 paths)", ...
 std::string StoppedBy(const RunResult& result, const BatchOptions& options);
 
+// Completes the run's HDF5 file: the rest of its paths, the histograms, the
+// summary and how the run ended. A write that fails leaves no file, and says
+// so in `result.failure`.
+void FinishRunFile(RunResult& result, const BatchOptions& options, const Parameters& parameters, RunFile& file);
+
 // The end of a run: the histogram written and every file completed, the
 // summary (on standard error when a CSV went to standard output), a line on
 // the trapped paths if any, and the failure, of a path or of a write, or the
@@ -103,10 +108,10 @@ int FinishRun(const std::string& program, RunResult result, const BatchOptions& 
 
 // "done/total paths, rate, time left", and each precision target's error
 // beside it, on standard error while it is a terminal, at most a few times a
-// second.
+// second; "label: done of total paths, ..." when a label is given.
 class ProgressLine {
  public:
-  explicit ProgressLine(std::int64_t total, std::vector<PrecisionTarget> targets = {});
+  explicit ProgressLine(std::int64_t total, std::vector<PrecisionTarget> targets = {}, std::string label = {});
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
   ~ProgressLine();  // a run that failed part way leaves its line open: ends it
@@ -119,6 +124,7 @@ class ProgressLine {
   static constexpr std::chrono::milliseconds Interval{250};
   std::int64_t total_;
   std::vector<PrecisionTarget> targets_;
+  std::string label_;
   bool shown_;
   bool open_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

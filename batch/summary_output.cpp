@@ -54,4 +54,12 @@ void WritePrecision(std::ostream& out, const std::vector<PrecisionTarget>& targe
   out << "stopped by: " << stoppedBy << '\n';
 }
 
+void WriteSweepLine(std::ostream& out, const std::string& point, const RunSummary& summary) {
+  const Estimate length = MeanPathLength(summary);
+  const Estimate transmitted = MeanShare(summary, summary.transmitted);
+  out << point << ": " << summary.paths << " paths, mean path length " << Figure(length.mean) << " ± "
+      << Figure(length.standardError) << ", transmitted " << Figure(transmitted.mean) << " ± "
+      << Figure(transmitted.standardError) << ", trapped share " << Figure(TrappedShare(summary)) << '\n';
+}
+
 }  // namespace photonsim::batch

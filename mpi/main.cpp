@@ -9,6 +9,7 @@
 #include "batch/csv_output.h"
 #include "batch/run_setup.h"
 #include "batch/stop_signals.h"
+#include "batch/sweep_run.h"
 #include "mpi/block_trace.h"
 #include "mpi/lead.h"
 #include "mpi/mpi_session.h"
@@ -47,6 +48,17 @@ int StartFiles(RunFiles& files) {
   }
 }
 
+// What the lead's tracing came to, timed from `start`.
+RunResult ResultOf(const Lead& lead, std::chrono::steady_clock::time_point start) {
+  RunResult result;
+  result.summary = lead.Merge().Summary();
+  result.end = lead.Merge().End();
+  result.failure = lead.Merge().Failure();
+  result.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.stopSignal = lead.StopSignal();
+  return result;
+}
+
 // Rank 0's run, as photonsim-batch's: the files, the summary and the exit
 // status. SIGINT or SIGTERM to any rank ends it at the last merged path; the
 // files are finished before the workers are waited for, since one that is
@@ -54,7 +66,6 @@ int StartFiles(RunFiles& files) {
 int LeadRun(const BatchOptions& options, const Parameters& parameters, RunFiles& files, int ranks,
             const StopSignals& signals) {
   WarnIfMediaRepeat(options, parameters, Program);
-  RunResult result;
   const auto start = std::chrono::steady_clock::now();
   std::optional<ProgressLine> progress(std::in_place, options.paths, options.until);
   RowWriter write;
@@ -62,12 +73,7 @@ int LeadRun(const BatchOptions& options, const Parameters& parameters, RunFiles&
   Lead lead(parameters, RunOptionsOf(options), ranks, signals, write, *progress);
   lead.Run();
   progress.reset();  // its line ended before the summary; the merge shows no more
-  result.summary = lead.Merge().Summary();
-  result.end = lead.Merge().End();
-  result.failure = lead.Merge().Failure();
-  result.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.stopSignal = lead.StopSignal();
-  const int status = FinishRun(Program, std::move(result), options, parameters, files);
+  const int status = FinishRun(Program, ResultOf(lead, start), options, parameters, files);
   std::cout.flush();  // the summary out before mpirun can end rank 0 in the wait
   lead.AwaitWorkers();
   return status;
@@ -101,12 +107,74 @@ int Run(const MpiSession& session, const BatchOptions& options) {
   return status;
 }
 
+// Before each point rank 0 tells the other ranks whether to trace it.
+constexpr int TracePoint = 1;
+constexpr int EndSweep = 0;
+
+// Rank 0's sweep, as photonsim-batch's, each point's blocks spread over
+// every rank. As in one run, the files are finished before the workers are
+// waited for.
+int LeadSweep(SweepRun& sweep, const MpiSession& session, const StopSignals& signals) {
+  for (std::size_t point = 0;; ++point) {
+    RunResult result;
+    result.failure = sweep.BeginPoint(point);
+    session.FromLead(result.failure ? EndSweep : TracePoint);
+    if (result.failure) {
+      sweep.EndPoint(std::move(result));
+      return sweep.Finish();
+    }
+    const SweepPoint& run = sweep.Point(point);
+    std::optional<ProgressLine> progress(std::in_place, run.options.paths, run.options.until, sweep.PointLabel(point));
+    RowWriter write;
+    if (sweep.WritesRows()) write = [&sweep](const PathRecord& record) { sweep.Write(record); };
+    const auto start = std::chrono::steady_clock::now();
+    Lead lead(run.parameters, RunOptionsOf(run.options), session.Ranks(), signals, write, *progress);
+    lead.Run();
+    progress.reset();
+    const bool last = !sweep.EndPoint(ResultOf(lead, start)) || point + 1 == sweep.Points();
+    const int status = last ? sweep.Finish() : 0;
+    std::cout.flush();
+    lead.AwaitWorkers();
+    if (last) {
+      if (point + 1 < sweep.Points()) session.FromLead(EndSweep);
+      return status;
+    }
+  }
+}
+
+// Every rank works out the points; only rank 0 opens the files.
+int RunSweep(const MpiSession& session, const BatchOptions& options) {
+  std::vector<SweepPoint> points;
+  std::optional<SweepRun> sweep;
+  int status = 0;
+  try {
+    points = SweepPoints(options, LocaleDecimalSeparator());
+    if (session.IsLead()) sweep.emplace(Program, options, points);
+  } catch (const SimulationError& error) {
+    if (session.IsLead()) std::cerr << Program << ": " << error.what() << '\n';
+    status = ExitBadInput;
+  }
+  if (status == 0 && session.IsLead()) status = sweep->Start();
+  status = session.FromLead(status);
+  if (status != 0) return status;
+  const StopSignals signals;
+  if (session.IsLead()) return LeadSweep(*sweep, session, signals);
+  for (const SweepPoint& point : points) {
+    if (session.FromLead(EndSweep) != TracePoint) break;
+    const RunOptions run = RunOptionsOf(point.options);
+    Worker(point.parameters, run, KeepsRecords(run, WritesRows(options)), signals).Run();
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const MpiSession session(argc, argv);
   const ParsedCommandLine parsed = ParseOnRank(session, argc, argv);
-  const int status = parsed.run ? Run(session, parsed.options) : parsed.exitStatus;
+  const int status = !parsed.run            ? parsed.exitStatus
+                     : parsed.options.sweep ? RunSweep(session, parsed.options)
+                                            : Run(session, parsed.options);
   // mpirun ends every rank once one exits with a failure status: rank 0's
   // output is out before any rank can leave the broadcast.
   std::cout.flush();
