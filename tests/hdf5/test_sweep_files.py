@@ -1,6 +1,7 @@
 """--sweep in both runners: each point against the separate run of its value,
 the table against the separate runs' summaries, the refusals, and a stop."""
 import os
+import resource
 import signal
 import subprocess
 import time
@@ -169,3 +170,20 @@ def test_a_signal_stops_the_sweep_at_a_whole_path_and_the_files_say_so(tmp_path)
         assert list(f["sweep/paths"]) == [1024, stopped]
     assert err.endswith(f"photonsim-batch: stopped by SIGTERM at point 2 of 3, radius = 2.5, after {stopped} paths: "
                         "the files hold the points before it and its paths\n")
+
+
+def limit_file_size():
+    # A write past the limit fails with EFBIG instead of ending the process.
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (1_000_000, 1_000_000))
+
+
+def test_a_write_that_fails_in_a_point_ends_the_sweep_and_leaves_no_file(tmp_path):
+    # Some 6 MB a point: the first passes the limit.
+    name = tmp_path / "sweep.h5"
+    run = run_batch("--paths", "20000", *MIRRORS, "--sweep", "l=100,200", "--hdf5", name, preexec_fn=limit_file_size)
+    assert run.returncode == 1, run.stderr
+    assert run.stderr == (f"photonsim-batch: point 1 of 2, l = 100: cannot write '{name}': File too large; no HDF5 file "
+                          "was written\n")
+    assert run.stdout.startswith("l = 100: ") and len(run.stdout.splitlines()) == 1
+    assert os.listdir(tmp_path) == []
