@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <thread>
@@ -139,6 +140,7 @@ TForm1::TForm1(QWidget* parent, std::int32_t maxScatterings) : QMainWindow(paren
   CreateFastRunControls();
   CreateStatisticsControls();
   KeepPictureSizes();
+  KeepPagesWhole();
   AssignShortcuts();
   ConnectHandlers();
   Form2 = new TForm2(this);
@@ -197,6 +199,16 @@ void TForm1::KeepPictureSizes() {
         controls.emplace_back(picture, picture->geometry());
     }
     page->installEventFilter(this);
+  }
+}
+
+// No page is made smaller than its controls reach, so that the window's
+// smallest size hides nothing designed, the status bar added below them.
+void TForm1::KeepPagesWhole() {
+  for (int page = 0; page < PageControl1->count(); ++page) {
+    QWidget& shown = *PageControl1->widget(page);
+    const QRect reach = shown.childrenRect();
+    shown.setMinimumSize(reach.right() + 1, reach.bottom() + 1);
   }
 }
 
@@ -676,8 +688,18 @@ void TForm1::Button3Click() {
   } else {
     photonsim::PlotHistogram(*Series3, State.FlightHistogram);
   }
-  QString note = photonsim::UnbinnedNote(UnbinnedPaths, EndedPaths);
-  if (TrappedPaths > 0) note += "; " + photonsim::TrappedNote(TrappedPaths, MaxScatterings);
+  // Walls that reflect send a path out in shares: the counts are weights.
+  const bool weights = State.WallReflection != 0.0 || State.OutputReflection != 0.0;
+  photonsim::NameCounts(*Series3, weights);
+  QString note;
+  if (weights) {
+    const double binned = std::accumulate(Histograms.total.begin(), Histograms.total.end(), 0.0);
+    note = photonsim::UnbinnedWeightNote(static_cast<double>(EndedPaths) - binned, EndedPaths);
+    if (TrappedPaths > 0) note += "; " + photonsim::TrappedOfThemNote(TrappedPaths, MaxScatterings);
+  } else {
+    note = photonsim::UnbinnedNote(UnbinnedPaths, EndedPaths);
+    if (TrappedPaths > 0) note += "; " + photonsim::TrappedNote(TrappedPaths, MaxScatterings);
+  }
   UnbinnedLabel->setText(note);
 }
 

@@ -89,6 +89,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void CreateStatisticsControls();
   void FitStatisticsPage(const QSize& pageSize);
   void KeepPictureSizes();
+  void KeepPagesWhole();
   void FitPicturePage(QWidget& page, const QSize& pageSize);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void AssignShortcuts();

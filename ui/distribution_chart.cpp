@@ -2,9 +2,11 @@
 
 #include <QChart>
 #include <QColor>
+#include <QGraphicsLayout>
 #include <QHash>
 #include <QLegend>
 #include <QList>
+#include <QMargins>
 #include <QPointF>
 #include <QSizePolicy>
 #include <QValueAxis>
@@ -27,14 +29,21 @@ constexpr char WholeNumbers[] = "%.0f";
 // Bins 1 to 100 on ticks every 20 bins.
 constexpr double BinAxisTop = HistogramBins;
 constexpr int BinAxisTicks = 6;
-constexpr int LengthAxisTicks = 6;
 constexpr char LengthLabels[] = "%g";
+// Five lengths at most are labelled, each wide enough for a six-digit figure
+// on the designed chart.
+constexpr int LengthLabelsAtMost = 5;
 constexpr Qt::GlobalColor TransmittedColour = Qt::blue;
 constexpr Qt::GlobalColor ReflectedColour = Qt::darkGreen;
+constexpr Qt::GlobalColor SidesColour = Qt::darkMagenta;
 // The names the face curves go by, in the chart and its legend.
 constexpr char TotalName[] = "total";
 constexpr char TransmittedName[] = "transmitted";
 constexpr char ReflectedName[] = "reflected";
+constexpr char SidesName[] = "sides";
+// The designed chart is small: the frame around the plot is kept thin.
+constexpr QMargins ChartMargins{2, 2, 6, 2};
+constexpr char WhyInNoBin[] = "L/20 or shorter, 101\u00B7L/20 or longer, or on a bin bound";
 
 QValueAxis* AxisOf(QLineSeries& series, Qt::Orientation orientation) {
   for (QAbstractAxis* axis : series.attachedAxes()) {
@@ -54,7 +63,7 @@ void ScaleCountAxis(QValueAxis& axis, double largestCount) {
 }
 
 void ShowBinAxis(QValueAxis& bins) {
-  bins.setTitleText(QStringLiteral(u"bin i: length i\u00B7L/20 to (i+1)\u00B7L/20"));
+  bins.setTitleText(QStringLiteral(u"bin i: i\u00B7L/20 to (i+1)\u00B7L/20"));
   bins.setRange(0, BinAxisTop);
   bins.setTickType(QValueAxis::TicksFixed);
   bins.setTickCount(BinAxisTicks);
@@ -92,6 +101,15 @@ QLineSeries& FaceCurve(QLineSeries& total, const char* name, Qt::GlobalColor col
 
 }  // namespace
 
+double LengthTickInterval(double span) {
+  const double wanted = span / LengthLabelsAtMost;
+  const double decade = std::pow(10.0, std::floor(std::log10(wanted)));
+  for (const double mantissa : {1.0, 2.0, 5.0}) {
+    if (mantissa * decade >= wanted) return mantissa * decade;
+  }
+  return 10 * decade;
+}
+
 CountAxis CountAxisFor(double largestCount) {
   for (double decade = 1; std::isfinite(decade); decade *= 10) {
     // Below 10 a step of a fifth (or quarter) would not be a whole count.
@@ -105,11 +123,31 @@ CountAxis CountAxisFor(double largestCount) {
 }
 
 QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths) {
-  return QStringLiteral(u"%1 of %2 %3 %4 in no bin (L/20 or shorter, 101\u00B7L/20 or longer, or on a bin bound)")
+  return QStringLiteral(u"%1 of %2 %3 %4 in no bin (%5)")
       .arg(unbinned)
       .arg(paths)
       .arg(paths == 1 ? QStringLiteral("path") : QStringLiteral("paths"))
-      .arg(unbinned == 1 ? QStringLiteral("lies") : QStringLiteral("lie"));
+      .arg(unbinned == 1 ? QStringLiteral("lies") : QStringLiteral("lie"))
+      .arg(QString::fromUtf8(WhyInNoBin));
+}
+
+QString UnbinnedWeightNote(double weight, std::int64_t paths) {
+  return QStringLiteral("weight %1 of %2 %3 lies in no bin or stayed in the cavity")
+      .arg(weight, 0, 'g', 6)
+      .arg(paths)
+      .arg(paths == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
+}
+
+void NameCounts(QLineSeries& series, bool weights) {
+  if (QValueAxis* counts = AxisOf(series, Qt::Vertical))
+    counts->setTitleText(weights ? QStringLiteral("weight of paths") : QStringLiteral("paths"));
+}
+
+QString TrappedOfThemNote(std::int64_t trapped, std::int32_t maxScatterings) {
+  return QStringLiteral("%1 of them %2 trapped at %3 scatterings")
+      .arg(trapped)
+      .arg(trapped == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+      .arg(maxScatterings);
 }
 
 QString TrappedNote(std::int64_t trapped, std::int32_t maxScatterings) {
@@ -127,6 +165,9 @@ QLineSeries* SetUpDistributionChart(QChartView& chart) {
   series->setPointLabelsVisible(false);
   QChart* distribution = chart.chart();
   distribution->setTitle("Distribution");
+  distribution->setMargins(ChartMargins);
+  distribution->layout()->setContentsMargins(0, 0, 0, 0);
+  distribution->setBackgroundRoundness(0);
   distribution->legend()->hide();
   distribution->setPlotAreaBackgroundVisible(false);
   distribution->addSeries(series);
@@ -135,8 +176,9 @@ QLineSeries* SetUpDistributionChart(QChartView& chart) {
   ShowBinAxis(*bins);
   QValueAxis* counts = AxisOf(*series, Qt::Vertical);
   counts->setTitleText("paths");
-  // The bold default cuts the bins' long title short on a narrow chart.
+  // The bold defaults take room the designed chart's plot needs.
   for (QValueAxis* axis : {bins, counts}) axis->setTitleFont(axis->labelsFont());
+  distribution->setTitleFont(counts->labelsFont());
   counts->setLabelFormat(WholeNumbers);
   ScaleCountAxis(*counts, 0);
   // The page's layout decides the chart's size.
@@ -175,6 +217,7 @@ void PlotByLength(QLineSeries& series, const FaceHistograms& histograms, double 
   series.setName(TotalName);
   FaceCurve(series, TransmittedName, TransmittedColour).replace(LengthSteps(histograms.transmitted, cavityL));
   FaceCurve(series, ReflectedName, ReflectedColour).replace(LengthSteps(histograms.reflected, cavityL));
+  FaceCurve(series, SidesName, SidesColour).replace(LengthSteps(histograms.sides, cavityL));
   // Every share in a face's bin is in the total's too.
   if (QValueAxis* counts = AxisOf(series, Qt::Vertical)) {
     ScaleCountAxis(*counts, *std::max_element(histograms.total.begin(), histograms.total.end()));
@@ -182,14 +225,18 @@ void PlotByLength(QLineSeries& series, const FaceHistograms& histograms, double 
   if (QValueAxis* lengths = AxisOf(series, Qt::Horizontal)) {
     lengths->setTitleText("path length");
     lengths->setRange(total.front().x(), total.back().x());
-    lengths->setTickType(QValueAxis::TicksFixed);
-    lengths->setTickCount(LengthAxisTicks);
+    // Round lengths from 0, the first of them inside the range.
+    lengths->setTickType(QValueAxis::TicksDynamic);
+    lengths->setTickAnchor(0);
+    lengths->setTickInterval(LengthTickInterval(total.back().x() - total.front().x()));
     lengths->setMinorTickCount(0);
     lengths->setLabelFormat(LengthLabels);
   }
   // In the axes' small font, so that the designed chart keeps room for the plot.
   QLegend* legend = series.chart()->legend();
   if (QValueAxis* counts = AxisOf(series, Qt::Vertical)) legend->setFont(counts->labelsFont());
+  // Beside the plot, which needs the chart's height for the counts' title.
+  legend->setAlignment(Qt::AlignRight);
   legend->show();
 }
 

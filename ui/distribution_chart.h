@@ -19,7 +19,7 @@ QLineSeries* SetUpDistributionChart(QChartView& chart);
 // and coloured red. The curves of PlotByLength go.
 void PlotHistogram(QLineSeries& series, const std::array<double, HistogramBins>& histogram);
 
-// The total in `series` with the transmitted and reflected curves beside it,
+// The total in `series` with the transmitted, reflected and sides curves beside it,
 // on an x axis of path length: each bin's count runs flat over its bin's
 // length range. Bounds that overflow fail as the histogram's would.
 void PlotByLength(QLineSeries& series, const FaceHistograms& histograms, double cavityL);
@@ -32,11 +32,24 @@ struct CountAxis {
 };
 CountAxis CountAxisFor(double largestCount);
 
+// The length between labelled ticks for an axis `span` long: the least 1, 2
+// or 5 × 10^k that labels it at most five times.
+double LengthTickInterval(double span);
+
 // The sentence telling how many of `paths` paths went into no bin.
 QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths);
+
+// The same in weights, where walls reflect and a path leaves in shares:
+// `weight` of the paths' weight, one a path, is in no bin.
+QString UnbinnedWeightNote(double weight, std::int64_t paths);
+
+// The count axis's title: paths, or their weight where walls reflect.
+void NameCounts(QLineSeries& series, bool weights);
 
 // The sentence telling how many paths more were ended at the scattering
 // limit, which lie in no bin either.
 QString TrappedNote(std::int64_t trapped, std::int32_t maxScatterings);
+// Beside the weights' note, which holds what the trapped paths kept.
+QString TrappedOfThemNote(std::int64_t trapped, std::int32_t maxScatterings);
 
 }  // namespace photonsim

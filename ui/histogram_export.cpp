@@ -2,6 +2,10 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
 #include <sstream>
@@ -33,6 +37,25 @@ void SaveWhole(const QString& fileName, const QByteArray& contents) {
   if (!file.commit()) FailToWrite(fileName, file.errorString());
 }
 
+// The chart laid out afresh at `size` and drawn, then given back its place
+// in the window before anything repaints it.
+QImage ChartPicture(QChartView& view, const QSize& size) {
+  QChart& chart = *view.chart();
+  const QRectF shown = chart.geometry();
+  chart.setGeometry(QRectF(shown.topLeft(), size));
+  chart.layout()->activate();
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    view.scene()->render(&painter, QRectF(QPointF(0, 0), size), chart.sceneBoundingRect());
+  }
+  chart.setGeometry(shown);
+  chart.layout()->activate();
+  return picture;
+}
+
 }  // namespace
 
 void SaveHistogramCsv(const QString& fileName, const FaceHistograms& histograms, double cavityL) {
@@ -46,7 +69,8 @@ void SaveChartPng(const QString& fileName, QChartView& chart) {
   QByteArray png;
   QBuffer encoded(&png);
   encoded.open(QIODevice::WriteOnly);
-  if (!chart.grab().save(&encoded, "PNG")) FailToWrite(fileName, QStringLiteral("the chart could not be drawn as PNG"));
+  if (!ChartPicture(chart, SavedChartSize).save(&encoded, "PNG"))
+    FailToWrite(fileName, QStringLiteral("the chart could not be drawn as PNG"));
   SaveWhole(fileName, png);
 }
 

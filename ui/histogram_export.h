@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChartView>
+#include <QSize>
 #include <QString>
 
 #include "simulation/histogram_csv.h"
@@ -14,7 +15,9 @@ namespace photonsim {
 // The histograms as photonsim-batch --histogram writes them.
 void SaveHistogramCsv(const QString& fileName, const FaceHistograms& histograms, double cavityL);
 
-// The chart as it shows now, as a PNG picture of its size.
+// The chart as a PNG picture of a fixed size, whatever the window's, with
+// what it shows now laid out for that size.
+inline constexpr QSize SavedChartSize{1200, 800};
 void SaveChartPng(const QString& fileName, QChartView& chart);
 
 }  // namespace photonsim

@@ -677,7 +677,12 @@ class AutomaticRunTest : public MainWindowFixture {
     QCOMPARE(form_->Simulation().FlightHistogram, expected.histogram);
     QVERIFY2(StatusOf(*form_).startsWith(QString("Done: %1 paths in ").arg(Paths)), qPrintable(StatusOf(*form_)));
     QCOMPARE(TextOf(*form_, "Edit3"), QString::number(Paths));
-    QVERIFY(NoBinNote(*form_).startsWith(QString("%1 of %2 paths").arg(expected.unbinned).arg(Paths)));
+    // Walls that reflect give the note in weights, one a path.
+    const QString note =
+        option.endsWith("reflection")
+            ? QString("weight %1 of %2 paths").arg(Paths - Total(expected.histogram), 0, 'g', 6).arg(Paths)
+            : QString("%1 of %2 paths").arg(expected.unbinned).arg(Paths);
+    QVERIFY2(NoBinNote(*form_).startsWith(note), qPrintable(NoBinNote(*form_)));
   }
 
   // Hovering a menu's items sends the window empty status tips, which would

@@ -265,7 +265,7 @@ class ChartExportTest : public QObject {
     QCOMPARE(Contents(exported).toStdString(), written.str());
   }
 
-  void pngExportLoadsBackAtTheChartsSizeWithItsRedLine() {
+  void pngExportLoadsBackAtItsFixedSizeWithItsRedLine() {
     QChartView chart;
     QLineSeries* series = photonsim::SetUpDistributionChart(chart);
     chart.resize(420, 300);
@@ -279,7 +279,8 @@ class ChartExportTest : public QObject {
     QCOMPARE(QImageReader(file).format(), QByteArray("png"));
     const QImage picture(file);
     QVERIFY(!picture.isNull());
-    QCOMPARE(picture.size(), chart.size() * chart.devicePixelRatio());
+    QCOMPARE(picture.size(), photonsim::SavedChartSize);
+    QCOMPARE(chart.chart()->size(), QSizeF(420, 300));  // the chart in its window keeps its own
     bool red = false;
     for (int y = 0; y < picture.height() && !red; ++y)
       for (int x = 0; x < picture.width() && !red; ++x) red = picture.pixel(x, y) == qRgb(255, 0, 0);

@@ -1,6 +1,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
@@ -21,6 +23,7 @@
 
 #include "tests/ui/main_window_fixture.h"
 #include "tests/ui/window_driver.h"
+#include "ui/histogram_export.h"
 
 namespace {
 
@@ -110,7 +113,7 @@ class StatisticsPageTest : public MainWindowFixture {
 
   void chartNamesItsAxesAndGrowsWithItsPage() {
     QCOMPARE(AxisOf(*form_, Qt::Horizontal).titleText(),
-             QString::fromUtf8("bin i: length i\u00B7L/20 to (i+1)\u00B7L/20"));
+             QString::fromUtf8("bin i: i\u00B7L/20 to (i+1)\u00B7L/20"));
     QCOMPARE(AxisOf(*form_, Qt::Vertical).titleText(), QString("paths"));
     const QSizePolicy policy = Find<QChartView>(*form_, "Chart3")->sizePolicy();
     QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Expanding);
@@ -188,13 +191,15 @@ class StatisticsPageTest : public MainWindowFixture {
     ClickButton(*form_, "ToolButton8");
     ClickButton(*form_, "LengthAxisBox");
     QChart& chart = DistributionChart(*form_);
-    QCOMPARE(chart.series().size(), 3);
+    QCOMPARE(chart.series().size(), 4);
     QVERIFY(chart.legend()->isVisible());
+    QCOMPARE(AxisOf(*form_, Qt::Vertical).titleText(), QString("weight of paths"));
     // Bins of 0.6: 2.5 in bin 4, 7.5 in 12, 8 in 13, 12.5 in 20, 16 in 26.
     const std::map<QString, std::map<int, double>> expected = {
         {"total", {{4, 0.5}, {12, 0.25}, {13, 0.125}, {20, 0.0625}, {26, 0.0625}}},
         {"transmitted", {{13, 0.125}}},
-        {"reflected", {{26, 0.0625}}}};
+        {"reflected", {{26, 0.0625}}},
+        {"sides", {{4, 0.5}, {12, 0.25}, {20, 0.0625}}}};
     for (QAbstractSeries* shown : chart.series()) {
       const auto* curve = qobject_cast<QLineSeries*>(shown);
       QVERIFY(curve != nullptr);
@@ -216,8 +221,11 @@ class StatisticsPageTest : public MainWindowFixture {
     ClickButton(*form_, "LengthAxisBox");
     QCOMPARE(chart.series().size(), 1);
     QVERIFY(!chart.legend()->isVisible());
+    QCOMPARE(AxisOf(*form_, Qt::Vertical).titleText(), QString("weight of paths"));
+    // All the path's weight left in bins.
+    QCOMPARE(TextOf(*form_, "UnbinnedLabel"), QString("weight 0 of 1 path lies in no bin or stayed in the cavity"));
     QCOMPARE(AxisOf(*form_, Qt::Horizontal).titleText(),
-             QString::fromUtf8("bin i: length i\u00B7L/20 to (i+1)\u00B7L/20"));
+             QString::fromUtf8("bin i: i\u00B7L/20 to (i+1)\u00B7L/20"));
     VerifyPlotted(*form_, form_->Simulation().FlightHistogram);
   }
 
@@ -273,9 +281,10 @@ class StatisticsPageTest : public MainWindowFixture {
     ClickButton(*form_, "ToolButton7");
     for (int tick = 0; tick < 100000 && RunTimer(*form_).isActive(); ++tick) Tick(*form_);
     ClickButton(*form_, "ToolButton8");
-    auto* chart = Find<QChartView>(*form_, "Chart3");
-    QCoreApplication::processEvents();
-    const QImage lastRun = chart->grab().toImage();
+    QTemporaryDir lastFolder;
+    const QString lastPicture = lastFolder.filePath("chart.png");
+    AnswerFileDialogs(lastPicture, [this] { ChooseMenuItem(*form_, "File1", "SaveChart1"); });
+    const QImage lastRun(lastPicture);
 
     ClickButton(*form_, "ToolButton7");
     for (int tick = 0; tick < 100000 && form_->Simulation().TracingCount < 3; ++tick) Tick(*form_);
@@ -291,13 +300,50 @@ class StatisticsPageTest : public MainWindowFixture {
     const double paths = std::accumulate(counts.begin(), counts.end(), 0.0);
     QVERIFY(paths > 0 && paths <= 3);
     VerifyPlotted(*form_, counts);
-    const QImage saved = QImage(picture).convertToFormat(lastRun.format());
-    QVERIFY(saved != lastRun);
-    ClickButton(*form_, "ToolButton8");
-    QCoreApplication::processEvents();
-    QCOMPARE(saved, chart->grab().toImage().convertToFormat(lastRun.format()));
+    QCOMPARE(QImage(picture).size(), photonsim::SavedChartSize);
+    QVERIFY(QImage(picture).convertToFormat(lastRun.format()) != lastRun);
   }
 
+
+  void ticksAndTitlesShowWholeAtTheDesignedSize_data() {
+    QTest::addColumn<bool>("byLength");
+    QTest::addColumn<bool>("reflecting");
+    QTest::addColumn<QStringList>("lengthLabels");
+    QTest::newRow("by bin") << false << false << QStringList();
+    QTest::newRow("by length") << true << false << QStringList{"100", "200", "300", "400", "500"};
+    QTest::newRow("by length, walls that reflect") << true << true << QStringList{"100", "200", "300", "400", "500"};
+  }
+
+  // After 61 default paths, in the window as first shown: no text of the
+  // chart is cut short, the count axis labels its top, and path lengths are
+  // labelled at round lengths from L/20 = 5 to 101 L/20 = 505.
+  void ticksAndTitlesShowWholeAtTheDesignedSize() {
+    QFETCH(bool, byLength);
+    QFETCH(bool, reflecting);
+    QFETCH(QStringList, lengthLabels);
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "60");
+    if (reflecting) TypeInto(*form_, "Edit15", "0.5");
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    for (int tick = 0; tick < 100000 && RunTimer(*form_).isActive(); ++tick) Tick(*form_);
+    ClickButton(*form_, "ToolButton8");
+    if (byLength) ClickButton(*form_, "LengthAxisBox");
+    QCoreApplication::processEvents();
+    QCOMPARE(Find<QChartView>(*form_, "Chart3")->size(), QSize(313, 193));
+    QStringList texts;
+    for (QGraphicsItem* item : Find<QChartView>(*form_, "Chart3")->scene()->items()) {
+      if (!item->isVisible()) continue;
+      if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) texts << text->toPlainText();
+    }
+    for (const QString& text : texts)
+      QVERIFY2(!text.contains("...") && !text.contains(QChar(0x2026)), qPrintable(texts.join(" | ")));
+    const QValueAxis& counts = AxisOf(*form_, Qt::Vertical);
+    QVERIFY2(texts.contains(QString::number(counts.max())), qPrintable(texts.join(" | ")));
+    QVERIFY(texts.contains(counts.titleText()));
+    QVERIFY(texts.contains(AxisOf(*form_, Qt::Horizontal).titleText()));
+    for (const QString& length : lengthLabels) QVERIFY2(texts.contains(length), qPrintable(texts.join(" | ")));
+  }
 
   // At the designed size the chart is as designed; a larger window gives it
   // the room, with the title and PLOT below it.
