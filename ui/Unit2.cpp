@@ -1,7 +1,10 @@
 #include "ui/Unit2.h"
 
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QScreen>
+#include <QStyle>
+#include <QtMath>
 #include <QShowEvent>
 #include <algorithm>
 
@@ -10,13 +13,34 @@ namespace {
 // The form keeps only its size; this is where the window stands until it
 // opens, and each opening centres it over the main window.
 constexpr QPoint DesignedPosition{192, 107};
+// Beyond the text's own width, in characters: the cursor, and rounding in the layout.
+constexpr int LineSlack = 2;
 
 }  // namespace
 
 TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Window) {
   setupUi(this);
+  FitLines();
   move(DesignedPosition);
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+}
+
+// The window widens until the text's longest line, a row of asterisks of
+// the title block, fits on one row in whatever font stands in for the
+// designed one; the OK button keeps its place from the right.
+void TForm2::FitLines() {
+  const QFontMetrics metrics(Memo1->font());
+  int widest = 0;
+  for (const QString& line : Memo1->toPlainText().split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+  const int margins = 2 * (Memo1->frameWidth() + qCeil(Memo1->document()->documentMargin()));
+  const int needed = widest + margins + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Memo1) +
+                     LineSlack * metrics.averageCharWidth();
+  const int gain = needed - Memo1->width();
+  if (gain <= 0) return;
+  Memo1->resize(Memo1->width() + gain, Memo1->height());
+  Panel1->resize(Panel1->width() + gain, Panel1->height());
+  Button1->move(Button1->x() + gain, Button1->y());
+  resize(width() + gain, height());
 }
 
 void TForm2::showEvent(QShowEvent* event) {

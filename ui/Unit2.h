@@ -20,5 +20,6 @@ class TForm2 : public QWidget, private Ui::TForm2 {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void FitLines();
   void Button1Click();
 };

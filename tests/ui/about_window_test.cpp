@@ -1,4 +1,6 @@
 #include <QPlainTextEdit>
+#include <QFontMetrics>
+#include <QtMath>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -101,6 +103,18 @@ class AboutWindowTest : public MainWindowFixture {
     QVERIFY(lines[7].startsWith("Date:"));
     QVERIFY(lines[8].startsWith("Instructor:"));
     QCOMPARE(lines.mid(11), Guide);
+  }
+
+  // Each designed line, the rows of 59 asterisks the widest, on one row.
+  void noDesignedLineWraps() {
+    ClickButton(*form_, "ToolButton13");
+    QVERIFY(QTest::qWaitForWindowExposed(about_));
+    const auto& memo = *Find<QPlainTextEdit>(*about_, "Memo1");
+    const int room = memo.viewport()->width() - 2 * qCeil(memo.document()->documentMargin());
+    const QFontMetrics metrics(memo.font());
+    const QStringList lines = MemoLines(*about_);
+    QCOMPARE(lines.size(), 11 + 57);
+    for (const QString& line : lines) QVERIFY2(metrics.horizontalAdvance(line) < room, qPrintable(line));
   }
 
   void okHidesTheWindowAndKeepsItsText() {

@@ -191,6 +191,22 @@ class LayoutTest : public MainWindowFixture {
     }
     return *shown;
   }
+
+  // At its smallest the window shows every page's controls whole, the
+  // status bar below the pages.
+  void smallestWindowHidesNothingDesigned() {
+    form_->resize(form_->minimumSize());
+    auto* pages = Find<QTabWidget>(*form_, "PageControl1");
+    for (int page = 0; page < pages->count(); ++page) {
+      pages->setCurrentIndex(page);
+      QTRY_COMPARE(form_->size(), form_->minimumSize());
+      const QWidget& shown = *pages->currentWidget();
+      for (const QWidget* control : shown.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(!control->isVisible() || shown.rect().contains(control->geometry()),
+                 qPrintable(shown.objectName() + " " + control->objectName()));
+    }
+    QVERIFY(form_->minimumWidth() >= 507 && form_->minimumHeight() >= 372);
+  }
 };
 
 QTEST_MAIN(LayoutTest)
