@@ -6,6 +6,7 @@
 #include "python/path_error.h"
 #include "python/result.h"
 #include "python/run_binding.h"
+#include "python/sweep_binding.h"
 #include "python/trace_binding.h"
 #include "simulation/flight_histogram.h"
 
@@ -14,12 +15,13 @@ namespace py = pybind11;
 PYBIND11_MODULE(photonsim, module) {
   module.doc() =
       "Monte Carlo ray tracing of a photon among random spheres in a box, as photonsim's batch runner traces "
-      "it: run() traces many paths, trace() one path step by step, medium() gives one path's spheres. "
+      "it: run() traces many paths, sweep() one run a value of a parameter, trace() one path step by step, medium() gives one path's spheres. "
       "WALLS names the walls in the order of the walls columns, FACES the faces of exit_face; NO_BIN (-1) is the bin of a path no "
       "histogram bin counted.";
   photonsim::python::DefineResult(module);
   photonsim::python::DefinePathError(module);
   photonsim::python::DefineRun(module);
+  photonsim::python::DefineSweep(module);
   photonsim::python::DefineTrace(module);
   py::tuple walls(std::size(photonsim::python::WallNames));
   for (std::size_t i = 0; i < walls.size(); ++i) walls[i] = photonsim::python::WallNames[i];

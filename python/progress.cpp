@@ -1,13 +1,16 @@
 #include "python/progress.h"
 
 #include <string>
+#include <utility>
 
 namespace photonsim::python {
 namespace {
 
-py::object TqdmBar(std::int64_t total) {
+py::object TqdmBar(std::int64_t total, const std::string& label) {
   try {
-    return py::module_::import("tqdm").attr("tqdm")(py::arg("total") = total, py::arg("unit") = "path");
+    const py::object description = label.empty() ? py::object(py::none()) : py::object(py::str(label));
+    return py::module_::import("tqdm").attr("tqdm")(py::arg("total") = total, py::arg("unit") = "path",
+                                                    py::arg("desc") = description);
   } catch (py::error_already_set& error) {
     if (!error.matches(PyExc_ImportError)) throw;
     return py::none();
@@ -22,8 +25,9 @@ void WriteToStandardError(const std::string& text) {
 
 }  // namespace
 
-Progress::Progress(bool shown, std::int64_t total) : shown_(shown), total_(total) {
-  if (shown_) bar_ = TqdmBar(total);
+Progress::Progress(bool shown, std::int64_t total, std::string label)
+    : shown_(shown), total_(total), label_(std::move(label)) {
+  if (shown_) bar_ = TqdmBar(total, label_);
 }
 
 Progress::~Progress() {
@@ -38,7 +42,9 @@ void Progress::Show(std::int64_t done, const std::string& beside) {
   if (!shown_ || (done == shownDone_ && beside == shownBeside_)) return;
   if (bar_.is_none()) {
     // Spaces rub out the end of a longer line before.
-    WriteToStandardError("\r" + std::to_string(done) + "/" + std::to_string(total_) + " paths" + beside + "   ");
+    const std::string count = label_.empty() ? std::to_string(done) + "/" + std::to_string(total_)
+                                             : label_ + ": " + std::to_string(done) + " of " + std::to_string(total_);
+    WriteToStandardError("\r" + count + " paths" + beside + "   ");
   } else {
     if (beside != shownBeside_) bar_.attr("set_postfix_str")(beside.substr(beside.empty() ? 0 : 2), false);
     bar_.attr("update")(done - shownDone_);

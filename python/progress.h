@@ -16,11 +16,12 @@ namespace py = pybind11;
 
 // The paths done of a run: a tqdm bar when tqdm imports, otherwise a line
 // "done/total paths" on sys.stderr; nothing when not shown. `beside`, such
-// as the precision targets' errors, follows the count. Called with the GIL
-// held.
+// as the precision targets' errors, follows the count; `label`, such as a
+// sweep's point, heads the bar ("point 2 of 3, l = 50: 700 of 1000 paths").
+// Called with the GIL held.
 class Progress {
  public:
-  Progress(bool shown, std::int64_t total);
+  Progress(bool shown, std::int64_t total, std::string label = {});
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   ~Progress();
@@ -32,6 +33,7 @@ class Progress {
  private:
   bool shown_;
   std::int64_t total_;
+  std::string label_;
   std::int64_t shownDone_ = 0;
   std::string shownBeside_;
   py::object bar_;  // the tqdm bar, or None for the plain line

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "python/arguments.h"
 #include "python/exit_arrays.h"
@@ -77,29 +78,17 @@ void FinishFile(Collected& run, const RunSetUp& setUp, double seconds, const std
   }
 }
 
-Result Run(std::optional<std::int64_t> paths, const std::optional<std::filesystem::path>& config,
-           std::optional<std::int64_t> scatterers, std::optional<double> radius, const std::optional<Triple>& cavity,
-           const std::optional<Triple>& direction, const std::optional<std::string>& generator,
-           std::optional<std::uint64_t> seed, std::optional<double> wallReflection,
-           std::optional<double> outputReflection, std::optional<int> threads, const std::string& search,
-           std::optional<std::int64_t> firstPath, std::optional<std::int64_t> maxScatterings, bool progress,
-           const UntilArgument& until, const std::optional<std::filesystem::path>& hdf5) {
-  const RunCall call{{scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection, paths,
-                      firstPath, maxScatterings, until},
-                     config,
-                     threads,
-                     search,
-                     progress,
-                     hdf5};
-  const RunSetUp setUp = ReadCall(call);
+}  // namespace
+
+TracedRun TraceRun(const RunCall& call, const RunSetUp& setUp, const std::string& progressLabel) {
   WarnIfMediaRepeat(setUp);
   Collected run(setUp.options);
-  if (hdf5) run.file.emplace(*hdf5, RunDescription(call, setUp), setUp.parameters.cavity);
+  if (call.hdf5) run.file.emplace(*call.hdf5, RunDescription(call, setUp), setUp.parameters.cavity);
   std::atomic<bool> stop{false};
   RunOptions options = setUp.options;
   options.stop = &stop;
   const PathConsumer store = [&run](const PathRecord& record) { return run.Store(record); };
-  Progress bar(progress, setUp.options.count);
+  Progress bar(call.progress, setUp.options.count, progressLabel);
   // Whether the targets, if any, are not all met, once the run has ended.
   const auto targetsUnmet = [&] { return !options.until.empty() && !AllMet(options.until, run.summary); };
   RunEnd end = RunEnd::AllTraced;
@@ -136,7 +125,26 @@ Result Run(std::optional<std::int64_t> paths, const std::optional<std::filesyste
   run.exits.AddTo(result);
   AddHistogramTo(result, run.summary, setUp.parameters.cavity.l);
   result.Set("summary", py::cast(SummaryOf(run.summary, elapsed, options.until, stoppedBy)));
-  return result;
+  return {std::move(result), run.summary};
+}
+
+namespace {
+
+Result Run(std::optional<std::int64_t> paths, const std::optional<std::filesystem::path>& config,
+           std::optional<std::int64_t> scatterers, std::optional<double> radius, const std::optional<Triple>& cavity,
+           const std::optional<Triple>& direction, const std::optional<std::string>& generator,
+           std::optional<std::uint64_t> seed, std::optional<double> wallReflection,
+           std::optional<double> outputReflection, std::optional<int> threads, const std::string& search,
+           std::optional<std::int64_t> firstPath, std::optional<std::int64_t> maxScatterings, bool progress,
+           const UntilArgument& until, const std::optional<std::filesystem::path>& hdf5) {
+  const RunCall call{{scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection, paths,
+                      firstPath, maxScatterings, until},
+                     config,
+                     threads,
+                     search,
+                     progress,
+                     hdf5};
+  return TraceRun(call, ReadCall(call)).result;
 }
 
 std::string RunHelp() {

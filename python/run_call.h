@@ -15,9 +15,10 @@ namespace photonsim::python {
 
 namespace py = pybind11;
 
-// run's keywords after paths. Those a config file may give default to
-// None, so that a value the caller gives is told from one left out.
-inline auto RunKeywords() {
+// run's keywords after paths but hdf5, which a sweep's points take too.
+// Those a config file may give default to None, so that a value the caller
+// gives is told from one left out.
+inline auto TracingKeywords() {
   return std::make_tuple(py::arg("config") = py::none(), py::arg("scatterers") = py::none(),
                          py::arg("radius") = py::none(), py::arg("cavity") = py::none(),
                          py::arg("direction") = py::none(), py::arg("generator") = py::none(),
@@ -25,8 +26,11 @@ inline auto RunKeywords() {
                          py::arg("output_reflection") = py::none(), py::arg("threads") = py::none(),
                          py::arg("search") = "grid", py::arg("first_path") = py::none(),
                          py::arg("max_scatterings") = py::none(), py::arg("progress") = false,
-                         py::arg("until") = py::none(), py::arg("hdf5") = py::none());
+                         py::arg("until") = py::none());
 }
+
+// run's keywords after paths.
+inline auto RunKeywords() { return std::tuple_cat(TracingKeywords(), std::make_tuple(py::arg("hdf5") = py::none())); }
 
 // One call of run, as its arguments came.
 struct RunCall {
