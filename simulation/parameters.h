@@ -33,6 +33,7 @@ struct Parameters {
   Cavity cavity;
   Vec3 direction;              // as entered: nothing normalises it
   std::int32_t pathLimit = 0;  // an automatic run counts pathLimit + 1 paths
+  bool operator==(const Parameters&) const = default;
 };
 
 // The nine texts of the set-up page, with the page's defaults.

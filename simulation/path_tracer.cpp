@@ -24,29 +24,42 @@ PathRecord PathTracer::Trace(std::int64_t path, const std::atomic<bool>* stop, c
     if (observe) observe(step);
     record.exits.insert(record.exits.end(), step.exits.begin(), step.exits.begin() + step.exitCount);
     if (step.kind == StepKind::WallReached) {
-      record.marks = step.marks;
-      record.histogramBin = step.histogramBin;
-      record.outcome = photon_.weight > 0 ? PathOutcome::CutOff : PathOutcome::Wall;
-      return Finished(std::move(record));
+      EndAtWall(record, step, photon_);
+      return record;
     }
     if (std::int64_t{photon_.scatterings} + photon_.wallReflections >= maxScatterings_) {
-      record.outcome = PathOutcome::Trapped;
-      return Finished(std::move(record));
+      EndTrapped(record, photon_);
+      return record;
     }
     if (stop && steps % StepsBetweenStopChecks == 0 && stop->load(std::memory_order_relaxed)) throw TraceStopped{};
   }
 }
 
-PathRecord PathTracer::Finished(PathRecord record) const {
-  record.length = photon_.length;
-  record.scatterings = photon_.scatterings;
-  record.end = photon_.position;
-  record.direction = photon_.direction;
-  record.transmitted = photon_.transmitted;
-  record.reflected = photon_.reflected;
-  record.lost = photon_.lost;
-  record.cutOff = photon_.weight;
-  return record;
+namespace {
+
+void TakeWhatThePhotonGathered(PathRecord& record, const Photon& photon) {
+  record.length = photon.length;
+  record.scatterings = photon.scatterings;
+  record.end = photon.position;
+  record.direction = photon.direction;
+  record.transmitted = photon.transmitted;
+  record.reflected = photon.reflected;
+  record.lost = photon.lost;
+  record.cutOff = photon.weight;
+}
+
+}  // namespace
+
+void EndAtWall(PathRecord& record, const StepResult& step, const Photon& photon) {
+  record.marks = step.marks;
+  record.histogramBin = step.histogramBin;
+  record.outcome = photon.weight > 0 ? PathOutcome::CutOff : PathOutcome::Wall;
+  TakeWhatThePhotonGathered(record, photon);
+}
+
+void EndTrapped(PathRecord& record, const Photon& photon) {
+  record.outcome = PathOutcome::Trapped;
+  TakeWhatThePhotonGathered(record, photon);
 }
 
 }  // namespace photonsim

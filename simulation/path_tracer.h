@@ -45,6 +45,11 @@ struct PathRecord : PathFigures {
   std::vector<PathExit> exits;  // in path order
 };
 
+// A record's ending: at the wall step that ended the path, or trapped where
+// the photon stood; then what the photon gathered on its way.
+void EndAtWall(PathRecord& record, const StepResult& step, const Photon& photon);
+void EndTrapped(PathRecord& record, const Photon& photon);
+
 // Thrown by Trace when it sees the stop flag part way through a path.
 struct TraceStopped {};
 
@@ -70,9 +75,6 @@ class PathTracer {
   PathRecord Trace(std::int64_t path, const std::atomic<bool>* stop = nullptr, const StepObserver& observe = {});
 
  private:
-  // `record` completed with what the photon gathered.
-  PathRecord Finished(PathRecord record) const;
-
   Parameters parameters_;
   SearchMethod search_;
   MediaSource media_;

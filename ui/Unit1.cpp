@@ -20,6 +20,9 @@
 
 #include "simulation/checked_count.h"
 #include "simulation/floating_point.h"
+#include "simulation/parameter_file.h"
+#include "simulation/parameter_list.h"
+#include "simulation/run_file.h"
 #include "simulation/photon_step.h"
 #include "simulation/simulation_error.h"
 #include "ui/Unit2.h"
@@ -28,6 +31,7 @@
 #include "ui/format_number.h"
 #include "ui/histogram_export.h"
 #include "ui/image_list.h"
+#include "ui/run_output.h"
 
 namespace {
 
@@ -102,13 +106,10 @@ QString FieldAndText(int text, const std::array<QString, FieldCaptions.size()>& 
   return "XD, YD, ZD = " + QuotedText(typed[5]) + ", " + QuotedText(typed[6]) + ", " + QuotedText(typed[7]);
 }
 
-QString Paths(std::int64_t count) { return count == 1 ? QObject::tr("path") : QObject::tr("paths"); }
+// Run to end traces on every core.
+int TracingThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-// Values compared member by member, as the set-up page gives them.
-bool SameParameters(const photonsim::Parameters& a, const photonsim::Parameters& b) {
-  return a.scatterers == b.scatterers && a.radius == b.radius && a.cavity == b.cavity && a.direction == b.direction &&
-         a.pathLimit == b.pathLimit;
-}
+QString Paths(std::int64_t count) { return count == 1 ? QObject::tr("path") : QObject::tr("paths"); }
 
 }  // namespace
 
@@ -152,6 +153,9 @@ void TForm1::CreateStatisticsControls() {
   SaveHistogram1->setObjectName("SaveHistogram1");
   SaveChart1 = new QAction(tr("Save C&hart as PNG..."), this);
   SaveChart1->setObjectName("SaveChart1");
+  OpenParameter1 = new QAction(tr("Open &Parameter..."), this);
+  OpenParameter1->setObjectName("OpenParameter1");
+  File1->insertAction(SaveOutput1, OpenParameter1);
   File1->insertActions(N1, {SaveHistogram1, SaveChart1});
   UnbinnedLabel = new QLabel(TabSheet5);
   UnbinnedLabel->setObjectName("UnbinnedLabel");
@@ -264,6 +268,66 @@ void TForm1::SaveChart1Click() {
   photonsim::SaveChartPng(name, *Chart3);
 }
 
+// Checked before the dialog, so that a field that does not convert writes nothing.
+void TForm1::SaveParameter1Click() {
+  const photonsim::Parameters parameters = CheckedPageValues();
+  const QString name = QFileDialog::getSaveFileName(this, tr("Save the parameters"), "parameters.toml",
+                                                    tr("Parameter files (*.toml)"));
+  if (name.isEmpty()) return;
+  photonsim::SaveTextFile(name, photonsim::SetUpParameterFile(parameters, MaxScatterings));
+  ShowStatus(tr("Parameters saved to %1").arg(name));
+}
+
+// Every key is read and checked before any field changes; the keys the
+// page has no field for are named when they ask for other than the page's.
+void TForm1::OpenParameter1Click() {
+  const QString name = QFileDialog::getOpenFileName(this, tr("Open parameters"), QString(),
+                                                    tr("Parameter files (*.toml);;Run files (*.h5);;All files (*)"));
+  if (name.isEmpty()) return;
+  const std::string file = name.toStdString();
+  std::vector<std::pair<QLineEdit*, QString>> texts;
+  QStringList unused;
+  const FieldList fields = SetUpFields();
+  for (const photonsim::ParameterSetting& setting :
+       photonsim::ReadParameterFile(photonsim::ParameterFileTextOf(file), file)) {
+    const photonsim::ParameterInfo& parameter = *setting.parameter;
+    const QString text = QString::fromStdString(setting.text);
+    if (parameter.key == "paths") {
+      // The limit counts one path less; the checked text is whole and at least 1.
+      const qint64 limit = text.toLongLong() - 1;
+      if (limit > std::numeric_limits<std::int32_t>::max()) {
+        throw photonsim::SimulationError(file + ":" + std::to_string(setting.line) + ": paths: at most 2147483648 " +
+                                         "paths, as \"Number of Monto Carlo Step\" holds 2147483647");
+      }
+      texts.emplace_back(Edit17, QString::number(limit));
+    } else if (parameter.pageText >= 0) {
+      texts.emplace_back(fields.at(static_cast<std::size_t>(parameter.pageText)), text);
+    } else if (setting.text != (parameter.key == "max_scatterings" ? std::to_string(MaxScatterings)
+                                                                    : std::string(parameter.defaultText))) {
+      unused << QString::fromUtf8(parameter.key.data(), static_cast<qsizetype>(parameter.key.size()));
+    }
+  }
+  for (const auto& [field, text] : texts) field->setText(text);
+  ShowStatus(unused.empty() ? tr("Parameters opened from %1").arg(name)
+                            : tr("Parameters opened from %1; the window has no %2, which it left as its own")
+                                  .arg(name, unused.join(", ")));
+}
+
+// The run file of the paths counted since the histogram was last emptied.
+void TForm1::SaveOutput1Click() {
+  const QString name =
+      QFileDialog::getSaveFileName(this, tr("Save the output"), "run.h5", tr("HDF5 run files (*.h5)"));
+  if (name.isEmpty()) return;
+  const double seconds = RunClock.isValid() ? static_cast<double>(RunClock.elapsed()) / 1000 : 0.0;
+  photonsim::SaveRunFile(name.toStdString(), {RecordedWith, MaxScatterings, TracingThreads(), seconds, RunComplete},
+                         Records);
+  ShowStatus(tr("%1 %2 saved to %3").arg(Records.size()).arg(Paths(static_cast<std::int64_t>(Records.size())), name));
+}
+
+// Perform the menu items' clicks.
+void TForm1::ToolButton1Click() { SaveParameter1->trigger(); }
+void TForm1::ToolButton2Click() { SaveOutput1->trigger(); }
+
 // Keys for the commands a run is made of; menus show them beside their
 // items, tooltips after their text.
 void TForm1::AssignShortcuts() {
@@ -305,6 +369,11 @@ void TForm1::ConnectHandlers() {
   Connect(Exit1, &TForm1::Exit1Click);
   Connect(SaveHistogram1, &TForm1::SaveHistogram1Click);
   Connect(SaveChart1, &TForm1::SaveChart1Click);
+  Connect(SaveParameter1, &TForm1::SaveParameter1Click);
+  Connect(OpenParameter1, &TForm1::OpenParameter1Click);
+  Connect(SaveOutput1, &TForm1::SaveOutput1Click);
+  Connect(ToolButton1, &TForm1::ToolButton1Click);
+  Connect(ToolButton2, &TForm1::ToolButton2Click);
   // Whatever fails in Run to end ends it, with the controls given back.
   connect(RunToEnd1, &QAction::triggered, this, [this] { Perform(&TForm1::RunToEnd1Click, &TForm1::EndRunToEnd); });
   connect(CurrentPathTimer, &QTimer::timeout, this,
@@ -369,6 +438,8 @@ void TForm1::Perform(Handler handler, Handler onFailure) {
 void TForm1::ToolButton4Click() {
   ReadSetUpPage();
   photonsim::PlacePhotonAndScatterers(State);
+  ++MediaPlaced;
+  PathExits.clear();
   Grid.Build(photonsim::MediumOf(State));
   photonsim::SetTraceScales(Scales, *Image1, State);
   State.PathLength = 0.0;
@@ -394,6 +465,9 @@ void TForm1::ToolButton6Click() {
   }
   ++EndedPaths;
   if (step.histogramBin == photonsim::NoBin) ++UnbinnedPaths;
+  photonsim::PathRecord record;
+  photonsim::EndAtWall(record, step, photonsim::PhotonOf(State));
+  RecordPath(std::move(record));
   ShowPathOutputs();
   photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);
   SetPathIndicator("Stop");
@@ -404,6 +478,7 @@ void TForm1::ToolButton6Click() {
 // Into the face histograms, whose total stands in the state's histogram.
 void TForm1::CountExits(std::span<const photonsim::PathExit> exits) {
   if (exits.empty()) return;
+  PathExits.insert(PathExits.end(), exits.begin(), exits.end());
   for (const photonsim::PathExit& exit : exits) Faces.Add(exit);
   ShowHistograms();
 }
@@ -446,6 +521,7 @@ void TForm1::Timer1Timer() {
   }
   if (pathEnded && State.TracingCount > State.MonteCarloSteps) {
     StopAutomaticRun();
+    RunComplete = true;
     ShowDoneStatus(AutomaticRunClock);
     State.TracingCount = 0;
     return;
@@ -469,8 +545,20 @@ void TForm1::EndTrappedPath() {
   State.PathDone = true;
   ++EndedPaths;
   ++TrappedPaths;
+  photonsim::PathRecord record;
+  photonsim::EndTrapped(record, photonsim::PhotonOf(State));
+  RecordPath(std::move(record));
   ShowPathOutputs();
   SetPathIndicator("Stop");
+}
+
+// The current path's record, with its number and the exits it gathered.
+void TForm1::RecordPath(photonsim::PathRecord record) {
+  record.path = MediaPlaced - 1;
+  record.exits = std::move(PathExits);
+  PathExits.clear();
+  Records.push_back(std::move(record));
+  RecordedWith = ParametersRead;
 }
 
 // The automatic run's Initial of its next path, which counts the ended one.
@@ -483,15 +571,17 @@ void TForm1::SetUpNextPath() {
 // A run started while the parameters are those its last Initial read, and
 // part way, carries on with its histograms and count; any other starts anew.
 void TForm1::BeginRun() {
-  if (State.TracingCount > 0 && RunParameters && SameParameters(*RunParameters, ParametersRead)) {
+  if (State.TracingCount > 0 && RunParameters && *RunParameters == ParametersRead) {
     RunStart->setText(tr("Carrying on: %1 %2 so far").arg(EndedPaths).arg(Paths(EndedPaths)));
   } else {
     EmptyHistogram();
     State.TracingCount = 0;
+    RunClock.start();
     RunStart->setText(tr("New run"));
   }
   RunParameters = ParametersRead;
   PathsAtStart = EndedPaths;
+  RunComplete = false;
 }
 
 void TForm1::EmptyHistogram() {
@@ -501,6 +591,7 @@ void TForm1::EmptyHistogram() {
   EndedPaths = 0;
   TrappedPaths = 0;
   UnbinnedPaths = 0;
+  Records.clear();
 }
 
 void TForm1::StopAutomaticRun() {
@@ -566,9 +657,9 @@ void TForm1::StartFastPaths() {
   FastProgress.origin = origin;
   FastProgress.scatterers = parameters.scatterers;
   FastProgress.firstCount = State.TracingCount;
+  FastProgress.firstPath = MediaPlaced - 1;
   FastProgress.total = std::int64_t{State.MonteCarloSteps} - State.TracingCount + 1;
-  Fast.Start(parameters, origin, FastProgress.total,
-             static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), MaxScatterings);
+  Fast.Start(parameters, origin, FastProgress.total, TracingThreads(), MaxScatterings);
   FastRunTimer->start();
   ShowRunProgress(EndedPaths, FastProgress.clock);
 }
@@ -591,6 +682,8 @@ void TForm1::CountFastRunPaths() {
   if (records.empty()) return;
   const photonsim::Cavity cavity = photonsim::ParametersOf(State).cavity;
   for (const photonsim::PathRecord& record : records) {
+    Records.push_back(record);
+    Records.back().path += FastProgress.firstPath;
     for (const photonsim::PathExit& exit : record.exits) Faces.Add(exit);
     photonsim::DrawExitMarks(Patterns(), cavity, record.exits);
     if (record.outcome == photonsim::PathOutcome::Trapped) {
@@ -601,6 +694,7 @@ void TForm1::CountFastRunPaths() {
     photonsim::DrawWallMarks(Patterns(), record.end, cavity, record.marks);
   }
   ShowHistograms();
+  RecordedWith = ParametersRead;
   FastProgress.counted += static_cast<std::int64_t>(records.size());
   EndedPaths += static_cast<std::int64_t>(records.size());
   FastProgress.last = records.back();
@@ -620,6 +714,7 @@ void TForm1::EndRunToEnd() {
   SetRunControlsEnabled(true);
   if (tracing) TakeFastRunResults();
   if (FastProgress.ended) {
+    RunComplete = true;
     ShowDoneStatus(FastProgress.clock);
   } else {
     ShowStoppedStatus();
@@ -642,6 +737,7 @@ void TForm1::TakeFastRunResults() {
                             last.transmitted, last.reflected, last.lost},
                            State);
     State.TracingCount = static_cast<std::int32_t>(FastProgress.firstCount + FastProgress.counted - 1);
+    MediaPlaced = FastProgress.firstPath + FastProgress.counted;  // the Initial below places the next
     SetUpNextPath();
     if (State.TracingCount > State.MonteCarloSteps) {
       State.TracingCount = 0;
@@ -765,27 +861,50 @@ photonsim::ParameterTexts TForm1::ParameterFields() const {
 // designed; values that describe no medium are refused as the batch runner
 // refuses them, and the path and its medium keep the values they were made with.
 void TForm1::ReadSetUpPage() {
-  const photonsim::ParameterTexts texts = ParameterFields();
   const photonsim::Parameters before = photonsim::ParametersOf(State);
   try {
-    photonsim::ReadParameters(State, texts, DecimalSeparator());
+    photonsim::ReadParameters(State, ParameterFields(), DecimalSeparator());
   } catch (const photonsim::ParameterTextError& error) {
-    ShowField(error.text());
-    const QString text = SetUpFields().at(static_cast<std::size_t>(error.text()))->text();
-    const QString message = QString::fromStdString(error.what()).replace('\'' + text + '\'', QuotedText(text));
-    throw photonsim::SimulationError(
-        (QString(FieldCaptions.at(static_cast<std::size_t>(error.text()))) + ": " + message).toStdString());
+    RefuseText(error);
   }
   const photonsim::Parameters read = photonsim::ParametersOf(State);
-  if (const std::optional<photonsim::ParameterFault> fault = photonsim::FindMeaninglessValue(read))
-    RefuseField(FieldText(fault->field), before, QString::fromStdString(fault->reason));
-  if (read.pathLimit < 0) RefuseField(PathLimitText, before, NegativePathLimit);
+  if (const auto fault = FaultOfPage(read)) {
+    photonsim::StoreParameters(before, State);
+    RefuseField(fault->first, fault->second);
+  }
   ParametersRead = read;
 }
 
-// No value of the refused Initial is taken; the field is shown for retyping.
-void TForm1::RefuseField(int text, const photonsim::Parameters& before, const QString& reason) {
-  photonsim::StoreParameters(before, State);
+photonsim::Parameters TForm1::CheckedPageValues() const {
+  photonsim::Parameters parameters;
+  try {
+    parameters = photonsim::ConvertParameters(ParameterFields(), DecimalSeparator());
+  } catch (const photonsim::ParameterTextError& error) {
+    RefuseText(error);
+  }
+  if (const auto fault = FaultOfPage(parameters)) RefuseField(fault->first, fault->second);
+  return parameters;
+}
+
+// The field at fault, in the page's order, and why.
+std::optional<std::pair<int, QString>> TForm1::FaultOfPage(const photonsim::Parameters& parameters) const {
+  if (const std::optional<photonsim::ParameterFault> fault = photonsim::FindMeaninglessValue(parameters))
+    return std::pair{FieldText(fault->field), QString::fromStdString(fault->reason)};
+  if (parameters.pathLimit < 0) return std::pair{PathLimitText, QString(NegativePathLimit)};
+  return std::nullopt;
+}
+
+// The conversion's message after the field's caption, the text shortened as the box shows it.
+void TForm1::RefuseText(const photonsim::ParameterTextError& error) const {
+  ShowField(error.text());
+  const QString text = SetUpFields().at(static_cast<std::size_t>(error.text()))->text();
+  const QString message = QString::fromStdString(error.what()).replace('\'' + text + '\'', QuotedText(text));
+  throw photonsim::SimulationError(
+      (QString(FieldCaptions.at(static_cast<std::size_t>(error.text()))) + ": " + message).toStdString());
+}
+
+// The field is shown for retyping.
+void TForm1::RefuseField(int text, const QString& reason) const {
   ShowField(text);
   std::array<QString, FieldCaptions.size()> typed;
   const FieldList fields = SetUpFields();
@@ -795,7 +914,7 @@ void TForm1::RefuseField(int text, const photonsim::Parameters& before, const QS
 
 // The set-up page with field number `text` of the page's order focused and
 // selected, so that the user can retype it.
-void TForm1::ShowField(int text) {
+void TForm1::ShowField(int text) const {
   const FieldList fields = SetUpFields();
   if (text < 0 || text >= static_cast<int>(fields.size())) return;
   QLineEdit* const field = fields[static_cast<std::size_t>(text)];

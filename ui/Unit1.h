@@ -74,6 +74,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void RunToEnd1Click();
   void SaveHistogram1Click();
   void SaveChart1Click();
+  void SaveParameter1Click();
+  void OpenParameter1Click();
+  void SaveOutput1Click();
+  void ToolButton1Click();
+  void ToolButton2Click();
   void FastRunTimerTimer();
 
   // The set-up page's fields in the page's order, as ParameterTexts holds their texts.
@@ -82,7 +87,6 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   photonsim::ParameterTexts ParameterFields() const;
   void ReadSetUpPage();
   photonsim::PatternViews Patterns();
-  void ShowField(int text);
   void ShowPathOutputs();
   void ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount, double lost);
   void CreateFastRunControls();
@@ -111,7 +115,14 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void ShowDoneStatus(const QElapsedTimer& clock);
   void ShowRunCount();
   void ShowStatus(const QString& text);
-  [[noreturn]] void RefuseField(int text, const photonsim::Parameters& before, const QString& message);
+  // The set-up page's values, converted and checked as Initial checks them,
+  // or the refusal Initial would give; the state is not touched.
+  photonsim::Parameters CheckedPageValues() const;
+  std::optional<std::pair<int, QString>> FaultOfPage(const photonsim::Parameters& parameters) const;
+  [[noreturn]] void RefuseText(const photonsim::ParameterTextError& error) const;
+  [[noreturn]] void RefuseField(int text, const QString& message) const;
+  void ShowField(int text) const;
+  void RecordPath(photonsim::PathRecord record);
   void SetPathIndicator(const QString& caption);
   void ShowAboutWindow();
   void StopAutomaticRun();
@@ -136,6 +147,19 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   photonsim::FaceHistograms Histograms;
   QAction* SaveHistogram1 = nullptr;
   QAction* SaveChart1 = nullptr;
+  QAction* OpenParameter1 = nullptr;
+  // The paths counted since the histogram was last emptied, for Save Output:
+  // their records in path order, the parameters of the last one's Initial,
+  // and whether the run they make ended at its limit. The current path's
+  // exits gather as it goes.
+  std::vector<photonsim::PathRecord> Records;
+  photonsim::Parameters RecordedWith;
+  bool RunComplete = false;
+  std::vector<photonsim::PathExit> PathExits;
+  // Media placed since the start: the current path's number is one less, as
+  // the runners number the (k+1)-th Initial's path k.
+  std::int64_t MediaPlaced = 0;
+  QElapsedTimer RunClock;  // since the run began, for Save Output
   QLabel* UnbinnedLabel = nullptr;
   QCheckBox* LengthAxisBox = nullptr;
   // A page's size in the window as designed, which its controls grow from.
@@ -167,6 +191,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     photonsim::RandomSource origin;  // where the first traced path's medium starts
     std::int32_t scatterers = 0;
     std::int32_t firstCount = 0;  // TracingCount while the first traced path runs
+    std::int64_t firstPath = 0;   // the first traced path's number
     std::int64_t total = 0;       // paths after the current one
     std::int64_t counted = 0;     // records taken into the window
     photonsim::PathRecord last;  // the last one counted

@@ -58,11 +58,14 @@ QImage ChartPicture(QChartView& view, const QSize& size) {
 
 }  // namespace
 
+void SaveTextFile(const QString& fileName, const std::string& text) {
+  SaveWhole(fileName, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 void SaveHistogramCsv(const QString& fileName, const FaceHistograms& histograms, double cavityL) {
   std::ostringstream text;
   WriteHistogramCsv(text, histograms, cavityL);
-  const std::string csv = text.str();
-  SaveWhole(fileName, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+  SaveTextFile(fileName, text.str());
 }
 
 void SaveChartPng(const QString& fileName, QChartView& chart) {

@@ -3,14 +3,17 @@
 #include <QChartView>
 #include <QSize>
 #include <QString>
+#include <string>
 
 #include "simulation/histogram_csv.h"
 
 namespace photonsim {
 
-// Both replace `fileName` only once the whole file is written; on failure the
+// Each replaces `fileName` only once the whole file is written; on failure the
 // old file is left as it was and SimulationError says
 // "cannot write '<fileName>': <reason>".
+
+void SaveTextFile(const QString& fileName, const std::string& text);
 
 // The histograms as photonsim-batch --histogram writes them.
 void SaveHistogramCsv(const QString& fileName, const FaceHistograms& histograms, double cavityL);

@@ -58,12 +58,13 @@ class MainWindowTest : public MainWindowFixture {
     QTest::newRow("Run one step") << "ToolButton6" << false << true;
     QTest::newRow("AutoRun") << "ToolButton7" << false << true;
     QTest::newRow("&Run...") << "Run2" << false << true;
-    QTest::newRow("&Save Parameter") << "SaveParameter1" << false << false;
-    QTest::newRow("Save &Output") << "SaveOutput1" << false << false;
+    QTest::newRow("&Save Parameter") << "SaveParameter1" << true << true;
+    QTest::newRow("Open Parameter...") << "OpenParameter1" << true << true;
+    QTest::newRow("Save &Output") << "SaveOutput1" << true << true;
     QTest::newRow("Run &L Change") << "RunLChange1" << false << false;
     QTest::newRow("Run &Cycle") << "RunCycle1" << true << true;
-    QTest::newRow("Save Parameter button") << "ToolButton1" << false << false;
-    QTest::newRow("Save Output button") << "ToolButton2" << false << false;
+    QTest::newRow("Save Parameter button") << "ToolButton1" << true << true;
+    QTest::newRow("Save Output button") << "ToolButton2" << true << true;
   }
 
   void commandsEnabledBeforeAndAfterInitial() {

@@ -1,0 +1,127 @@
+// Save Parameter, Open Parameter and Save Output: the set-up page to a
+// parameter file and back, and the window's run as the batch runner's run file.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "tests/ui/main_window_fixture.h"
+#include "tests/ui/window_driver.h"
+
+namespace {
+
+QString FileText(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(fileName));
+  return QString::fromUtf8(file.readAll());
+}
+
+void WriteFile(const QString& fileName, const QByteArray& text) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) qFatal("cannot write %s", qPrintable(fileName));
+}
+
+// A sparse box with walls that reflect, so that paths leave in shares.
+const std::pair<const char*, QString> Slab[] = {{"Edit7", "300"},   {"Edit8", "0.1"},   {"Edit9", "61.25"},
+                                                {"Edit10", "40"},   {"Edit11", "7"},    {"Edit12", "0.3"},
+                                                {"Edit13", "-0.2"}, {"Edit14", "0.9"},  {"Edit15", "0.5"},
+                                                {"Edit16", "0.25"}, {"Edit17", "2999"}};
+const QStringList SlabOptions = {"--scatterers", "300", "--radius", "0.1",  "--lx", "61.25", "--ly", "40",
+                                 "--l", "7", "--xd", "0.3", "--yd", "-0.2", "--zd", "0.9", "--wall-reflection",
+                                 "0.5", "--output-reflection", "0.25"};
+
+void TypeSlab(const QWidget& form) {
+  ClickButton(form, "ToolButton11");
+  for (const auto& [field, text] : Slab) TypeInto(form, field, text);
+}
+
+QString ExpectedSlabFile() {
+  return "# photonsim parameters\nscatterers = 300\nradius = 0.1\nlx = 61.25\nly = 40.0\nl = 7.0\nxd = 0.3\n"
+         "yd = -0.2\nzd = 0.9\nwall_reflection = 0.5\noutput_reflection = 0.25\npaths = 3000\nfirst_path = 0\n"
+         "max_scatterings = 1000000\ngenerator = \"lcg\"\n";
+}
+
+// photonsim-batch's run file of the same paths, and the difference of the window's to it.
+QString DifferenceToBatch(const QString& windowFile, const QStringList& options, const QString& folder) {
+  const QString batchFile = folder + "/batch.h5";
+  QProcess batch;
+  batch.start(PHOTONSIM_BATCH_EXE, options + QStringList{"--hdf5", batchFile});
+  if (!batch.waitForFinished(120000) || batch.exitCode() != 0) qFatal("photonsim-batch failed");
+  QProcess compare;
+  compare.start(PYTHON_EXE, {SAME_RUN_FILES, windowFile, batchFile, "threads", "stopped_by", "status_detail"});
+  if (!compare.waitForFinished(120000)) qFatal("the comparison did not end");
+  return compare.exitCode() == 0 ? QString() : QString::fromUtf8(compare.readAllStandardError());
+}
+
+QAction& RunToEnd(const TForm1& form) { return *Find<QAction>(form, "RunToEnd1"); }
+
+}  // namespace
+
+class SetUpFilesTest : public MainWindowFixture {
+  Q_OBJECT
+
+ private slots:
+  void saveParameterWritesThePageAndOpenParameterReadsItBack() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("slab.toml");
+    TypeSlab(*form_);
+    AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton1"); });
+    QCOMPARE(FileText(file), ExpectedSlabFile());
+
+    for (const auto& [field, text] : Slab) TypeInto(*form_, field, "1");
+    AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "OpenParameter1"); });
+    for (const auto& [field, text] : Slab) QCOMPARE(TextOf(*form_, field), text);
+  }
+
+  void saveParameterRefusesAFieldThatDoesNotConvertBeforeWriting() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("never.toml");
+    TypeInto(*form_, "Edit8", "abc");
+    const ErrorBoxSeen seen =
+        WatchErrorBox([&] { AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "SaveParameter1"); }); });
+    QCOMPARE(seen.text, QString("Radiu of Scatterer: 'abc' is not a valid floating point value."));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(form_->focusWidget(), Find<QWidget>(*form_, "Edit8"));
+    QCOMPARE(Find<QLineEdit>(*form_, "Edit8")->selectedText(), QString("abc"));
+  }
+
+  void openParameterRefusesAWrongFileAndChangesNoField() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("wrong.toml");
+    WriteFile(file, "lx = 50.0\nradius = -1\n");
+    const ErrorBoxSeen seen =
+        WatchErrorBox([&] { AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "OpenParameter1"); }); });
+    QCOMPARE(seen.text, file + ":2: radius: the radius must be finite and not negative.");
+    QCOMPARE(TextOf(*form_, "Edit9"), QString("100"));
+  }
+
+  void openParameterNamesTheKeysTheWindowHasNoFieldFor() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("philox.toml");
+    WriteFile(file, "l = 20\ngenerator = \"philox\"\nseed = 3\nfirst_path = 0\n");
+    AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "OpenParameter1"); });
+    QCOMPARE(TextOf(*form_, "Edit11"), QString("20"));
+    QVERIFY2(StatusOf(*form_).endsWith("the window has no generator, seed, which it left as its own"),
+             qPrintable(StatusOf(*form_)));
+  }
+
+  // Paths of the automatic run, stopped, then carried on by Run to end: the
+  // file holds all of them as the batch runner's file of the same paths does.
+  void saveOutputOfAStoppedAndResumedRunIsTheBatchRunnersFile() {
+    QTemporaryDir folder;
+    TypeSlab(*form_);
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    for (int tick = 0; tick < 100000 && form_->Simulation().TracingCount < 4; ++tick) Tick(*form_);
+    ClickButton(*form_, "ToolButton7");
+    RunToEnd(*form_).trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 120000);
+    const QString file = folder.filePath("window.h5");
+    AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton2"); });
+    const QString difference = DifferenceToBatch(file, SlabOptions + QStringList{"--paths", "3000"}, folder.path());
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+  }
+};
+
+QTEST_MAIN(SetUpFilesTest)
+#include "set_up_files_test.moc"
