@@ -4,14 +4,17 @@ side walls transmits, against its length L in mean free paths
 l = 1 / (n pi R^2), for a dilute medium and for the default medium's density
 and radius, beside diffusion theory T = (l + z_e) / (L + 2 z_e) with
 z_e = 0.7104 l (Durian, Phys. Rev. E 50, 857, 1994). Mirror side walls make
-the column an infinite slab; the output surface reflects nothing.
+the column an infinite slab; the output surface reflects nothing. Each
+medium is one photonsim-batch --sweep of L with --hold density, each point
+traced until T's standard error is 2.5 % of T.
 
 Usage: /usr/bin/python3 scripts/plot_transmission.py [--batch PATH] [--output FILE] [--threads T]
 Prints each point's figures; takes some 4 minutes on 2 cores.
 """
 import argparse
+import csv
+import io
 import math
-import re
 import subprocess
 import time
 from pathlib import Path
@@ -27,8 +30,10 @@ ROOT = Path(__file__).resolve().parent.parent
 LENGTHS = (1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32)  # L / l
 COLUMN_WIDTH = 2  # Lx = Ly, in mean free paths
 EXTRAPOLATION = 0.7104  # z_e / l
-RELATIVE_ERROR = 0.025  # wanted at each point, as diffusion theory estimates it
-LEAST_PATHS = 4000
+RELATIVE_ERROR = 0.025  # wanted at each point: each sweep's point runs until T's standard error is this share of T
+MOST_PATHS = 60000  # twice what diffusion theory's T asks for at the longest column
+# photonsim-batch's --l, which the sweep leaves at its default: --hold density keeps N / (Lx Ly L) of that box.
+GIVEN_L = 100
 L_TICKS = (1, 2, 5, 10, 20, 30)
 T_TICKS = (0.05, 0.1, 0.2, 0.3, 0.5, 0.7)
 
@@ -45,30 +50,21 @@ def diffusion(length):
     return (1 + EXTRAPOLATION) / (length + 2 * EXTRAPOLATION)
 
 
-def paths_for(length):
-    """Enough paths for RELATIVE_ERROR with T's binomial spread."""
-    t = diffusion(length)
-    return max(LEAST_PATHS, math.ceil((1 - t) / (t * RELATIVE_ERROR**2)))
-
-
-def figure(summary, name):
-    return float(re.search(rf"^{re.escape(name)}: (\S+)$", summary, re.MULTILINE).group(1))
-
-
-def transmission(batch, threads, density, radius, length):
-    """Runs one column `length` mean free paths long; returns (L / l, T, its error, spheres, paths)."""
+def transmission(batch, threads, density, radius):
+    """Sweeps the column's length over LENGTHS mean free paths; returns a point a length:
+    (L / l, T, its error, spheres, paths)."""
     free_path = 1 / (density * math.pi * radius**2)
-    width, size = COLUMN_WIDTH * free_path, length * free_path
-    spheres = round(density * width * width * size)
-    paths = paths_for(length)
-    command = [batch, "--scatterers", str(spheres), "--radius", repr(radius), "--lx", repr(width),
-               "--ly", repr(width), "--l", repr(size), "--wall-reflection", "1", "--output-reflection", "0",
-               "--generator", "philox", "--paths", str(paths), "--threads", str(threads)]
-    summary = subprocess.run(command, check=True, capture_output=True, text=True).stdout
-    # The density the rounded count gives.
-    actual_free_path = width * width * size / (spheres * math.pi * radius**2)
-    return (size / actual_free_path, figure(summary, "mean transmitted share over all paths"),
-            figure(summary, "standard error of mean transmitted share"), spheres, paths)
+    width = COLUMN_WIDTH * free_path
+    lengths = ",".join(repr(length * free_path) for length in LENGTHS)
+    command = [batch, "--scatterers", str(round(density * width * width * GIVEN_L)), "--radius", repr(radius),
+               "--lx", repr(width), "--ly", repr(width), "--wall-reflection", "1", "--output-reflection", "0",
+               "--generator", "philox", "--paths", str(MOST_PATHS), "--until", f"transmitted:{RELATIVE_ERROR * 100:g}%",
+               "--threads", str(threads), "--sweep", f"l={lengths}", "--hold", "density", "--sweep-table", "-"]
+    table = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    # L / l with the density the rounded count gives, whose mean free path the table holds.
+    return [(float(row["value"]) / float(row["dilute_mean_free_path"]), float(row["mean_transmitted_share"]),
+             float(row["mean_transmitted_share_standard_error"]), int(row["scatterers"]), int(row["paths"]))
+            for row in csv.DictReader(io.StringIO(table))]
 
 
 def plot(results, output):
@@ -106,13 +102,10 @@ def main():
     for name, (density, radius) in MEDIA.items():
         print(name)
         print(" L/l     spheres   paths   T                  diffusion  T/diffusion")
-        results[name] = []
-        for length in LENGTHS:
-            point = transmission(args.batch, args.threads, density, radius, length)
-            x, t, error, spheres, paths = point
+        results[name] = transmission(args.batch, args.threads, density, radius)
+        for x, t, error, spheres, paths in results[name]:
             print(f"{x:6.3f} {spheres:9d} {paths:7d}   {t:.4f} ± {error:.4f}    {diffusion(x):.4f}     "
                   f"{t / diffusion(x):.3f} ± {error / diffusion(x):.3f}", flush=True)
-            results[name].append(point)
     plot(results, args.output)
     print(f"wrote {args.output} in {time.monotonic() - start:.0f} s")
 
