@@ -223,6 +223,12 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--l -0.0", "--l -0.0: a cavity size must be"},
       {"--radius -5", "--radius -5: the radius must be finite and not negative"},
       {"--scatterers -5", "--scatterers -5: the number of scatterers must be from 0 to 1000000"},
+      // Values whose steps could overflow, and texts that do not convert, named by their option.
+      {"--l 1.0000000000000002e100", "--l 1.0000000000000002e100: a cavity size must be at most 1e+100, so that no "
+                                     "step can overflow"},
+      {"--radius abc", "photonsim-batch: --radius: 'abc' is not a valid floating point value\n"},
+      {"--output-reflection nan", "photonsim-batch: --output-reflection: 'nan' is not a valid floating point value\n"},
+      {"--scatterers 4e3", "photonsim-batch: --scatterers: '4e3' is not a valid integer value\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -239,6 +245,11 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
 
 // With radius 0 and a direction a little longer than 1 the first two paths
 // run straight through; the third grazes a scatterer and divides by zero.
+TEST(PhotonsimBatch, TracesPathsAtTheOverflowBoundsToTheirEnd) {
+  const BatchRun run = RunBatch("--lx 1e100 --ly 1e100 --l 1e100 --radius 1e99 --scatterers 30 --paths 20");
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 TEST(PhotonsimBatch, AFailingPathEndsTheRunWithStatus1AndCompleteFiles) {
   const std::string perPath = Scratch("failing.csv"), histogram = Scratch("histogram.csv");
   const BatchRun run = RunBatch("--radius 0 --zd 1.0001 --per-path " + perPath + " --histogram " + histogram);

@@ -202,6 +202,13 @@ class WindowRobustnessTest : public MainWindowFixture {
         << "Edit13" << "1e200" << "Edit12"
         << "XD, YD, ZD = '0.00000', '1e200', '1.00000': the direction's squared length must be finite and greater than "
            "0.";
+    QTest::newRow("Lx past the overflow bound")
+        << "Edit9" << "1.0000000000000002e100" << "Edit9"
+        << "Lx = '1.0000000000000002e100': a cavity size must be at most 1e+100, so that no step can overflow.";
+    QTest::newRow("direction component below the bound")
+        << "Edit12" << "1e-201" << "Edit12"
+        << "XD, YD, ZD = '1e-201', '0.00000', '1.00000': a direction component must be 0 or from 1e-200 to 1e+50 in "
+           "size, so that no step can overflow.";
     QTest::newRow("negative steps")
         << "Edit17" << "-1" << "Edit17"
         << "Number of Monto Carlo Step = '-1': a number of Monte Carlo steps must be 0 or more.";
@@ -219,6 +226,19 @@ class WindowRobustnessTest : public MainWindowFixture {
 
   // Refused as the batch runner refuses it, naming the field: no value is
   // taken, and the finished path, its medium and the view stay as they were.
+  // At the bounds themselves a path is traced to its end without a fault.
+  void sizesAtTheOverflowBoundAreTakenAndTraced() {
+    ClickButton(*form_, "ToolButton11");
+    for (const char* size : {"Edit9", "Edit10", "Edit11"}) TypeInto(*form_, size, "1e100");
+    TypeInto(*form_, "Edit12", "1e-200");
+    const ErrorBoxSeen box = WatchErrorBox([this] {
+      ClickButton(*form_, "ToolButton4");
+      for (int step = 0; step < 1000 && !form_->Simulation().PathDone; ++step) ClickButton(*form_, "ToolButton6");
+    });
+    QVERIFY2(!box.shown, qPrintable(box.text));
+    QVERIFY(form_->Simulation().PathDone);
+  }
+
   void valueDescribingNoMediumIsRefusedAtItsField() {
     QFETCH(QString, field);
     QFETCH(QString, text);
