@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Draws docs/transition.png: the share of trapped paths, the share that
 crosses the box and the mean scatterings of the paths that reach a wall,
-against n R^3, across the void percolation threshold of overlapping spheres.
+against n R^3, across the void percolation threshold of overlapping spheres:
+one photonsim.sweep of the number of spheres.
 
 At one dense point the same paths are run again with a tenth and ten times
 the scattering limit: a path trapped at the limit might be a long one that
@@ -12,7 +13,6 @@ Takes some 2.5 minutes of processor time, most of it in the trapped paths.
 """
 import math
 import sys
-import time
 
 import matplotlib
 
@@ -30,6 +30,10 @@ CHECK_LIMITS = (10**4, 10**6)
 THRESHOLD_BAND = (0.82, 0.84)  # n R^3 where the void between the spheres stops percolating
 DENSITIES = (0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 0.95, 1.0, 1.1, 1.2, 1.4, 1.6)
 CHECK_DENSITY = 1.0
+# Every point's path k draws its spheres from Philox's stream (SEED, k): the
+# points share their random numbers, so that a change from one point to the
+# next is the density's more than the noise's.
+SEED = 0
 
 
 def scatterers_for(density):
@@ -44,11 +48,8 @@ def share_error(share, paths):
     return math.sqrt(share * (1 - share) / paths)
 
 
-def run_point(scatterers, seed, limit):
-    """One point's paths; each point has a seed of its own, so the points are independent."""
-    start = time.monotonic()
-    result = photonsim.run(PATHS, scatterers=scatterers, radius=RADIUS, cavity=(BOX, BOX, BOX), generator="philox",
-                           seed=seed, max_scatterings=limit, threads=None)
+def point_of(result, scatterers, limit):
+    """The figures of one point's Result, a sweep's or a run's."""
     summary = result.summary
     point = {"density": density_of(scatterers), "limit": limit, "trapped": summary.trapped_share,
              "crossed": summary.ended_on_wall[0] / PATHS, "scatterings": summary.mean_scatterings,
@@ -56,7 +57,7 @@ def run_point(scatterers, seed, limit):
              "longest": int(result.scatterings[~result.trapped].max())}
     print(f"n R^3 = {point['density']:.3f} (N = {scatterers}), limit {limit}: {summary.trapped} of {PATHS} trapped, "
           f"mean scatterings {point['scatterings']:.1f}, longest path to a wall {point['longest']}, "
-          f"{time.monotonic() - start:.1f} s", file=sys.stderr, flush=True)
+          f"{summary.elapsed_seconds:.1f} s", file=sys.stderr, flush=True)
     return point
 
 
@@ -90,7 +91,7 @@ def draw(points, checks, output):
     scatterings.set_xlabel("$n R^3$,  $n = N / (L_x L_y L)$")
     trapped.legend(fontsize=8)
     scatterings.legend(fontsize=8)
-    trapped.set_title(f"R = {RADIUS}, box {BOX:.0f}$^3$, {PATHS} paths a point (Philox, a seed a point)")
+    trapped.set_title(f"R = {RADIUS}, box {BOX:.0f}$^3$, {PATHS} paths a point (Philox, seed {SEED} at every point)")
     figure.text(0.02, 0.01, caption(points, checks), fontsize=8, va="bottom")
     figure.tight_layout(rect=(0, 0.07, 1, 1))
     figure.savefig(output, dpi=100)
@@ -111,9 +112,14 @@ def caption(points, checks):
 
 def main():
     output = sys.argv[1] if len(sys.argv) > 1 else "docs/transition.png"
-    points = [run_point(scatterers_for(d), seed, LIMIT) for seed, d in enumerate(DENSITIES)]
-    check_seed = DENSITIES.index(CHECK_DENSITY)
-    checks = [run_point(scatterers_for(CHECK_DENSITY), check_seed, limit) for limit in CHECK_LIMITS]
+    medium = {"radius": RADIUS, "cavity": (BOX, BOX, BOX), "generator": "philox", "seed": SEED, "threads": None}
+    counts = [scatterers_for(d) for d in DENSITIES]
+    sweep = photonsim.sweep("scatterers", counts, points=True, paths=PATHS, max_scatterings=LIMIT, progress=True,
+                            **medium)
+    points = [point_of(result, count, LIMIT) for count, result in zip(counts, sweep.points)]
+    # max_scatterings is no parameter a sweep varies: the checks are runs of the point's own paths.
+    checks = [point_of(photonsim.run(PATHS, scatterers=scatterers_for(CHECK_DENSITY), max_scatterings=limit, **medium),
+                       scatterers_for(CHECK_DENSITY), limit) for limit in CHECK_LIMITS]
     draw(points, checks, output)
 
 
