@@ -229,8 +229,8 @@ the parameter at the point's value, as photonsim-batch --sweep NAME=VALUES
 runs it, the same bits.
 
 Arguments:
-    name: the parameter, one of )" +
-         SweepableNames() + R"(;
+    name: the parameter, one of
+        )" + SweepableNames() + R"(;
         lx, ly and l are the elements of cavity, xd, yd and zd those of
         direction: sweeping l with cavity=(200, 200, 100) varies the third.
     values: a sequence of numbers, or a text in the runners' syntax: a list
@@ -247,9 +247,9 @@ Arguments:
         shows the point beside its paths: 'point 2 of 6, l = 50'.
 
 Returns a photonsim.Result, an array a point of each column of the batch
-runner's --sweep-table: )" +
-         ColumnNames() + R"(; scatterers and paths
-int64, the rest float64, NaN for a figure not defined (the dilute mean free
+runner's --sweep-table:
+    )" + ColumnNames() + R"(.
+scatterers and paths int64, the rest float64, NaN for a figure not defined (the dilute mean free
 path 1 / (n pi R^2) with n or R 0, a mean or error run() gives as NaN). With
 points=True, also points: a tuple of each point's Result.
 
