@@ -95,16 +95,20 @@ def attributes(f):
     return found
 
 
+def assert_same_runs(found, expected, own=OWN_ATTRIBUTES):
+    """Two runs' files or groups: every dataset bit for bit and every attribute but `own` equal."""
+    expected_datasets, found_datasets = datasets(expected), datasets(found)
+    assert sorted(found_datasets) == sorted(expected_datasets)
+    for name, values in expected_datasets.items():
+        assert found_datasets[name].dtype == values.dtype and same_bits(found_datasets[name], values), name
+    expected_attributes, found_attributes = attributes(expected), attributes(found)
+    assert sorted(found_attributes) == sorted(expected_attributes)
+    for group, named in expected_attributes.items():
+        assert sorted(found_attributes[group]) == sorted(named), group
+        for name in set(named) - own:
+            assert str(found_attributes[group][name]) == str(named[name]), (group, name)
+
+
 def assert_same_run_files(found_path, expected_path, own=OWN_ATTRIBUTES):
-    """Every dataset bit for bit and every attribute but `own` equal."""
-    with h5py.File(expected_path, "r") as reference, h5py.File(found_path, "r") as f:
-        expected, found = datasets(reference), datasets(f)
-        assert sorted(found) == sorted(expected)
-        for name, values in expected.items():
-            assert found[name].dtype == values.dtype and same_bits(found[name], values), name
-        expected, found = attributes(reference), attributes(f)
-        assert sorted(found) == sorted(expected)
-        for group, named in expected.items():
-            assert sorted(found[group]) == sorted(named), group
-            for name in set(named) - own:
-                assert str(found[group][name]) == str(named[name]), (group, name)
+    with h5py.File(expected_path, "r") as expected, h5py.File(found_path, "r") as found:
+        assert_same_runs(found, expected, own)

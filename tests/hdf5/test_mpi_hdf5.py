@@ -8,8 +8,7 @@ import time
 import h5py
 import pytest
 
-from conftest import (MPI, MPIEXEC, MPIRUN_OPTIONS, OWN_ATTRIBUTES, attributes, datasets, read_csv, run_batch, run_mpi,
-                      same_bits)
+from conftest import MPI, MPIEXEC, MPIRUN_OPTIONS, assert_same_run_files, read_csv, run_batch, run_mpi
 
 SPARSE = ["--scatterers", "500", "--radius", "4"]
 MIRRORS = ["--wall-reflection", "0.6", "--output-reflection", "0.3"]
@@ -28,17 +27,8 @@ def test_file_holds_photonsim_batchs_datasets_bit_for_bit(tmp_path, ranks, threa
     assert batch.returncode == 0, batch.stderr
     mpi = run_mpi(ranks, *arguments, "--threads", threads, "--hdf5", tmp_path / "mpi.h5")
     assert mpi.returncode == 0, mpi.stderr
-    with h5py.File(tmp_path / "batch.h5", "r") as reference, h5py.File(tmp_path / "mpi.h5", "r") as f:
-        expected, found = datasets(reference), datasets(f)
-        assert sorted(found) == sorted(expected)
-        for name, values in expected.items():
-            assert found[name].dtype == values.dtype and same_bits(found[name], values), name
-        expected, found = attributes(reference), attributes(f)
-        assert sorted(found) == sorted(expected)
-        for group, named in expected.items():
-            assert sorted(found[group]) == sorted(named), group
-            for name in set(named) - OWN_ATTRIBUTES:
-                assert str(found[group][name]) == str(named[name]), (group, name)
+    assert_same_run_files(tmp_path / "mpi.h5", tmp_path / "batch.h5")
+    with h5py.File(tmp_path / "mpi.h5", "r") as f:
         assert f.attrs["program"] == "photonsim-mpi"
         assert f.attrs["threads"] == threads
         command = [MPI, *arguments, "--threads", str(threads), "--hdf5", str(tmp_path / "mpi.h5")]

@@ -9,7 +9,7 @@ import time
 import h5py
 import pytest
 
-from conftest import (BATCH, MPI, OWN_ATTRIBUTES, attributes, datasets, read_csv, run_batch, run_mpi, same_bits)
+from conftest import BATCH, MPI, assert_same_run_files, assert_same_runs, read_csv, run_batch, run_mpi
 
 MIRRORS = ["--wall-reflection", "0.6", "--output-reflection", "0.3"]
 TABLE_MEANS = ("mean_path_length", "mean_scatterings", "mean_free_path", "mean_transmitted_share",
@@ -17,23 +17,8 @@ TABLE_MEANS = ("mean_path_length", "mean_scatterings", "mean_free_path", "mean_t
 
 
 def assert_group_is_run_file(group, expected_path):
-    """Every dataset of the group bit for bit as the file's, every attribute but `own` equal."""
-    found_datasets = {}
-    group.visititems(lambda name, item: found_datasets.update({name: item[()]})
-                     if isinstance(item, h5py.Dataset) else None)
-    found_attributes = {"/": dict(group.attrs)}
-    group.visititems(lambda name, item: found_attributes.update({name: dict(item.attrs)}))
     with h5py.File(expected_path, "r") as reference:
-        expected = datasets(reference)
-        assert sorted(found_datasets) == sorted(expected)
-        for name, values in expected.items():
-            assert found_datasets[name].dtype == values.dtype and same_bits(found_datasets[name], values), name
-        expected = attributes(reference)
-        assert sorted(found_attributes) == sorted(expected)
-        for where, named in expected.items():
-            assert sorted(found_attributes[where]) == sorted(named), where
-            for name in set(named) - OWN_ATTRIBUTES:
-                assert str(found_attributes[where][name]) == str(named[name]), (where, name)
+        assert_same_runs(group, reference)
 
 
 # Each point's separate run, the swept option first, its options worked out
@@ -97,17 +82,8 @@ def test_photonsim_mpi_on_two_ranks_writes_photonsim_batchs_files(tmp_path):
     assert mpi.returncode == 0, mpi.stderr
     assert mpi.stdout == batch.stdout
     assert open(tmp_path / "mpi.csv").read() == open(tmp_path / "batch.csv").read()
-    with h5py.File(tmp_path / "batch.h5", "r") as reference, h5py.File(tmp_path / "mpi.h5", "r") as f:
-        expected, found = datasets(reference), datasets(f)
-        assert sorted(found) == sorted(expected)
-        for name, values in expected.items():
-            assert found[name].dtype == values.dtype and same_bits(found[name], values), name
-        expected, found = attributes(reference), attributes(f)
-        assert sorted(found) == sorted(expected)
-        for where, named in expected.items():
-            assert sorted(found[where]) == sorted(named), where
-            for name in set(named) - OWN_ATTRIBUTES:
-                assert str(found[where][name]) == str(named[name]), (where, name)
+    assert_same_run_files(tmp_path / "mpi.h5", tmp_path / "batch.h5")
+    with h5py.File(tmp_path / "mpi.h5", "r") as f:
         assert f.attrs["program"] == "photonsim-mpi" and f["point_2"].attrs["program"] == "photonsim-mpi"
 
 
