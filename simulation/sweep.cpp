@@ -56,10 +56,7 @@ std::vector<double> RangeOf(std::string_view text, const ParameterInfo& paramete
     throw SimulationError(Quoted(text) + ": a geometric range needs FROM and TO of one sign, neither of them 0");
   }
   std::vector<double> values = RangeValues(from, to, count, geometric);
-  if (parameter.type == ParameterType::Integer) {
-    // + 0.0 turns the -0 of a small negative value into the 0 an integer has.
-    for (double& value : values) value = std::round(value) + 0.0;
-  }
+  for (double& value : values) value = RangeValueFor(parameter, value);
   return values;
 }
 
@@ -112,6 +109,11 @@ std::vector<double> RangeValues(double from, double to, std::int64_t count, bool
   }
   if (count > 1) values.push_back(to);
   return values;
+}
+
+double RangeValueFor(const ParameterInfo& parameter, double value) {
+  // + 0.0 turns the -0 of a small negative value into the 0 an integer has.
+  return parameter.type == ParameterType::Integer ? std::round(value) + 0.0 : value;
 }
 
 std::string SweepValueText(const ParameterInfo& parameter, double value) {

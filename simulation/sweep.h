@@ -36,6 +36,10 @@ Sweep ParseSweep(std::string_view text);
 // FROM (TO / FROM)^(i / (COUNT - 1)); FROM alone for a count of 1.
 std::vector<double> RangeValues(double from, double to, std::int64_t count, bool geometric);
 
+// The value a range gives `parameter`: an Integer one's rounded to the
+// nearest whole number (halves away from 0), any other's as it is.
+double RangeValueFor(const ParameterInfo& parameter, double value);
+
 // The value's text for `parameter`: a whole value of an Integer one as an
 // integer, else the shortest text that reads back to the same double.
 std::string SweepValueText(const ParameterInfo& parameter, double value);
