@@ -130,11 +130,40 @@ std::string HelpOf(const ParameterInfo& parameter) {
 // An option for every parameter of the list. The set-up page's texts are
 // converted once all are read, as the page converts them; the others are
 // checked as they are read.
+// --entry X,Y: two texts, entry_x's and entry_y's, each empty for the centre.
+CLI::Option* AddEntryOption(CLI::App& app, const ParameterInfo& parameter, ParameterOptionTexts& texts) {
+  const ParameterInfo& x = *FindParameter("entry_x");
+  const ParameterInfo& y = *FindParameter("entry_y");
+  return app
+      .add_option_function<std::string>(
+          OptionName(parameter),
+          [&texts, &x, &y](const std::string& value) {
+            const std::size_t comma = value.find(',');
+            texts.Of(x) = value.substr(0, comma);
+            texts.Of(y) = value.substr(comma + 1);
+          },
+          HelpOf(parameter))
+      ->check(CLI::Validator(
+          [&x, &y](const std::string& value) {
+            const std::size_t comma = value.find(',');
+            if (comma == std::string::npos) return "'" + value + "' is not X,Y";
+            return FaultOfText(x, value.substr(0, comma))
+                .value_or(FaultOfText(y, value.substr(comma + 1)).value_or(std::string()));
+          },
+          ""));
+}
+
 std::map<std::string_view, CLI::Option*> AddParameterOptions(CLI::App& app, ParameterOptionTexts& texts) {
   std::map<std::string_view, CLI::Option*> added;
+  CLI::Option* entry = nullptr;
   for (const ParameterInfo& parameter : ParameterList()) {
     std::string& text = texts.Of(parameter);
     if (text.empty()) text = parameter.defaultText;
+    if (parameter.option == "entry") {
+      if (!entry) entry = AddEntryOption(app, parameter, texts)->type_name(std::string(parameter.placeholder));
+      added[parameter.key] = entry;
+      continue;
+    }
     CLI::Option* option =
         parameter.type == ParameterType::Words
             ? app.add_option(OptionName(parameter), texts.until, HelpOf(parameter) + "; repeat for several")
@@ -230,13 +259,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       ->type_name("FILE");
   app.add_option("--per-path", options.perPathFile,
                  "Write one CSV row per path (path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome,transmitted,"
-                 "reflected,lost: the end point, the walls it lies on, the final direction, wall, trapped or "
-                 "cutoff, and the shares that left through z = L, z = 0 and the side walls) to FILE; - for "
-                 "standard output")
+                 "reflected,lost,absorbed: the end point, the walls it lies on, the final direction, wall, trapped "
+                 "or cutoff, the shares that left through z = L, z = 0 and the side walls, and the share absorbed) "
+                 "to FILE; - for standard output")
       ->type_name("FILE");
   app.add_option("--exits", options.exitsFile,
                  "Write one CSV row per exit, each share that left through a face (path,face,x,y,z,dx,dy,dz,"
-                 "length,share), to FILE; - for standard output")
+                 "length,share,scatterings: the reflections off spheres before it), to FILE; - for standard output")
       ->type_name("FILE");
   app.add_option("--hdf5", options.hdf5File,
                  "Write every result of the run to one HDF5 file: the per-path table and the exits, a dataset a "
@@ -331,6 +360,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
           : *ThreadCount(threadsText);
   options.search = *Chosen(searches, searchText);
   options.generator = texts.run["generator"] == "philox" ? Generator::Philox : Generator::Lcg;
+  Parameters given;
+  for (const auto& [key, text] : texts.run) ConvertSourceOrAbsorption(key, text, given);
+  options.source = given.source;
+  options.absorption = given.absorption;
   if (options.firstPath > MaxPaths - options.paths) {
     std::cerr << program << ": --first-path " << firstPathText << " --paths " << pathsText
               << ": the last path's number would pass " << MaxPaths << '\n';

@@ -15,6 +15,9 @@ namespace photonsim::batch {
 
 struct BatchOptions {
   ParameterTexts texts;
+  // The parameters the set-up page has no field for: the source and the absorption.
+  Source source;
+  Absorption absorption;
   std::int64_t paths = 100001;  // a full automatic run with the default limit
   std::int64_t firstPath = 0;   // the run traces paths firstPath to firstPath + paths - 1
   std::string histogramFile;    // empty: none; "-": standard output

@@ -31,7 +31,7 @@ std::string OutcomeName(PathOutcome outcome) {
 }
 
 void WritePerPathHeader(std::ostream& out) {
-  out << "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome,transmitted,reflected,lost\n";
+  out << "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome,transmitted,reflected,lost,absorbed\n";
 }
 
 void WritePerPathRow(std::ostream& out, const PathRecord& record) {
@@ -40,17 +40,17 @@ void WritePerPathRow(std::ostream& out, const PathRecord& record) {
       << WallNames(record.marks) << ',' << FormatExact(record.direction.x) << ',' << FormatExact(record.direction.y)
       << ',' << FormatExact(record.direction.z) << ',' << OutcomeName(record.outcome) << ','
       << FormatExact(record.transmitted) << ',' << FormatExact(record.reflected) << ',' << FormatExact(record.lost)
-      << '\n';
+      << ',' << FormatExact(record.absorbed) << '\n';
 }
 
-void WriteExitsHeader(std::ostream& out) { out << "path,face,x,y,z,dx,dy,dz,length,share\n"; }
+void WriteExitsHeader(std::ostream& out) { out << "path,face,x,y,z,dx,dy,dz,length,share,scatterings\n"; }
 
 void WriteExitRows(std::ostream& out, const PathRecord& record) {
   for (const PathExit& exit : record.exits) {
     out << record.path << ',' << FaceName(exit.face) << ',' << FormatExact(exit.point.x) << ','
         << FormatExact(exit.point.y) << ',' << FormatExact(exit.point.z) << ',' << FormatExact(exit.direction.x)
         << ',' << FormatExact(exit.direction.y) << ',' << FormatExact(exit.direction.z) << ','
-        << FormatExact(exit.length) << ',' << FormatExact(exit.share) << '\n';
+        << FormatExact(exit.length) << ',' << FormatExact(exit.share) << ',' << exit.scatterings << '\n';
   }
 }
 

@@ -53,7 +53,7 @@ int Run(const BatchOptions& options) {
   Parameters parameters;
   std::optional<RunFiles> files;
   try {
-    parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
+    parameters = CheckedParameters(options, LocaleDecimalSeparator());
     files.emplace(options, RunDescription(options, parameters, Program), parameters.cavity);
   } catch (const SimulationError& error) {
     std::cerr << Program << ": " << error.what() << '\n';

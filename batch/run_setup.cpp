@@ -13,6 +13,7 @@
 #include "batch/stop_signals.h"
 #include "batch/summary_output.h"
 #include "simulation/simulation_error.h"
+#include "simulation/source.h"
 
 namespace photonsim::batch {
 namespace {
@@ -29,7 +30,8 @@ char LocaleDecimalSeparator() {
   }
 }
 
-Parameters CheckedParameters(const ParameterTexts& texts, char separator) {
+Parameters CheckedParameters(const BatchOptions& options, char separator) {
+  const ParameterTexts& texts = options.texts;
   Parameters parameters;
   try {
     parameters = ConvertParameters(texts, separator);
@@ -39,6 +41,11 @@ Parameters CheckedParameters(const ParameterTexts& texts, char separator) {
   }
   if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters)) {
     throw SimulationError(OptionsOf(fault->field, texts) + ": " + fault->reason);
+  }
+  parameters.source = options.source;
+  parameters.absorption = options.absorption;
+  if (const std::optional<SourceFault> fault = FindSourceFault(parameters)) {
+    throw SimulationError(OptionName(*FindParameter(fault->key)) + ": " + fault->reason);
   }
   return parameters;
 }
@@ -58,7 +65,9 @@ RunOptions RunOptionsOf(const BatchOptions& options) {
 
 void WarnIfMediaRepeat(const BatchOptions& options, const Parameters& parameters, const std::string& program) {
   const auto pathsDrawn = static_cast<std::uint64_t>(options.firstPath + options.paths);
-  if (const auto warning = MediaRepeatWarning(RunOptionsOf(options).media, parameters.scatterers, pathsDrawn)) {
+  const auto entryDraws = static_cast<std::uint64_t>(EntryDrawCount(parameters.source.kind));
+  if (const auto warning =
+          MediaRepeatWarning(RunOptionsOf(options).media, parameters.scatterers, pathsDrawn, entryDraws)) {
     std::cerr << program << ": warning: " << *warning << '\n';
   }
 }
@@ -105,7 +114,8 @@ RunFiles::RunFiles(const BatchOptions& options, std::vector<Attribute> descripti
       histogram(options.histogramFile),
       exits(options.exitsFile),
       description(std::move(description)),
-      cavity(cavity) {
+      cavity(cavity),
+      absorbs(options.absorption.Absorbs()) {
   if (!options.hdf5File.empty()) hdf5 = std::make_unique<RunFile>(options.hdf5File);
 }
 
@@ -115,7 +125,7 @@ void RunFiles::Truncate() {
   exits.Truncate();
   if (std::ostream* rows = perPath.Stream()) WritePerPathHeader(*rows);
   if (std::ostream* rows = exits.Stream()) WriteExitsHeader(*rows);
-  if (hdf5) hdf5->Create(description, cavity);
+  if (hdf5) hdf5->Create(description, cavity, absorbs);
 }
 
 bool RunFiles::OnStandardOutput() const {

@@ -22,7 +22,7 @@ char LocaleDecimalSeparator();
 
 // The parameters, converted once and checked before any path is traced;
 // throws SimulationError naming the options at fault.
-Parameters CheckedParameters(const ParameterTexts& texts, char separator);
+Parameters CheckedParameters(const BatchOptions& options, char separator);
 
 // The engine's run of the options' paths.
 RunOptions RunOptionsOf(const BatchOptions& options);
@@ -56,7 +56,7 @@ class Destination {
 // The run's files, each checked before any path is traced.
 struct RunFiles {
   // `description` goes into the HDF5 file, if one is asked for; its shares
-  // and exits only when `cavity`'s walls reflect.
+  // and exits only when `cavity`'s walls reflect or the options absorb.
   RunFiles(const BatchOptions& options, std::vector<Attribute> description, const Cavity& cavity);
   // Empties the CSV files and creates the HDF5 file as the run starts; throws
   // SimulationError when the HDF5 file cannot be written.
@@ -69,6 +69,7 @@ struct RunFiles {
   std::unique_ptr<RunFile> hdf5;
   std::vector<Attribute> description;
   Cavity cavity;
+  bool absorbs;
 };
 
 // The per-path and exit rows of a record, to the files that take them;

@@ -35,7 +35,8 @@ void WriteSummary(std::ostream& out, const RunSummary& summary) {
   const std::pair<const char*, const ShareSums*> shares[] = {{"transmitted", &summary.transmitted},
                                                              {"reflected", &summary.reflected},
                                                              {"lost", &summary.lost},
-                                                             {"cut-off", &summary.cutOff}};
+                                                             {"cut-off", &summary.cutOff},
+                                                             {"absorbed", &summary.absorbed}};
   for (const auto& [name, sums] : shares) {
     const Estimate share = MeanShare(summary, *sums);
     out << "mean " << name << " share over all paths: " << Figure(share.mean) << '\n'

@@ -16,9 +16,9 @@ std::string GroupOf(std::size_t point) { return "point_" + std::to_string(point)
 constexpr const char* TableGroup = "sweep";
 
 // The point's parameters as its separate run converts and checks them.
-Parameters PointParameters(const ParameterTexts& texts, char separator, const std::string& name) {
+Parameters PointParameters(const BatchOptions& options, char separator, const std::string& name) {
   try {
-    return CheckedParameters(texts, separator);
+    return CheckedParameters(options, separator);
   } catch (const SimulationError& error) {
     throw SimulationError("--sweep: " + name + ": " + error.what());
   }
@@ -27,7 +27,7 @@ Parameters PointParameters(const ParameterTexts& texts, char separator, const st
 // Sets the point's number of spheres to keep the density of `given`.
 void HoldDensity(SweepPoint& point, const Parameters& given, char separator) {
   const ParameterInfo& scatterers = *FindParameter("scatterers");
-  const Parameters sized = PointParameters(point.options.texts, separator, point.name);
+  const Parameters sized = PointParameters(point.options, separator, point.name);
   const std::string count = SweepValueText(scatterers, DensityHeldCount(given, sized));
   if (const std::optional<std::string> fault = FaultOfText(scatterers, count)) {
     throw SimulationError("--sweep: " + point.name + ": --hold density gives " + count + " spheres: " + *fault);
@@ -57,7 +57,7 @@ std::vector<Column> ColumnsOf(const std::vector<std::vector<SweepCell>>& rows) {
 
 std::vector<SweepPoint> SweepPoints(const BatchOptions& options, char separator) {
   const Sweep& sweep = *options.sweep;
-  const Parameters given = CheckedParameters(options.texts, separator);
+  const Parameters given = CheckedParameters(options, separator);
   std::vector<SweepPoint> points;
   for (std::size_t i = 0; i < sweep.values.size(); ++i) {
     SweepPoint point{sweep.values[i], std::string(sweep.parameter->key) + " = " + sweep.texts[i], options, {}};
@@ -67,7 +67,7 @@ std::vector<SweepPoint> SweepPoints(const BatchOptions& options, char separator)
     }
     *SetUpText(point.options.texts, *sweep.parameter) = sweep.texts[i];
     if (options.holdDensity) HoldDensity(point, given, separator);
-    point.parameters = PointParameters(point.options.texts, separator, point.name);
+    point.parameters = PointParameters(point.options, separator, point.name);
     points.push_back(std::move(point));
   }
   return points;
@@ -111,7 +111,8 @@ std::optional<std::string> SweepRun::BeginPoint(std::size_t point) {
   if (!hdf5_) return std::nullopt;
   pointFile_ = std::make_unique<RunFile>(*hdf5_, GroupOf(point));
   try {
-    pointFile_->Create(RunDescription(run.options, run.parameters, program_), run.parameters.cavity);
+    pointFile_->Create(RunDescription(run.options, run.parameters, program_), run.parameters.cavity,
+                       run.parameters.absorption.Absorbs());
   } catch (const SimulationError& error) {
     return error.what();
   }

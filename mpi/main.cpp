@@ -84,7 +84,7 @@ int Run(const MpiSession& session, const BatchOptions& options) {
   std::optional<RunFiles> files;
   int status = 0;
   try {
-    parameters = CheckedParameters(options.texts, LocaleDecimalSeparator());
+    parameters = CheckedParameters(options, LocaleDecimalSeparator());
     if (session.IsLead()) files.emplace(options, RunDescription(options, parameters, Program), parameters.cavity);
   } catch (const SimulationError& error) {
     if (session.IsLead()) std::cerr << Program << ": " << error.what() << '\n';

@@ -7,6 +7,7 @@
 #include "simulation/medium.h"
 #include "simulation/parameters.h"
 #include "simulation/random_source.h"
+#include "simulation/source.h"
 
 namespace photonsim {
 
@@ -24,12 +25,18 @@ struct MediaSource {
 
   // Path `path`'s medium, in O(1) draws for Philox and O(log path) steps for Lcg.
   void Place(Medium& medium, const Parameters& parameters, std::int64_t path) const;
+  // The draws path `path`'s photon enters by, none for the pencil: with Lcg
+  // the EntryDrawCount draws after its medium, with Philox blocks of the
+  // path's stream from PhiloxEntryBlock, far past any medium's.
+  EntryDraws Entry(const Parameters& parameters, std::int64_t path) const;
 };
 
-// The lcg's draws repeat after 2^32 / (3N) paths: the warning for a run that
-// draws the media of paths 0 to `pathsDrawn` - 1, or none when they are all
-// distinct (always with Philox, or without spheres).
+inline constexpr std::uint64_t PhiloxEntryBlock = std::uint64_t{1} << 63;
+
+// The lcg's draws repeat after 2^32 / (3N + entry draws) paths: the warning
+// for a run that draws the media of paths 0 to `pathsDrawn` - 1, or none when
+// they are all distinct (always with Philox, or without draws).
 std::optional<std::string> MediaRepeatWarning(const MediaSource& media, std::int32_t scatterers,
-                                              std::uint64_t pathsDrawn);
+                                              std::uint64_t pathsDrawn, std::uint64_t entryDraws = 0);
 
 }  // namespace photonsim

@@ -82,6 +82,7 @@ void SizeMedium(Medium& medium, const Parameters& parameters) {
   medium.scatterers = std::max(parameters.scatterers, 0);
   medium.radius = parameters.radius;
   medium.cavity = parameters.cavity;
+  medium.absorption = parameters.absorption;
   GrowCentres(medium.x, medium.y, medium.z, medium.scatterers);
 }
 

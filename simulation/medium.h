@@ -17,6 +17,7 @@ struct MediumView {
   const double* x = nullptr;
   const double* y = nullptr;
   const double* z = nullptr;
+  Absorption absorption{};
 };
 
 // A medium with its own storage, which keeps its capacity from one placement
@@ -26,8 +27,9 @@ struct Medium {
   double radius = 0.0;
   Cavity cavity;
   std::vector<double> x, y, z;
+  Absorption absorption{};
 
-  MediumView View() const { return {scatterers, radius, cavity, x.data(), y.data(), z.data()}; }
+  MediumView View() const { return {scatterers, radius, cavity, x.data(), y.data(), z.data(), absorption}; }
 };
 
 // Grows the centre arrays to hold at least `count` (0 if negative) centres,
@@ -40,7 +42,7 @@ void GrowCentres(std::vector<double>& x, std::vector<double>& y, std::vector<dou
 void PlaceCentres(std::int32_t count, const Cavity& cavity, RandomSource& random, double* x, double* y, double* z,
                   SimdTarget target = BestSimdTarget());
 
-// Takes the parameters' count, radius and cavity, with room for the centres,
+// Takes the parameters' count, radius, cavity and absorption, with room for the centres,
 // which are left to be placed.
 void SizeMedium(Medium& medium, const Parameters& parameters);
 

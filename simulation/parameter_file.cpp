@@ -1,5 +1,6 @@
 #include "simulation/parameter_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "simulation/simulation_error.h"
+#include "simulation/source.h"
 
 // Header-only, so that the fuzzer sees the parser's code; GCC's library
 // reads doubles correctly rounded through from_chars.
@@ -131,6 +133,28 @@ std::string AsciiOnly(std::string_view text) {
   return ascii;
 }
 
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The keys of the source and the absorption only when they differ from the
+// defaults, so that a default run's file stays as it was; an entry
+// coordinate left out is the centre.
+void WriteSourceAndAbsorption(std::ostream& file, const Parameters& parameters) {
+  const Source& source = parameters.source;
+  if (source.kind != SourceKind::Pencil) {
+    file << "source = " << TomlString(SourceNames[static_cast<std::size_t>(source.kind)]) << '\n';
+  }
+  if (source.entryX) file << "entry_x = " << TomlReal(*source.entryX) << '\n';
+  if (source.entryY) file << "entry_y = " << TomlReal(*source.entryY) << '\n';
+  const Source pencil;
+  const Absorption none;
+  if (!SameBits(source.beamRadius, pencil.beamRadius)) file << "beam_radius = " << TomlReal(source.beamRadius) << '\n';
+  const Absorption& absorption = parameters.absorption;
+  if (!SameBits(absorption.rate, none.rate)) file << "absorption = " << TomlReal(absorption.rate) << '\n';
+  if (!SameBits(absorption.sphereReflectivity, none.sphereReflectivity)) {
+    file << "sphere_reflectivity = " << TomlReal(absorption.sphereReflectivity) << '\n';
+  }
+}
+
 }  // namespace
 
 std::vector<ParameterSetting> ReadParameterFile(std::string_view text, const std::string& source) {
@@ -184,6 +208,7 @@ std::string ParameterFileText(const Parameters& parameters, const RunOptions& ru
     for (std::size_t i = 0; i < run.until.size(); ++i) file << (i == 0 ? "" : ", ") << TomlString(run.until[i].text);
     file << "]\n";
   }
+  WriteSourceAndAbsorption(file, parameters);
   return file.str();
 }
 

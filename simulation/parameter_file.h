@@ -27,8 +27,8 @@ std::vector<ParameterSetting> ReadParameterFile(std::string_view text, const std
 
 // The parameters and the run's options as a parameter file: every key of
 // ParameterList() with a value (the seed only with Philox, until only with
-// targets), the numbers in the shortest form that reads back to the same
-// bits.
+// targets, the source's and the absorption's only when not the defaults),
+// the numbers in the shortest form that reads back to the same bits.
 std::string ParameterFileText(const Parameters& parameters, const RunOptions& run);
 
 // The whole of a file; throws SimulationError naming it when it cannot be read.

@@ -7,10 +7,12 @@
 #include <sstream>
 #include <system_error>
 
+#include "simulation/number_format.h"
 #include "simulation/number_text.h"
 #include "simulation/path_tracer.h"
 #include "simulation/precision_target.h"
 #include "simulation/simulation_error.h"
+#include "simulation/source.h"
 
 namespace photonsim {
 namespace {
@@ -59,8 +61,32 @@ constexpr ParameterInfo AllParameters[] = {
     {"seed", Integer, "S", "0", "Philox's key, from 0 to 2^64 - 1; only with generator philox", "", -1, std::nullopt},
     {"until", Words, "MEAN:ERROR", "",
      "Stop once the standard error of a mean is at most ERROR, absolute or with % relative to the mean: MEAN one "
-     "of length, scatterings, free-path, transmitted, reflected, lost; several must all hold; checked every 1024 "
+     "of length, scatterings, free-path, transmitted, reflected, lost, absorbed; several must all hold; checked every 1024 "
      "paths, and paths becomes the most paths the run traces",
+     "", -1, std::nullopt},
+    {"source", Word, "pencil|disc|gaussian|lambertian", "pencil",
+     "How photons enter the face z = 0: pencil (at the entry point), disc (uniform over a disc of radius "
+     "beam-radius about it), gaussian (a Gaussian profile of 1/e^2 radius beam-radius about it, cut at twice "
+     "that) or lambertian (uniform over the whole face, directions cosine-weighted about +z: the direction and "
+     "the entry point are not used); a photon of disc, gaussian or lambertian that enters inside a sphere is "
+     "reflected off its surface, cut flat by the face, and leaves through z = 0 at length 0",
+     "", -1, std::nullopt},
+    {"entry_x", Real, "X,Y", "",
+     "Entry point on z = 0 of the pencil, and centre of the disc or Gaussian beam, inside the face; either "
+     "left empty is the centre, Lx/2 or Ly/2; default the centre",
+     "", -1, std::nullopt, "entry"},
+    {"entry_y", Real, "Y", "", "Entry point, y", "", -1, std::nullopt, "entry"},
+    {"beam_radius", Real, "W", "0",
+     "Radius of the disc, or 1/e^2 radius of the Gaussian beam, from 0; the disc, or the Gaussian's of radius 2 W, "
+     "must fit on the face",
+     "", -1, std::nullopt},
+    {"absorption", Real, "MU_A", "0",
+     "Absorption coefficient of the host medium per unit length, from 0 to 1e+100: each exit carries its weight "
+     "times exp(-MU_A × the path length at the exit)",
+     "", -1, std::nullopt},
+    {"sphere_reflectivity", Real, "RHO", "1",
+     "Share of the weight each reflection off a sphere keeps, from 0 to 1; what the host and the spheres take is "
+     "the absorbed share",
      "", -1, std::nullopt},
 };
 
@@ -76,8 +102,39 @@ std::optional<Number> WholeNumber(const std::string& text) {
   return number;
 }
 
+// A real number as the set-up page converts it, or why not.
+std::optional<std::string> FaultOfReal(const std::string& text, double least, double most, const std::string& what) {
+  try {
+    const double value = TextToFloat(text);
+    if (value >= least && value <= most) return std::nullopt;
+  } catch (const SimulationError& error) {
+    return error.what();
+  }
+  return "'" + text + "' is not " + what + " from " + FormatShortest(least) + " to " + FormatShortest(most);
+}
+
+std::optional<std::string> FaultOfSourceOrAbsorptionText(std::string_view key, const std::string& text) {
+  if (key == "source") {
+    if (std::find(std::begin(SourceNames), std::end(SourceNames), text) != std::end(SourceNames)) return std::nullopt;
+    return "'" + text + "' is not one of pencil, disc, gaussian, lambertian";
+  }
+  if (key == "entry_x" || key == "entry_y") {
+    if (text.empty()) return std::nullopt;
+    return FaultOfReal(text, -MaxLength, MaxLength, "an entry coordinate");
+  }
+  if (key == "beam_radius") return FaultOfReal(text, 0, MaxLength, "a beam radius");
+  if (key == "absorption") return FaultOfReal(text, 0, MaxLength, "an absorption coefficient");
+  return FaultOfReal(text, 0, 1, "a sphere reflectivity");
+}
+
+bool IsSourceOrAbsorption(std::string_view key) {
+  return key == "source" || key == "entry_x" || key == "entry_y" || key == "beam_radius" || key == "absorption" ||
+         key == "sphere_reflectivity";
+}
+
 std::optional<std::string> FaultOfRunText(const ParameterInfo& parameter, const std::string& text) {
   const std::string_view key = parameter.key;
+  if (IsSourceOrAbsorption(key)) return FaultOfSourceOrAbsorptionText(key, text);
   if (key == "paths" || key == "first_path") {
     const std::int64_t least = key == "paths" ? 1 : 0;
     const std::optional<std::int64_t> number = WholeNumber<std::int64_t>(text);
@@ -130,7 +187,7 @@ const ParameterInfo* ParameterOfPageText(int pageText) {
 }
 
 std::string OptionName(const ParameterInfo& parameter) {
-  std::string name = "--" + std::string(parameter.key);
+  std::string name = "--" + std::string(parameter.option.empty() ? parameter.key : parameter.option);
   std::replace(name.begin(), name.end(), '_', '-');
   return name;
 }
@@ -141,6 +198,26 @@ std::string* SetUpText(ParameterTexts& texts, const ParameterInfo& parameter) {
                                   &texts.pathLimit,  &texts.wallReflection, &texts.outputReflection};
   if (parameter.pageText < 0) return nullptr;
   return inOrder[parameter.pageText];
+}
+
+bool ConvertSourceOrAbsorption(std::string_view key, const std::string& text, Parameters& parameters) {
+  if (!IsSourceOrAbsorption(key)) return false;
+  Source& source = parameters.source;
+  if (key == "source") {
+    const auto named = std::find(std::begin(SourceNames), std::end(SourceNames), text);
+    source.kind = static_cast<SourceKind>(named - std::begin(SourceNames));
+    return true;
+  }
+  if (key == "entry_x" || key == "entry_y") {
+    std::optional<double>& coordinate = key == "entry_x" ? source.entryX : source.entryY;
+    coordinate = text.empty() ? std::nullopt : std::optional<double>(TextToFloat(text));
+    return true;
+  }
+  const double value = TextToFloat(text);
+  if (key == "beam_radius") source.beamRadius = value;
+  if (key == "absorption") parameters.absorption.rate = value;
+  if (key == "sphere_reflectivity") parameters.absorption.sphereReflectivity = value;
+  return true;
 }
 
 std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std::string& text) {

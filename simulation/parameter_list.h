@@ -27,6 +27,9 @@ struct ParameterInfo {
   std::string_view label;
   int pageText = -1;
   std::optional<ParameterField> field;  // the set-up value it gives, checked by FaultOfValue
+  // The option that gives it, when it is not the key's: entry_x and entry_y
+  // come together as --entry X,Y.
+  std::string_view option = {};
 };
 
 // Every parameter, the set-up page's in its order first, then the run's.
@@ -39,7 +42,7 @@ const ParameterInfo* FindParameter(std::string_view key);
 // limit, which the runners take as `paths`).
 const ParameterInfo* ParameterOfPageText(int pageText);
 
-// "--wall-reflection" for the key "wall_reflection".
+// "--wall-reflection" for the key "wall_reflection"; "--entry" for entry_x and entry_y.
 std::string OptionName(const ParameterInfo& parameter);
 
 // The set-up text `parameter` names in `texts`, or none for a run's option.
@@ -48,6 +51,11 @@ std::string* SetUpText(ParameterTexts& texts, const ParameterInfo& parameter);
 // What is wrong with `text` as a value of `parameter` alone, converted as
 // the set-up page converts it ('.' the decimal separator), or none.
 std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std::string& text);
+
+// Stores the value `text` of a key of the source or of the absorption in
+// `parameters`, converted as FaultOfText checks it (an entry coordinate's
+// empty text is the centre); false for any other key.
+bool ConvertSourceOrAbsorption(std::string_view key, const std::string& text, Parameters& parameters);
 
 // The generators by name, in the order the help lists them.
 inline constexpr std::string_view GeneratorNames[] = {"lcg", "philox"};

@@ -25,14 +25,41 @@ struct Cavity {
   bool operator==(const Cavity&) const = default;
 };
 
+// Where and how the photons enter the face z = 0.
+enum class SourceKind : std::int32_t {
+  Pencil,     // at the entry point, along the direction
+  Disc,       // uniform over a disc of radius beamRadius about the entry point, along the direction
+  Gaussian,   // a Gaussian profile of 1/e^2 radius beamRadius about the entry point, cut at twice that
+  Lambertian  // uniform over the whole face, directions cosine-weighted about +z
+};
+struct Source {
+  SourceKind kind = SourceKind::Pencil;
+  // The entry point on z = 0; none for the centre of the face.
+  std::optional<double> entryX;
+  std::optional<double> entryY;
+  double beamRadius = 0.0;
+  bool operator==(const Source&) const = default;
+};
+
+// What the host medium and the spheres take of the weight.
+struct Absorption {
+  double rate = 0.0;                // per unit length of path
+  double sphereReflectivity = 1.0;  // the share of the weight a reflection off a sphere keeps
+  bool Absorbs() const { return rate != 0 || sphereReflectivity != 1; }
+  bool operator==(const Absorption&) const = default;
+};
+
 // What the set-up page's fields give, as numbers; the reflection coefficients
-// are in the cavity.
+// are in the cavity. The source and the absorption have no field on the
+// page: the page's runs take their defaults.
 struct Parameters {
   std::int32_t scatterers = 0;
   double radius = 0.0;
   Cavity cavity;
   Vec3 direction;              // as entered: nothing normalises it
   std::int32_t pathLimit = 0;  // an automatic run counts pathLimit + 1 paths
+  Source source{};
+  Absorption absorption{};
   bool operator==(const Parameters&) const = default;
 };
 

@@ -19,8 +19,8 @@ namespace photonsim {
 inline constexpr std::int32_t DefaultMaxScatterings = 1000000;
 
 // How a path ended: at a wall that reflects nothing, caught at the scattering
-// limit where it stood, or at a wall reflection that left it less than
-// CutOffWeight.
+// limit where it stood, or at a reflection that left it less than
+// CutOffWeight, absorption included.
 enum class PathOutcome : std::int32_t { Wall, Trapped, CutOff };
 
 // What a finished path gives, but its exits: plain values, sent as bytes.
@@ -33,12 +33,14 @@ struct PathFigures {
   WallMarks marks;
   int histogramBin = NoBin;                 // of the last exit
   PathOutcome outcome = PathOutcome::Wall;  // trapped: no marks and no bin
-  // The shares that left through z = L, z = 0 and the side walls, and the
-  // weight the photon still carried at the end; they add up to 1.
+  // The shares that left through z = L, z = 0 and the side walls, the
+  // weight the photon still carried at the end, and what the host and the
+  // spheres absorbed; they add up to 1.
   double transmitted = 0.0;
   double reflected = 0.0;
   double lost = 0.0;
   double cutOff = 0.0;
+  double absorbed = 0.0;
 };
 
 struct PathRecord : PathFigures {
@@ -46,9 +48,10 @@ struct PathRecord : PathFigures {
 };
 
 // A record's ending: at the wall step that ended the path, or trapped where
-// the photon stood; then what the photon gathered on its way.
-void EndAtWall(PathRecord& record, const StepResult& step, const Photon& photon);
-void EndTrapped(PathRecord& record, const Photon& photon);
+// the photon stood; then what the photon gathered on its way, under the
+// medium's absorption.
+void EndAtWall(PathRecord& record, const StepResult& step, const Photon& photon, const Absorption& absorption = {});
+void EndTrapped(PathRecord& record, const Photon& photon, const Absorption& absorption = {});
 
 // Thrown by Trace when it sees the stop flag part way through a path.
 struct TraceStopped {};
@@ -59,8 +62,8 @@ using StepObserver = std::function<void(const StepResult&)>;
 enum class SearchMethod { Grid, BruteForce };
 
 // Traces single paths of a run: path k's medium from `media` (by default the
-// (k+1)-th Initial after a fresh start), then steps until the wall or the
-// scattering limit. Keeps one medium's storage and its grid from path to
+// (k+1)-th Initial after a fresh start) and its photon from the source, then
+// steps until the wall or the scattering limit. Keeps one medium's storage and its grid from path to
 // path; one tracer a thread.
 class PathTracer {
  public:

@@ -317,6 +317,15 @@ void PhiloxBlocks(std::uint64_t seed, std::uint64_t path, std::uint64_t first, s
   }
 }
 
+void PhiloxFractions(std::uint64_t seed, std::uint64_t path, std::uint64_t first, std::int32_t count,
+                     double* fractions) {
+  for (std::int32_t d = 0; d < count; ++d) {
+    const std::array<std::uint32_t, 4> block = PhiloxBlock(seed, path, first + static_cast<std::uint64_t>(d / 2));
+    const std::size_t word = 2 * static_cast<std::size_t>(d % 2);
+    fractions[d] = Fraction(block[word], block[word + 1]);
+  }
+}
+
 void PlacePhiloxCentres(std::int32_t count, const Cavity& cavity, std::uint64_t seed, std::uint64_t path, double* x,
                         double* y, double* z, SimdTarget target) {
   double* const axes[3] = {x, y, z};

@@ -19,6 +19,12 @@ std::array<std::uint32_t, 4> PhiloxBlock(std::uint64_t seed, std::uint64_t path,
 void PhiloxBlocks(std::uint64_t seed, std::uint64_t path, std::uint64_t first, std::int32_t count, std::uint32_t* words,
                   SimdTarget target = BestSimdTarget());
 
+// `count` fractions in [0, 1) of path `path`'s stream from block `first` on,
+// drawn as the centres' coordinates are: fraction d is half d mod 2 of
+// block first + d / 2.
+void PhiloxFractions(std::uint64_t seed, std::uint64_t path, std::uint64_t first, std::int32_t count,
+                     double* fractions);
+
 // Path `path`'s `count` centres. Draw d (x, y and z of centre 0, then of
 // centre 1, ...) is half d mod 2 of block d / 2: the 64-bit number whose low
 // word is word 2h and high word is word 2h + 1; its top 53 bits over 2^53

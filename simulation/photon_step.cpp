@@ -85,17 +85,36 @@ Scattering ScatteringOff(const MediumView& medium, const Photon& photon, double 
 }
 
 // A count that would overflow leaves the new direction in place.
-void Keep(const Scattering& scattering, Photon& photon) {
+void Keep(const Scattering& scattering, Photon& photon, double sphereReflectivity) {
   photon.direction = scattering.direction;
   photon.scatterings = CheckedIncrement(photon.scatterings);
   photon.position = scattering.point;
+  photon.weight = photon.weight * sphereReflectivity;
+}
+
+double HostTransmission(const Absorption& absorption, double length) {
+  return absorption.rate == 0 ? 1.0 : std::exp(-(absorption.rate * length));
+}
+
+WallMarks MarksAt(const Vec3& p, const Cavity& cavity);
+
+// Absorption that leaves the photon less than CutOffWeight ends the path
+// where it was scattered.
+StepResult Scattered(const MediumView& medium, Photon& photon, std::int32_t index) {
+  StepResult step{StepKind::Scattered, photon.position, {}, NoBin, index};
+  if (medium.absorption.Absorbs() && CarriedWeight(photon, medium.absorption) < CutOffWeight) {
+    photon.done = true;
+    step.kind = StepKind::WallReached;
+    step.marks = MarksAt(photon.position, medium.cavity);
+  }
+  return step;
 }
 
 StepResult ReflectOffScatterer(const MediumView& medium, Photon& photon, double distance, std::int32_t index) {
   const Scattering scattering = ScatteringOff<CheckEach>(medium, photon, distance, index);
-  Keep(scattering, photon);
+  Keep(scattering, photon, medium.absorption.sphereReflectivity);
   AddToPathLength(photon, distance);
-  return {StepKind::Scattered, scattering.point, {}, NoBin, index};
+  return Scattered(medium, photon, index);
 }
 
 WallMarks MarksAt(const Vec3& p, const Cavity& cavity) {
@@ -198,8 +217,9 @@ void Leave(Photon& photon, const Cavity& cavity, FlightHistogram& histogram, Fac
            StepResult& step) {
   const int bin = AddToFlightHistogram(histogram, photon.length, cavity.l, share);
   AddShare(photon, face, share);
-  step.exits[static_cast<std::size_t>(step.exitCount++)] = {face, photon.position, photon.direction, photon.length,
-                                                            share, bin};
+  step.exits[static_cast<std::size_t>(step.exitCount++)] = {face,         photon.position, photon.direction,
+                                                            photon.length, share,          bin,
+                                                            photon.scatterings};
   step.histogramBin = bin;
 }
 
@@ -220,10 +240,13 @@ void ReflectAtWall(Photon& photon, const Wall& wall) {
 }
 
 // Every wall at the nearest distance, in the order of the plane distances,
-// takes its share; the first that reflects nothing ends the path there.
-StepResult ReachWalls(const Cavity& cavity, Photon& photon, FlightHistogram& histogram, const WallDistances& walls) {
+// takes its share, less what the host absorbed on the way; the first that
+// reflects nothing ends the path there.
+StepResult ReachWalls(const Cavity& cavity, const Absorption& absorption, Photon& photon, FlightHistogram& histogram,
+                      const WallDistances& walls) {
   MoveToWall(photon, walls.nearest);
   AddToPathLength(photon, walls.nearest);
+  const double kept = HostTransmission(absorption, photon.length);
   StepResult step;
   step.kind = StepKind::WallReflected;
   const std::array<Wall, 6> all = WallsOf(cavity);
@@ -233,23 +256,23 @@ StepResult ReachWalls(const Cavity& cavity, Photon& photon, FlightHistogram& his
     reached = true;
     const double r = ReflectionOf(cavity, all[i].face);
     if (r == 0) {
-      Leave(photon, cavity, histogram, all[i].face, photon.weight, step);
+      Leave(photon, cavity, histogram, all[i].face, photon.weight * kept, step);
       photon.weight = 0.0;
       photon.done = true;
       break;
     }
-    const double share = (1 - r) * photon.weight;
+    const double share = (1 - r) * photon.weight * kept;
     if (share > 0) Leave(photon, cavity, histogram, all[i].face, share, step);
     photon.weight = r * photon.weight;
     ReflectAtWall(photon, all[i]);
     photon.wallReflections = CheckedIncrement(photon.wallReflections);
   }
   if (!reached) {
-    Leave(photon, cavity, histogram, Face::None, photon.weight, step);
+    Leave(photon, cavity, histogram, Face::None, photon.weight * kept, step);
     photon.weight = 0.0;
     photon.done = true;
   }
-  if (!photon.done && photon.weight < CutOffWeight) photon.done = true;
+  if (!photon.done && photon.weight * kept < CutOffWeight) photon.done = true;
   step.point = photon.position;
   if (photon.done) {
     step.kind = StepKind::WallReached;
@@ -273,7 +296,7 @@ StepResult CheckedStep(const MediumView& medium, Photon& photon, FlightHistogram
   const NearestHit nearest = Nearest(medium, photon, walls.nearest, grid);
   CheckFloatingPoint(nearest.distance);
   return nearest.hit ? ReflectOffScatterer(medium, photon, nearest.distance, nearest.index)
-                     : ReachWalls(medium.cavity, photon, histogram, walls);
+                     : ReachWalls(medium.cavity, medium.absorption, photon, histogram, walls);
 }
 
 }  // namespace
@@ -304,18 +327,36 @@ StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram&
   const NearestHit nearest = Nearest(medium, photon, walls.nearest, grid);
   Settle(nearest.distance);
   if (!nearest.hit) {
-    if (!FloatingPointFaultRaised()) return ReachWalls(medium.cavity, photon, histogram, walls);
+    if (!FloatingPointFaultRaised()) return ReachWalls(medium.cavity, medium.absorption, photon, histogram, walls);
   } else {
     const Scattering scattering = ScatteringOff<CheckAtEnd>(medium, photon, nearest.distance, nearest.index);
     const double length = photon.length + nearest.distance;
     Settle(length);
     if (!FloatingPointFaultRaised()) {
-      Keep(scattering, photon);
+      Keep(scattering, photon, medium.absorption.sphereReflectivity);
       photon.length = length;
-      return {StepKind::Scattered, scattering.point, {}, NoBin, nearest.index};
+      return Scattered(medium, photon, nearest.index);
     }
   }
   return CheckedStep(medium, photon, histogram, grid);
+}
+
+double CarriedWeight(const Photon& photon, const Absorption& absorption) {
+  return photon.weight * HostTransmission(absorption, photon.length);
+}
+
+StepResult ReflectOffCutSphere(const MediumView& medium, Photon& photon, FlightHistogram& histogram) {
+  photon.scatterings = CheckedIncrement(photon.scatterings);
+  photon.weight = photon.weight * medium.absorption.sphereReflectivity;
+  photon.direction.z = -photon.direction.z;
+  StepResult step;
+  step.kind = StepKind::WallReached;
+  Leave(photon, medium.cavity, histogram, Face::Incident, CarriedWeight(photon, medium.absorption), step);
+  photon.weight = 0.0;
+  photon.done = true;
+  step.point = photon.position;
+  step.marks = MarksAt(photon.position, medium.cavity);
+  return step;
 }
 
 StepResult PhotonStep(SimulationState& state, const ScattererGrid* grid) {

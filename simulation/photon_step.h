@@ -16,13 +16,14 @@ inline constexpr double NoHitDistance = 10000.0;
 // How close to a wall plane a final position must lie for the wall to be marked.
 inline constexpr double WallTolerance = 0.01;
 
-// A photon whose weight falls below this after a wall reflection ends there;
-// what it still carries is its cut-off share.
+// A photon whose weight, absorption included, falls below this after a
+// reflection ends there; what it still carries is its cut-off share.
 inline constexpr double CutOffWeight = 1e-6;
 
 // Scattered: off a sphere. WallReflected: to walls that reflect, where the
 // shares not reflected left; the path goes on. WallReached: the path ended
-// at a wall (or, with no wall within NoHitDistance, where it stopped).
+// at a wall (or, with no wall within NoHitDistance, where it stopped, or
+// where absorption left it less than CutOffWeight).
 enum class StepKind { Nothing, Scattered, WallReflected, WallReached };
 
 // The faces in the order of WallMarks; None for a step that reached no wall.
@@ -36,6 +37,7 @@ struct PathExit {
   double length = 0.0;  // of the path up to the face
   double share = 0.0;
   int histogramBin = NoBin;  // of `length`
+  std::int32_t scatterings = 0;  // reflections off spheres before it
 };
 
 // At an edge or a corner up to three walls are reached at once.
@@ -77,11 +79,20 @@ class ScattererGrid;
 // (1 - r) of the weight leaves and is added to `histogram` at the path's
 // length; with r = 0 the path ends there, otherwise the photon goes on with
 // the weight r times as large, reflected specularly, until its weight falls
-// below CutOffWeight. A grid built over the medium speeds up the search
+// below CutOffWeight. The medium's absorption takes exp(-rate × length) of
+// each exit's share and keeps sphereReflectivity of the weight at each
+// reflection off a sphere. A grid built over the medium speeds up the search
 // without changing its result. A failing operation throws and leaves what
 // the step had already changed.
 StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram& histogram,
                       const ScattererGrid* grid = nullptr);
+
+// The weight the photon still carries, absorption by the host included.
+double CarriedWeight(const Photon& photon, const Absorption& absorption);
+
+// A photon that enters inside a sphere meets its surface cut flat by the
+// face: it is reflected there at once and leaves through z = 0 at length 0.
+StepResult ReflectOffCutSphere(const MediumView& medium, Photon& photon, FlightHistogram& histogram);
 
 // The same step on the window's state.
 StepResult PhotonStep(SimulationState& state, const ScattererGrid* grid = nullptr);

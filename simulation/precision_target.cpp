@@ -13,6 +13,7 @@ constexpr std::pair<const char*, EstimatedMean> Names[] = {
     {"length", EstimatedMean::Length},       {"scatterings", EstimatedMean::Scatterings},
     {"free-path", EstimatedMean::FreePath},  {"transmitted", EstimatedMean::Transmitted},
     {"reflected", EstimatedMean::Reflected}, {"lost", EstimatedMean::Lost},
+    {"absorbed", EstimatedMean::Absorbed},
 };
 
 SimulationError NotATarget(const std::string& text, const std::string& reason) {
@@ -72,9 +73,11 @@ Estimate EstimateOf(const RunSummary& summary, EstimatedMean mean) {
     case EstimatedMean::Reflected:
       return MeanShare(summary, summary.reflected);
     case EstimatedMean::Lost:
+      return MeanShare(summary, summary.lost);
+    case EstimatedMean::Absorbed:
       break;
   }
-  return MeanShare(summary, summary.lost);
+  return MeanShare(summary, summary.absorbed);
 }
 
 double ReachedError(const PrecisionTarget& target, const RunSummary& summary) {

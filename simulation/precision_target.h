@@ -10,7 +10,7 @@
 namespace photonsim {
 
 // The means a run can be asked to estimate to a precision.
-enum class EstimatedMean { Length, Scatterings, FreePath, Transmitted, Reflected, Lost };
+enum class EstimatedMean { Length, Scatterings, FreePath, Transmitted, Reflected, Lost, Absorbed };
 
 // "length:0.1%" or "transmitted:0.001": a mean and the standard error wanted
 // for it, relative to the mean or absolute.
@@ -27,7 +27,7 @@ inline constexpr std::int64_t PathsBetweenPrecisionChecks = 1024;
 
 // Throws SimulationError saying what is wrong with `text`.
 PrecisionTarget ParsePrecisionTarget(const std::string& text);
-// "length, scatterings, free-path, transmitted, reflected, lost".
+// "length, scatterings, free-path, transmitted, reflected, lost, absorbed".
 std::string EstimatedMeanNames();
 
 Estimate EstimateOf(const RunSummary& summary, EstimatedMean mean);

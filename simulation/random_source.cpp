@@ -25,10 +25,11 @@ RandomJump RandomJump::Over(std::uint64_t draws) {
   return jump;
 }
 
-RandomSource RandomSource::AfterPaths(std::uint64_t paths, std::int32_t scatterers) const {
+RandomSource RandomSource::AfterPaths(std::uint64_t paths, std::int32_t scatterers, std::uint64_t entryDraws) const {
   // The product may wrap modulo 2^64, a multiple of the period: the seed is
   // still the right one.
-  const std::uint64_t drawsPerPath = DrawsPerScatterer * static_cast<std::uint64_t>(std::max(scatterers, 0));
+  const std::uint64_t drawsPerPath =
+      DrawsPerScatterer * static_cast<std::uint64_t>(std::max(scatterers, 0)) + entryDraws;
   RandomSource source = *this;
   source.Advance(drawsPerPath * paths);
   return source;

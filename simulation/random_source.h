@@ -37,12 +37,14 @@ class RandomSource {
   constexpr explicit RandomSource(std::uint32_t seed) : seed_(seed) {}
 
   // Where path `path` of a run from a fresh start draws its medium: after the
-  // media of all the paths before it.
-  static RandomSource AtPath(std::uint64_t path, std::int32_t scatterers) {
-    return RandomSource().AfterPaths(path, scatterers);
+  // media of all the paths before it, each followed by its photon's
+  // `entryDraws`.
+  static RandomSource AtPath(std::uint64_t path, std::int32_t scatterers, std::uint64_t entryDraws = 0) {
+    return RandomSource().AfterPaths(path, scatterers, entryDraws);
   }
-  // This source after `paths` media of `scatterers` centres.
-  RandomSource AfterPaths(std::uint64_t paths, std::int32_t scatterers) const;
+  // This source after `paths` media of `scatterers` centres, each followed
+  // by `entryDraws`.
+  RandomSource AfterPaths(std::uint64_t paths, std::int32_t scatterers, std::uint64_t entryDraws = 0) const;
 
   double Next() { return NextRandom(seed_); }
   void Advance(std::uint64_t draws) { seed_ = AdvanceSeed(seed_, draws); }

@@ -13,6 +13,7 @@
 
 #include "simulation/parameter_file.h"
 #include "simulation/simulation_error.h"
+#include "simulation/source.h"
 
 #ifndef PHOTONSIM_VERSION
 #error "PHOTONSIM_VERSION names the program's version"
@@ -278,8 +279,17 @@ class RunFile::Table {
 namespace {
 
 enum PathColumn : std::size_t { PathNumber, Length, Scatterings, End, Direction, Walls, Bin, Outcome };
-enum ShareColumn : std::size_t { Transmitted, Reflected, Lost, CutOff };
-enum ExitColumn : std::size_t { ExitPath, ExitFace, ExitPoint, ExitDirection, ExitLength, ExitShare, ExitBin };
+enum ShareColumn : std::size_t { Transmitted, Reflected, Lost, CutOff, Absorbed };
+enum ExitColumn : std::size_t {
+  ExitPath,
+  ExitFace,
+  ExitPoint,
+  ExitDirection,
+  ExitLength,
+  ExitShare,
+  ExitBin,
+  ExitScatterings
+};
 
 // The walls a path ended on, a bit each in MarkedWalls' order.
 std::uint8_t WallBits(const WallMarks& marks) {
@@ -310,7 +320,7 @@ RunFile::RunFile(const std::string& name) : name_(name), written_(WrittenNameOf(
 RunFile::RunFile(SharedRunFile& file, const std::string& group)
     : name_(file.name_), written_(file.name_), shared_(&file), group_(group) {}
 
-void RunFile::Create(const std::vector<Attribute>& description, const Cavity& cavity) {
+void RunFile::Create(const std::vector<Attribute>& description, const Cavity& cavity, bool absorbs) {
   KeepLibraryOutOfExit();
   SilenceLibraryMessages();
   const Writing check(name_);
@@ -337,25 +347,28 @@ void RunFile::Create(const std::vector<Attribute>& description, const Cavity& ca
                                                                 {"bin", H5T_NATIVE_INT32, 1, 4},
                                                                 {"outcome", outcome.get(), 1, 1}},
                                      check);
-    // With walls that reflect nothing every path leaves whole where it
-    // ends: the shares and the exits would repeat the table.
-    if (!(cavity.wallReflection > 0 || cavity.outputReflection > 0)) return;
-    shares_ = std::make_unique<Table>(paths.get(),
-                                      std::vector<Table::Column>{{"transmitted", H5T_NATIVE_DOUBLE, 1, 8},
-                                                                 {"reflected", H5T_NATIVE_DOUBLE, 1, 8},
-                                                                 {"lost", H5T_NATIVE_DOUBLE, 1, 8},
-                                                                 {"cut_off", H5T_NATIVE_DOUBLE, 1, 8}},
-                                      check);
+    // With walls that reflect nothing and no absorption every path leaves
+    // whole where it ends: the shares and the exits would repeat the table.
+    if (!(cavity.wallReflection > 0 || cavity.outputReflection > 0 || absorbs)) return;
+    // The absorbed shares and the exits' scatterings only for a run that
+    // absorbs: without absorption every other file stays as it was.
+    absorbs_ = absorbs;
+    std::vector<Table::Column> shareColumns = {{"transmitted", H5T_NATIVE_DOUBLE, 1, 8},
+                                               {"reflected", H5T_NATIVE_DOUBLE, 1, 8},
+                                               {"lost", H5T_NATIVE_DOUBLE, 1, 8},
+                                               {"cut_off", H5T_NATIVE_DOUBLE, 1, 8}};
+    if (absorbs) shareColumns.push_back({"absorbed", H5T_NATIVE_DOUBLE, 1, 8});
+    shares_ = std::make_unique<Table>(paths.get(), shareColumns, check);
     Handle exits = CreateGroup(file_, "exits", check);
-    exits_ = std::make_unique<Table>(exits.get(),
-                                     std::vector<Table::Column>{{"path", H5T_NATIVE_INT64, 1, 8},
-                                                                {"face", face.get(), 1, 1},
-                                                                {"point", H5T_NATIVE_DOUBLE, 3, 8, false},
-                                                                {"direction", H5T_NATIVE_DOUBLE, 3, 8, false},
-                                                                {"length", H5T_NATIVE_DOUBLE, 1, 8, false},
-                                                                {"share", H5T_NATIVE_DOUBLE, 1, 8},
-                                                                {"bin", H5T_NATIVE_INT32, 1, 4}},
-                                     check);
+    std::vector<Table::Column> exitColumns = {{"path", H5T_NATIVE_INT64, 1, 8},
+                                              {"face", face.get(), 1, 1},
+                                              {"point", H5T_NATIVE_DOUBLE, 3, 8, false},
+                                              {"direction", H5T_NATIVE_DOUBLE, 3, 8, false},
+                                              {"length", H5T_NATIVE_DOUBLE, 1, 8, false},
+                                              {"share", H5T_NATIVE_DOUBLE, 1, 8},
+                                              {"bin", H5T_NATIVE_INT32, 1, 4}};
+    if (absorbs) exitColumns.push_back({"scatterings", H5T_NATIVE_INT32, 1, 4});
+    exits_ = std::make_unique<Table>(exits.get(), exitColumns, check);
   } catch (const SimulationError& error) {
     Fail(error.what());
     throw;
@@ -411,6 +424,7 @@ void RunFile::Append(const PathRecord& record) {
   shares.Put(Reflected, &record.reflected);
   shares.Put(Lost, &record.lost);
   shares.Put(CutOff, &record.cutOff);
+  if (absorbs_) shares.Put(Absorbed, &record.absorbed);
   shares.EndRow();
   Table& exits = *exits_;
   for (const PathExit& exit : record.exits) {
@@ -423,6 +437,7 @@ void RunFile::Append(const PathRecord& record) {
     exits.Put(ExitShare, &exit.share);
     const std::int32_t exitBin = exit.histogramBin;
     exits.Put(ExitBin, &exitBin);
+    if (absorbs_) exits.Put(ExitScatterings, &exit.scatterings);
     exits.EndRow();
   }
 }
@@ -537,6 +552,7 @@ std::vector<Attribute> RunDescription(const std::string& program, const std::str
   std::string until;
   for (const PrecisionTarget& target : run.until) until += (until.empty() ? "" : " ") + target.text;
   const Vec3& direction = parameters.direction;
+  const Vec3 entry = EntryPoint(parameters.source, parameters.cavity);
   std::vector<Attribute> description = ProgramAttributes(program, commandLine);
   description.insert(description.end(),
                      {{"scatterers", std::int64_t{parameters.scatterers}},
@@ -556,6 +572,11 @@ std::vector<Attribute> RunDescription(const std::string& program, const std::str
                       {"threads", std::int64_t{run.threads}},
                       {"until", until},
                       {"paths_between_precision_checks", PathsBetweenPrecisionChecks},
+                      {"source", std::string(SourceNames[static_cast<std::size_t>(parameters.source.kind)])},
+                      {"entry", std::vector<double>{entry.x, entry.y}},
+                      {"beam_radius", parameters.source.beamRadius},
+                      {"absorption", parameters.absorption.rate},
+                      {"sphere_reflectivity", parameters.absorption.sphereReflectivity},
                       {"parameters_toml", ParameterFileText(parameters, run)}});
   return description;
 }
@@ -575,7 +596,8 @@ std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elaps
   const std::pair<const char*, const ShareSums*> shares[] = {{"transmitted", &summary.transmitted},
                                                              {"reflected", &summary.reflected},
                                                              {"lost", &summary.lost},
-                                                             {"cut_off", &summary.cutOff}};
+                                                             {"cut_off", &summary.cutOff},
+                                                             {"absorbed", &summary.absorbed}};
   for (const auto& [name, sums] : shares) {
     const Estimate share = MeanShare(summary, *sums);
     figures.push_back({"mean_" + std::string(name) + "_share", share.mean});

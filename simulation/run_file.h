@@ -59,9 +59,10 @@ class RunFile {
 
   // Creates the file with its description, as the run starts, removing an
   // earlier file of the name; the shares and the exits only when `cavity`'s
-  // walls reflect. Throws SimulationError when a write fails (a full disk),
-  // as do the others.
-  void Create(const std::vector<Attribute>& description, const Cavity& cavity);
+  // walls reflect or the run `absorbs`, and only then their absorbed shares
+  // and the exits' scatterings. Throws SimulationError when a write fails (a
+  // full disk), as do the others.
+  void Create(const std::vector<Attribute>& description, const Cavity& cavity, bool absorbs = false);
   void Add(const PathRecord& record);
   // Writes the rest of the table, the histograms, the summary and the
   // status, and gives the file its name (in a shared file: closes the
@@ -84,6 +85,7 @@ class RunFile {
   std::unique_ptr<Table> paths_;
   std::unique_ptr<Table> shares_;  // with walls that reflect
   std::unique_ptr<Table> exits_;
+  bool absorbs_ = false;  // the absorbed shares and the exits' scatterings are kept
   bool finished_ = false;
   std::optional<std::string> failure_;  // of the first write that failed
 };

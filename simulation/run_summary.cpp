@@ -44,6 +44,7 @@ void CountExits(RunSummary& summary, const PathRecord& record) {
   summary.reflected.Count(record.reflected);
   summary.lost.Count(record.lost);
   summary.cutOff.Count(record.cutOff);
+  summary.absorbed.Count(record.absorbed);
 }
 
 }  // namespace
@@ -91,6 +92,7 @@ void RunSummary::Add(const RunSummary& other) {
   reflected.Add(other.reflected);
   lost.Add(other.lost);
   cutOff.Add(other.cutOff);
+  absorbed.Add(other.absorbed);
 }
 
 FaceHistograms HistogramsOf(const RunSummary& summary) {

@@ -51,6 +51,7 @@ struct RunSummary {
   ShareSums reflected;
   ShareSums lost;
   ShareSums cutOff;
+  ShareSums absorbed;
 
   void Count(const PathRecord& record);
   void Add(const RunSummary& other);

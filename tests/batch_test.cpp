@@ -31,7 +31,7 @@ TEST(PhotonsimBatch, WritesBothCsvFilesTheSameWayTwice) {
 
   const std::vector<std::string> rows = Lines(firstPaths);
   ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(rows[0], "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome,transmitted,reflected,lost");
+  EXPECT_EQ(rows[0], "path,length,scatterings,x,y,z,walls,dx,dy,dz,outcome,transmitted,reflected,lost,absorbed");
   const std::vector<std::string> bins = Lines(firstHistogram);
   ASSERT_EQ(bins.size(), 101u);
   EXPECT_EQ(bins[0], "bin,from,to,count,transmitted,reflected,sides");
@@ -124,7 +124,7 @@ TEST(PhotonsimBatch, PerPathRowsRoundTripBitForBit) {
     std::string field;
     std::vector<std::string> fields;
     while (std::getline(row, field, ',')) fields.push_back(field);
-    ASSERT_EQ(fields.size(), 14u) << rows[path + 1];
+    ASSERT_EQ(fields.size(), 15u) << rows[path + 1];
     EXPECT_EQ(std::stoll(fields[0]), static_cast<long long>(path));
     EXPECT_EQ(std::strtod(fields[1].c_str(), nullptr), state.PathLength);
     EXPECT_EQ(std::stoi(fields[2]), state.ScatterCount);

@@ -33,7 +33,9 @@ TEST(ParameterFile, ReadsBackEveryKeyToTheSameBits) {
                               .radius = 4.9406564584124654e-324,
                               .cavity = {0.1, 1e100, 2.2250738585072014e-308, 0.30000000000000004, 1.0},
                               .direction = {-0.0, 1e-200, 0.7071067811865476},
-                              .pathLimit = 0};
+                              .pathLimit = 0,
+                              .source = {SourceKind::Gaussian, 0.1, 1e-300, 0.30000000000000004},
+                              .absorption = {2.2250738585072014e-308, 0.1}};
   RunOptions run;
   run.count = std::numeric_limits<std::int64_t>::max() - 5;
   run.first = 5;
@@ -54,7 +56,12 @@ TEST(ParameterFile, ReadsBackEveryKeyToTheSameBits) {
       {"ly", parameters.cavity.ly},          {"l", parameters.cavity.l},
       {"xd", parameters.direction.x},        {"yd", parameters.direction.y},
       {"zd", parameters.direction.z},        {"wall_reflection", parameters.cavity.wallReflection},
-      {"output_reflection", parameters.cavity.outputReflection}};
+      {"output_reflection", parameters.cavity.outputReflection},
+      {"entry_x", *parameters.source.entryX},
+      {"entry_y", *parameters.source.entryY},
+      {"beam_radius", parameters.source.beamRadius},
+      {"absorption", parameters.absorption.rate},
+      {"sphere_reflectivity", parameters.absorption.sphereReflectivity}};
   for (const auto& [key, value] : reals) {
     EXPECT_EQ(Bits(texts.at(key)), std::bit_cast<std::uint64_t>(value)) << key << " read as " << texts.at(key);
   }
@@ -65,6 +72,26 @@ TEST(ParameterFile, ReadsBackEveryKeyToTheSameBits) {
   EXPECT_EQ(texts.at("generator"), "philox");
   EXPECT_EQ(texts.at("seed"), "18446744073709551615");
   EXPECT_EQ(texts.at("until"), "length:0.5% lost:1e-3");
+  EXPECT_EQ(texts.at("source"), "gaussian");
+}
+
+// Left out, an entry coordinate is the centre and every other key its default.
+TEST(ParameterFile, WritesTheSourceAndTheAbsorptionOnlyWhenNotTheDefaults) {
+  const Parameters defaults = ConvertParameters(ParameterTexts{});
+  RunOptions run;
+  run.count = 1;
+  const std::string text = ParameterFileText(defaults, run);
+  for (const char* key : {"source", "entry_x", "entry_y", "beam_radius", "absorption", "sphere_reflectivity"}) {
+    EXPECT_EQ(text.find(std::string(key) + " ="), std::string::npos) << key;
+  }
+  Parameters onlyX = defaults;
+  onlyX.source.entryX = 20.0;
+  const std::map<std::string, std::string> texts = TextsOf(ParameterFileText(onlyX, run));
+  EXPECT_EQ(texts.at("entry_x"), "20");
+  EXPECT_EQ(texts.count("entry_y"), 0u);
+  Parameters read = defaults;
+  for (const auto& [key, value] : texts) ConvertSourceOrAbsorption(key, value, read);
+  EXPECT_EQ(read, onlyX);
 }
 
 TEST(ParameterFile, LeavesOutTheSeedOfTheLcgAndUntilWithoutTargets) {
