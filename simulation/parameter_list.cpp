@@ -61,8 +61,8 @@ constexpr ParameterInfo AllParameters[] = {
     {"seed", Integer, "S", "0", "Philox's key, from 0 to 2^64 - 1; only with generator philox", "", -1, std::nullopt},
     {"until", Words, "MEAN:ERROR", "",
      "Stop once the standard error of a mean is at most ERROR, absolute or with % relative to the mean: MEAN one "
-     "of length, scatterings, free-path, transmitted, reflected, lost, absorbed; several must all hold; checked every 1024 "
-     "paths, and paths becomes the most paths the run traces",
+     "of length, scatterings, free-path, transmitted, reflected, lost, absorbed; several must all hold; checked "
+     "every 1024 paths, and paths becomes the most paths the run traces",
      "", -1, std::nullopt},
     {"source", Word, "pencil|disc|gaussian|lambertian", "pencil",
      "How photons enter the face z = 0: pencil (at the entry point), disc (uniform over a disc of radius "

@@ -46,8 +46,7 @@ Photon LambertianPhoton(const Cavity& cavity, const EntryDraws& draws) {
   const double cosine = std::sqrt(1.0 - draws[2]);
   const double sine = std::sqrt(draws[2]);
   const double angle = FullTurn * draws[3];
-  return {{draws[0] * cavity.lx, draws[1] * cavity.ly, 0.0},
-          {sine * std::cos(angle), sine * std::sin(angle), cosine}};
+  return {{draws[0] * cavity.lx, draws[1] * cavity.ly, 0.0}, {sine * std::cos(angle), sine * std::sin(angle), cosine}};
 }
 
 bool OnInterval(double value, double size) { return value >= 0 && value <= size; }
@@ -101,12 +100,12 @@ std::optional<SourceFault> FindSourceFault(const Parameters& parameters) {
   }
   if (source.kind == SourceKind::Pencil) return std::nullopt;
   const double reach = Reach(source);
-  const bool fits = centre.x - reach >= 0 && centre.x + reach <= cavity.lx && centre.y - reach >= 0 &&
-                    centre.y + reach <= cavity.ly;
+  const bool fits =
+      centre.x - reach >= 0 && centre.x + reach <= cavity.lx && centre.y - reach >= 0 && centre.y + reach <= cavity.ly;
   if (fits) return std::nullopt;
-  const std::string beam = source.kind == SourceKind::Disc ? "the disc of radius " + FormatShortest(reach)
-                                                           : "the Gaussian beam's disc of twice its radius, " +
-                                                                 FormatShortest(reach) + ",";
+  const std::string beam = source.kind == SourceKind::Disc
+                               ? "the disc of radius " + FormatShortest(reach)
+                               : "the Gaussian beam's disc of twice its radius, " + FormatShortest(reach) + ",";
   return SourceFault{"beam_radius", beam + " about " + PointText(centre) + " does not fit on " + face};
 }
 
