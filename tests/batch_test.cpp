@@ -84,6 +84,24 @@ TEST(PhotonsimBatch, ASliceFromFirstPathGivesTheWholeRunsRows) {
   }
 }
 
+// Each path's photon is drawn from its own place in the generator: slices
+// give the whole run's rows, and the run file's parameters repeat them.
+TEST(PhotonsimBatch, ARunOfDiffuseAbsorbedLightIsSlicedAndRepeatedExactly) {
+  const std::string perPath = Scratch("diffuse_paths.csv"), runFile = Scratch("diffuse.h5");
+  const std::string light = "--scatterers 300 --radius 3 --source lambertian --absorption 0.01 --sphere-reflectivity 0.9";
+  ASSERT_EQ(RunBatch(light + " --paths 200 --per-path " + perPath + " --hdf5 " + runFile).status, 0);
+  const std::vector<std::string> wholeRows = Lines(Slurp(perPath));
+  std::vector<std::string> rows = {wholeRows[0]};
+  for (const char* slice : {"--first-path 0 --paths 70", "--first-path 70 --paths 130"}) {
+    ASSERT_EQ(RunBatch(light + " " + slice + " --per-path " + perPath).status, 0) << slice;
+    const std::vector<std::string> sliceRows = Lines(Slurp(perPath));
+    rows.insert(rows.end(), sliceRows.begin() + 1, sliceRows.end());
+  }
+  EXPECT_EQ(rows, wholeRows);
+  ASSERT_EQ(RunBatch("--config " + runFile + " --per-path " + perPath).status, 0);
+  EXPECT_EQ(Lines(Slurp(perPath)), wholeRows);
+}
+
 // Path 1431 of media of 10^6 centres draws past 2^32 numbers; Philox's media
 // never repeat. Radius 0: the photon runs straight through.
 TEST(PhotonsimBatch, WarnsOfRepeatingMediaForTheLcgOnly) {
@@ -229,6 +247,18 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--radius abc", "photonsim-batch: --radius: 'abc' is not a valid floating point value\n"},
       {"--output-reflection nan", "photonsim-batch: --output-reflection: 'nan' is not a valid floating point value\n"},
       {"--scatterers 4e3", "photonsim-batch: --scatterers: '4e3' is not a valid integer value\n"},
+      // Sources that do not fit on the face, and values out of range, named by their option.
+      {"--source laser", "photonsim-batch: --source: 'laser' is not one of pencil, disc, gaussian, lambertian\n"},
+      {"--entry 150,50", "photonsim-batch: --entry: the entry point 150,50 lies outside the face z = 0, 100 by 100\n"},
+      {"--entry 50", "photonsim-batch: --entry: '50' is not X,Y\n"},
+      {"--source disc --beam-radius 30 --entry 20,50",
+       "photonsim-batch: --beam-radius: the disc of radius 30 about 20,50 does not fit on the face"},
+      {"--source gaussian --beam-radius 30",
+       "photonsim-batch: --beam-radius: the Gaussian beam's disc of twice its radius, 60, about 50,50 does not fit"},
+      {"--beam-radius -1", "photonsim-batch: --beam-radius: '-1' is not a beam radius from 0 to 1e+100\n"},
+      {"--absorption -0.1", "photonsim-batch: --absorption: '-0.1' is not an absorption coefficient from 0"},
+      {"--sphere-reflectivity 1.5", "photonsim-batch: --sphere-reflectivity: '1.5' is not a sphere reflectivity from 0"},
+      {"--until absorbed:0", "the standard error must be a number above 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

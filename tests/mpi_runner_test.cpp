@@ -119,6 +119,16 @@ TEST(PhotonsimMpi, WritesTheSameFilesAndSummaryAsPhotonsimBatchForAnyRanksAndThr
       // Walls that reflect: every exit of a path travels with its record.
       {2, "--threads 1 --paths 4000 " + mirrors + " --exits - --histogram {histogram}", 0},
       {3, "--threads 2 --paths 5000 " + mirrors + " --exits - --per-path {paths} --histogram {histogram}", 0},
+      // Light drawn from each path's generator, and absorbed: the absorbed
+      // shares travel with the blocks.
+      {3, "--threads 1 --paths 4000 --source lambertian " + mirrors + " --absorption 0.01 --exits - --per-path {paths}",
+       0},
+      {2, "--threads 2 --paths 5000 --source gaussian --beam-radius 10 --sphere-reflectivity 0.9 " + sparse +
+              " --per-path {paths} --histogram {histogram}",
+       0},
+      {2, "--threads 1 --generator philox --seed 9 --paths 4000 --source disc --beam-radius 5 --entry 20,30 " + sparse +
+              " --absorption 0.002 --until absorbed:1% --per-path {paths}",
+       0},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);

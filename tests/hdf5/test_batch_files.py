@@ -212,3 +212,24 @@ def test_progress_shows_each_targets_error_beside_it(tmp_path):
     assert progress
     assert all(re.search(r"length ±([0-9.e-]+%|\?) \(0\.3%\), transmitted ±([0-9.e-]+|\?) \(0\.0008\)", line)
                for line in progress), progress
+
+
+def test_a_run_that_absorbs_holds_its_absorbed_shares_and_the_exits_scatterings(tmp_path):
+    run, files = csv_run(tmp_path, "--paths", "800", "--scatterers", "600", "--radius", "3", "--source", "disc",
+                         "--beam-radius", "20", "--entry", "40,55", "--absorption", "0.004", "--sphere-reflectivity",
+                         "0.85")
+    with h5py.File(tmp_path / "run.h5", "r") as f:
+        rows = read_csv(files["per_path"])
+        assert same_bits(f["paths/absorbed"][()], [float(row["absorbed"]) for row in rows])
+        exits = read_csv(files["exits"])
+        assert same_bits(f["exits/scatterings"][()], [int(row["scatterings"]) for row in exits])
+        assert same_bits(f["exits/share"][()], [float(row["share"]) for row in exits])
+        printed = summary_lines(run.stdout)
+        assert float(printed["mean absorbed share over all paths"]) == f["summary"].attrs["mean_absorbed_share"]
+        assert f.attrs["source"] == "disc"
+        assert list(f.attrs["entry"]) == [40.0, 55.0]
+        assert (f.attrs["beam_radius"], f.attrs["absorption"], f.attrs["sphere_reflectivity"]) == (20, 0.004, 0.85)
+        toml = f.attrs["parameters_toml"]
+        for line in ('source = "disc"', "entry_x = 40.0", "entry_y = 55.0", "beam_radius = 20.0",
+                     "absorption = 0.004", "sphere_reflectivity = 0.85"):
+            assert line in toml.splitlines(), line

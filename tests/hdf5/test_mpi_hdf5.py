@@ -21,6 +21,9 @@ MIRRORS = ["--wall-reflection", "0.6", "--output-reflection", "0.3"]
     # Stops inside a block of 3072 paths.
     (3, 3, ["--paths", "200000", "--until", "length:1%", "--until", "transmitted:0.005"] + SPARSE),
     (2, 1, ["--paths", "200000", "--until", "reflected:0.8%"] + MIRRORS),
+    # Light drawn from each path's generator, and absorbed.
+    (3, 2, ["--paths", "6000", "--source", "lambertian", "--absorption", "0.01", "--sphere-reflectivity", "0.9",
+            "--until", "absorbed:1%"] + SPARSE),
 ])
 def test_file_holds_photonsim_batchs_datasets_bit_for_bit(tmp_path, ranks, threads, arguments):
     batch = run_batch(*arguments, "--threads", threads, "--hdf5", tmp_path / "batch.h5")
