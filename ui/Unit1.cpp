@@ -32,6 +32,8 @@
 #include "ui/histogram_export.h"
 #include "ui/image_list.h"
 #include "ui/run_output.h"
+#include "ui/sweep_chart.h"
+#include "ui/sweep_dialog.h"
 
 namespace {
 
@@ -44,6 +46,12 @@ constexpr std::chrono::milliseconds FastRunRefreshInterval{200};
 constexpr int StepsPerSlice = 4096;
 // Between a page's edge and the note under the chart.
 constexpr int PageMargin = 8;
+// What Run L Change and Run Cycle ask for first: L over a factor 32, and
+// n·R³ from dilute to dense.
+constexpr photonsim::SweepRange LengthSweepDefaults{25, 800, 6, true};
+constexpr photonsim::SweepRange DensitySweepDefaults{0.1, 1.6, 8, false};
+// Mirror side walls make the box a slab infinite sideways.
+constexpr double MirrorWalls = 1.0;
 // The form keeps only its size; where the window opens is set here.
 constexpr QPoint DesignedPosition{193, 109};
 
@@ -140,6 +148,7 @@ TForm1::TForm1(QWidget* parent, std::int32_t maxScatterings) : QMainWindow(paren
   ToolButton7->setCheckable(true);
   CreateFastRunControls();
   CreateStatisticsControls();
+  CreateSweepControls();
   KeepPictureSizes();
   KeepPagesWhole();
   AssignShortcuts();
@@ -188,6 +197,9 @@ void TForm1::FitStatisticsPage(const QSize& pageSize) {
   Label24->move(DesignedTitle + QPoint(0, gain.height()));
   Button3->move(DesignedPlot + QPoint(gain.width(), gain.height()));
   LengthAxisBox->move(DesignedLengthAxis + QPoint(gain.width(), 0));
+  SweepChart->setGeometry(Chart3->geometry());
+  SweepNote->setGeometry(note);
+  SweepChartBox->move(DesignedSweepBox + QPoint(gain.width(), 0));
 }
 
 // The pictures keep their designed size in pixels, so the drawing is the
@@ -379,6 +391,12 @@ void TForm1::ConnectHandlers() {
   connect(CurrentPathTimer, &QTimer::timeout, this,
           [this] { Perform(&TForm1::CurrentPathTimerTimer, &TForm1::EndRunToEnd); });
   connect(FastRunTimer, &QTimer::timeout, this, [this] { Perform(&TForm1::FastRunTimerTimer, &TForm1::EndRunToEnd); });
+  // Whatever fails in a sweep ends it, with the commands given back.
+  connect(RunLChange1, &QAction::triggered, this, [this] { Perform(&TForm1::RunLChange1Click, &TForm1::EndSweep); });
+  connect(RunCycle1, &QAction::triggered, this, [this] { Perform(&TForm1::RunCycle1Click, &TForm1::EndSweep); });
+  connect(SweepTimer, &QTimer::timeout, this, [this] { Perform(&TForm1::SweepTimerTimer, &TForm1::EndSweep); });
+  Connect(SaveSweep1, &TForm1::SaveSweep1Click);
+  Connect(SweepChartBox, &TForm1::SweepChartBoxClick);
 }
 
 // Created here rather than in the form, beside the designed controls.
@@ -404,6 +422,40 @@ void TForm1::CreateFastRunControls() {
   FastRunTimer = new QTimer(this);
   FastRunTimer->setObjectName("FastRunTimer");
   FastRunTimer->setInterval(FastRunRefreshInterval);
+}
+
+// The sweeps' commands, the toolbar's button for Run L Change, the chart
+// they draw beside the designed one and the box that shows it.
+void TForm1::CreateSweepControls() {
+  for (QAction* command : {RunLChange1, RunCycle1}) command->setCheckable(true);
+  RunLChange1->setEnabled(true);
+  RunLChange1->setToolTip(tr("Run L Change"));
+  RunLChange1->setIcon(ToolButton15->icon());
+  RunLChange1->setIconVisibleInMenu(false);
+  ToolButton15->setDefaultAction(RunLChange1);
+  SweepTimer = new QTimer(this);
+  SweepTimer->setObjectName("SweepTimer");
+  SweepTimer->setInterval(FastRunRefreshInterval);
+  SaveSweep1 = new QAction(tr("Save S&weep as CSV..."), this);
+  SaveSweep1->setObjectName("SaveSweep1");
+  File1->insertAction(N1, SaveSweep1);
+  SweepChart = new QChartView(TabSheet5);
+  SweepChart->setObjectName("SweepChart");
+  SweepChart->setGeometry(DesignedChart);
+  photonsim::SetUpSweepChart(*SweepChart);
+  SweepChart->hide();
+  SweepNote = new QLabel(TabSheet5);
+  SweepNote->setObjectName("SweepNote");
+  SweepNote->setWordWrap(true);
+  SweepNote->setGeometry(DesignedUnbinned);
+  SweepNote->setText(tr("Run L Change or Run Cycle draws its points here"));
+  SweepNote->hide();
+  SweepChartBox = new QCheckBox(tr("Sweep"), TabSheet5);
+  SweepChartBox->setObjectName("SweepChartBox");
+  SweepChartBox->setToolTip(tr("The last Run L Change or Run Cycle in place of the distribution"));
+  SweepChartBox->adjustSize();
+  DesignedSweepBox = DesignedLengthAxis + QPoint(0, LengthAxisBox->height() + PageMargin / 2);
+  SweepChartBox->move(DesignedSweepBox);
 }
 
 void TForm1::Connect(QAbstractButton* control, Handler handler) {
@@ -629,7 +681,7 @@ void TForm1::SetRunControlsEnabled(bool enabled) {
   for (QWidget* control :
        {static_cast<QWidget*>(ToolButton4), static_cast<QWidget*>(ToolButton6), static_cast<QWidget*>(ToolButton7)})
     control->setEnabled(enabled);
-  Run2->setEnabled(enabled);
+  for (QAction* item : {Run2, RunLChange1, RunCycle1}) item->setEnabled(enabled);
 }
 
 void TForm1::CurrentPathTimerTimer() {
@@ -747,6 +799,133 @@ void TForm1::TakeFastRunResults() {
   if (failure) throw photonsim::SimulationError(*failure);
 }
 
+void TForm1::RunLChange1Click() { RunSweep(*RunLChange1, SweepKind::Length); }
+void TForm1::RunCycle1Click() { RunSweep(*RunCycle1, SweepKind::Density); }
+
+// Asks for the range and runs its points from the set-up page's values,
+// checked first; the command again stops the sweep. It takes over a running
+// automatic run, as Run to end does, and leaves the window's run as it was.
+void TForm1::RunSweep(QAction& command, SweepKind kind) {
+  if (Sweep.Running()) {
+    EndSweep();
+    return;
+  }
+  command.setChecked(false);  // until the sweep starts
+  const photonsim::Parameters page = CheckedPageValues();
+  const bool lengths = kind == SweepKind::Length;
+  const std::optional<photonsim::SweepRange> range =
+      photonsim::AskSweepRange(this, command.text().remove('&'), lengths ? QString("L") : QStringLiteral(u"n\u00B7R\u00B3"),
+                               lengths ? LengthSweepDefaults : DensitySweepDefaults, DecimalSeparator());
+  if (!range) return;
+  std::vector<photonsim::WindowSweepPoint> points =
+      lengths ? photonsim::LengthSweepPoints(ParameterFields(), DecimalSeparator(), *range)
+              : photonsim::DensitySweepPoints(ParameterFields(), DecimalSeparator(), *range);
+  if (Timer1->isActive()) StopAutomaticRun();
+  SweepRun = {kind,     range->geometric,          photonsim::DiluteMeanFreePath(page), page.cavity.wallReflection,
+              &command, ToolButton6->isEnabled(), RunToEnd1->isEnabled(),             {}};
+  SweepRun.clock.start();
+  HoldRunCommands(command);
+  Sweep.Start(std::move(points), TracingThreads(), MaxScatterings);
+  command.setChecked(true);
+  SweepChartBox->setChecked(true);
+  SweepChartBoxClick();
+  PlotSweep();
+  SweepTimer->start();
+  ShowSweepProgress();
+}
+
+// Every other run command waits for the sweep.
+void TForm1::HoldRunCommands(QAction& sweep) {
+  SetRunControlsEnabled(false);
+  RunToEnd1->setEnabled(false);
+  sweep.setEnabled(true);
+}
+
+void TForm1::GiveBackRunCommands() {
+  SetRunControlsEnabled(true);
+  for (QWidget* control : {static_cast<QWidget*>(ToolButton6), static_cast<QWidget*>(ToolButton7)})
+    control->setEnabled(SweepRun.stepping);
+  Run2->setEnabled(SweepRun.stepping);
+  RunToEnd1->setEnabled(SweepRun.runToEnd);
+}
+
+void TForm1::SweepTimerTimer() {
+  const std::size_t done = Sweep.Current();
+  Sweep.Advance();
+  if (Sweep.Current() != done) PlotSweep();
+  if (!Sweep.Running()) {
+    EndSweep();
+    return;
+  }
+  ShowSweepProgress();
+}
+
+// Ends the sweep wherever it stands: stopped, failed or after its last
+// point. The points done stay on the chart and for Save Sweep as CSV.
+void TForm1::EndSweep() {
+  SweepTimer->stop();
+  const bool complete = !Sweep.Running() && Sweep.Current() == Sweep.Points();
+  Sweep.Stop();
+  if (SweepRun.command == nullptr) return;  // none started
+  SweepRun.command->setChecked(false);
+  SweepRun.command = nullptr;
+  GiveBackRunCommands();
+  PlotSweep();
+  const double seconds = static_cast<double>(SweepRun.clock.elapsed()) / 1000;
+  ShowStatus(complete ? tr("Sweep done: %1 points in %2 s").arg(Sweep.Points()).arg(seconds, 0, 'f', 1)
+                      : tr("Sweep stopped: %1 of %2 points done").arg(Sweep.Current()).arg(Sweep.Points()));
+}
+
+// "point 3 of 6, L = 200: 41234 of 100001 paths"
+void TForm1::ShowSweepProgress() {
+  const std::size_t point = Sweep.Current();
+  ShowStatus(tr("point %1 of %2, %3: %4 of %5 paths")
+                 .arg(point + 1)
+                 .arg(Sweep.Points())
+                 .arg(QString::fromStdString(Sweep.Point(point).name))
+                 .arg(Sweep.PathsFinished())
+                 .arg(Sweep.PathsOfPoint()));
+}
+
+void TForm1::PlotSweep() {
+  QChart& chart = *SweepChart->chart();
+  if (SweepRun.kind == SweepKind::Density) {
+    photonsim::PlotDensitySweep(chart, Sweep.Rows(), SweepRun.geometric);
+    chart.setTitle(tr("Run Cycle: %1 of %2 points").arg(Sweep.Rows().size()).arg(Sweep.Points()));
+    SweepNote->setText(tr("Error bars: one standard error; \u2113 = 1/(n\u03C0R\u00B2), the dilute limit's"));
+    return;
+  }
+  const bool theoryApplies = SweepRun.wallReflection == MirrorWalls;
+  photonsim::PlotLengthSweep(chart, Sweep.Rows(), SweepRun.geometric, SweepRun.meanFreePath, theoryApplies);
+  chart.setTitle(tr("Run L Change: %1 of %2 points, the density held").arg(Sweep.Rows().size()).arg(Sweep.Points()));
+  SweepNote->setText(
+      theoryApplies
+          ? tr("T theory: diffusion in the dilute limit (Durian, Phys. Rev. E 50, 857, 1994), "
+               "T = (\u2113 + z\u2091)/(L + 2z\u2091), z\u2091 = 0.7104\u2113, \u2113 = 1/(n\u03C0R\u00B2) = %1")
+                .arg(SweepRun.meanFreePath, 0, 'g', 6)
+          : tr("The diffusion theory of a slab infinite sideways does not apply: the side walls reflect %1, not 1")
+                .arg(NumberText(SweepRun.wallReflection)));
+}
+
+// The sweep's chart in place of the designed one, or back.
+void TForm1::SweepChartBoxClick() {
+  const bool sweep = SweepChartBox->isChecked();
+  Chart3->setVisible(!sweep);
+  UnbinnedLabel->setVisible(!sweep);
+  LengthAxisBox->setEnabled(!sweep);
+  SweepChart->setVisible(sweep);
+  SweepNote->setVisible(sweep);
+}
+
+// The table of the points done, as photonsim-batch --sweep-table writes it.
+void TForm1::SaveSweep1Click() {
+  const QString name =
+      QFileDialog::getSaveFileName(this, tr("Save the sweep"), "sweep.csv", tr("CSV files (*.csv)"));
+  if (name.isEmpty()) return;
+  photonsim::SaveTextFile(name, photonsim::SweepTableText(Sweep.Rows()));
+  ShowStatus(tr("%1 points saved to %2").arg(Sweep.Rows().size()).arg(name));
+}
+
 // `done` of the run's paths, the rate over the paths since this start.
 void TForm1::ShowRunProgress(std::int64_t done, const QElapsedTimer& clock) {
   const std::int64_t total = std::int64_t{State.MonteCarloSteps} + 1;
@@ -842,6 +1021,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
   CurrentPathTimer->stop();
   FastRunTimer->stop();
   Fast.Finish();
+  SweepTimer->stop();
+  Sweep.Stop();
   QMainWindow::closeEvent(event);
 }
 

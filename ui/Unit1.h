@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChartView>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "ui/face_histograms.h"
 #include "ui/fast_run.h"
 #include "ui/trace_views.h"
+#include "ui/window_sweep.h"
 #include "ui_Unit1.h"
 
 class TForm2;
@@ -80,6 +82,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void ToolButton1Click();
   void ToolButton2Click();
   void FastRunTimerTimer();
+  void RunLChange1Click();
+  void RunCycle1Click();
+  void SweepTimerTimer();
+  void SaveSweep1Click();
+  void SweepChartBoxClick();
 
   // The set-up page's fields in the page's order, as ParameterTexts holds their texts.
   using FieldList = std::array<QLineEdit*, 11>;
@@ -115,6 +122,14 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void ShowDoneStatus(const QElapsedTimer& clock);
   void ShowRunCount();
   void ShowStatus(const QString& text);
+  enum class SweepKind { Length, Density };
+  void CreateSweepControls();
+  void RunSweep(QAction& command, SweepKind kind);
+  void HoldRunCommands(QAction& sweep);
+  void GiveBackRunCommands();
+  void EndSweep();
+  void ShowSweepProgress();
+  void PlotSweep();
   // The set-up page's values, converted and checked as Initial checks them,
   // or the refusal Initial would give; the state is not touched.
   photonsim::Parameters CheckedPageValues() const;
@@ -199,5 +214,26 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     QElapsedTimer clock;
   } FastProgress;
   QLineSeries* Series3 = nullptr;
+  // Run L Change and Run Cycle: the points of a sweep of L, the density
+  // held, or of the number of spheres, each run as Run to end runs its paths
+  // and drawn on a chart of their own beside the designed one.
+  QTimer* SweepTimer = nullptr;
+  photonsim::WindowSweep Sweep;
+  struct SweepSetUp {
+    SweepKind kind = SweepKind::Length;
+    bool geometric = false;
+    double meanFreePath = 0.0;   // the dilute limit's, of the set-up page's density
+    double wallReflection = 0.0;
+    QAction* command = nullptr;  // the sweep's, while it runs
+    // Whether the commands a sweep holds back were enabled before it.
+    bool stepping = false;
+    bool runToEnd = false;
+    QElapsedTimer clock;
+  } SweepRun;
+  QAction* SaveSweep1 = nullptr;
+  QCheckBox* SweepChartBox = nullptr;
+  QChartView* SweepChart = nullptr;
+  QLabel* SweepNote = nullptr;
+  QPoint DesignedSweepBox;
   TForm2* Form2 = nullptr;
 };

@@ -61,7 +61,8 @@ class MainWindowTest : public MainWindowFixture {
     QTest::newRow("&Save Parameter") << "SaveParameter1" << true << true;
     QTest::newRow("Open Parameter...") << "OpenParameter1" << true << true;
     QTest::newRow("Save &Output") << "SaveOutput1" << true << true;
-    QTest::newRow("Run &L Change") << "RunLChange1" << false << false;
+    QTest::newRow("Run &L Change") << "RunLChange1" << true << true;
+    QTest::newRow("Run L Change button") << "ToolButton15" << true << true;
     QTest::newRow("Run &Cycle") << "RunCycle1" << true << true;
     QTest::newRow("Save Parameter button") << "ToolButton1" << true << true;
     QTest::newRow("Save Output button") << "ToolButton2" << true << true;
@@ -235,13 +236,6 @@ class MainWindowTest : public MainWindowFixture {
     QVERIFY(about->isVisible());
     QVERIFY(about->isWindow());
     QCOMPARE(about->windowTitle(), QString("About photonsim"));
-  }
-
-  void runCycleDoesNothing() {
-    const ErrorBoxSeen box = WatchErrorBox([this] { ChooseMenuItem(*form_, "Run1", "RunCycle1"); });
-    QVERIFY(!box.shown);
-    QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->currentWidget()->objectName(), QString("TabSheet1"));
-    QVERIFY(!IsEnabled(*form_, "ToolButton6"));
   }
 
   void exitClosesTheMainWindow() {
