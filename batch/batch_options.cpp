@@ -328,8 +328,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       return parsed;
     }
   }
-  const bool seedGiven = parameterOptions.at("seed")->count() > 0 || texts.run["seed"] != "0";
-  if (seedGiven && texts.run["generator"] != "philox") {
+  // A file's seed goes with its generator: under --generator lcg it is left out.
+  if (parameterOptions.at("seed")->count() == 0 && texts.run["generator"] != "philox") texts.run["seed"] = "0";
+  if (parameterOptions.at("seed")->count() > 0 && texts.run["generator"] != "philox") {
     std::cerr << program << ": --seed needs --generator philox: the lcg generator always starts afresh\n";
     parsed.exitStatus = ExitBadInput;
     return parsed;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 #include "simulation/simulation_error.h"
@@ -100,12 +101,34 @@ Sweep ParseSweep(std::string_view text) {
   return sweep;
 }
 
+namespace {
+
+// Ends so far apart that to / from, or step × (to - from), would overflow
+// (and raise the fault flag) take a form that cannot: in logarithms, or as
+// a weighted sum. Every value lies between the ends, so both are finite.
+constexpr double FarestLogRatio = 700;  // e^700 is about 1e304
+constexpr double LargestLinearEnds = std::numeric_limits<double>::max() / 20000;  // steps are at most 10000
+
+double GeometricValue(double from, double to, double share) {
+  const double logFrom = std::log(std::fabs(from)), logTo = std::log(std::fabs(to));
+  if (std::fabs(logTo - logFrom) < FarestLogRatio) return from * std::pow(to / from, share);
+  return std::copysign(std::exp(logFrom + share * (logTo - logFrom)), from);
+}
+
+double LinearValue(double from, double to, double step, double steps) {
+  if (std::fabs(from) + std::fabs(to) <= LargestLinearEnds) return from + step * (to - from) / steps;
+  const double share = step / steps;
+  return (1 - share) * from + share * to;
+}
+
+}  // namespace
+
 std::vector<double> RangeValues(double from, double to, std::int64_t count, bool geometric) {
   std::vector<double> values = {from};
   const auto steps = static_cast<double>(count - 1);
   for (std::int64_t i = 1; i < count - 1; ++i) {
     const auto step = static_cast<double>(i);
-    values.push_back(geometric ? from * std::pow(to / from, step / steps) : from + step * (to - from) / steps);
+    values.push_back(geometric ? GeometricValue(from, to, step / steps) : LinearValue(from, to, step, steps));
   }
   if (count > 1) values.push_back(to);
   return values;

@@ -73,6 +73,18 @@ TEST(Sweep, SpacesARangeEvenlyOrGeometricallyWithItsEndsExact) {
   EXPECT_EQ(RangeValues(3, 9, 1, false), std::vector<double>{3});
 }
 
+// Ends whose ratio or difference overflows a double still give the values
+// between them: 1e-250 to 1e100 in 3 is 1e-75 in the middle, and so on.
+TEST(Sweep, SpacesRangesWhoseEndsLieFarApartWithoutOverflow) {
+  const std::vector<double> geometric = RangeValues(1e-250, 1e100, 3, true);
+  EXPECT_NEAR(geometric[1] / 1e-75, 1, 1e-12);
+  const std::vector<double> subnormal = RangeValues(-1e-320, -1, 3, true);
+  EXPECT_NEAR(subnormal[1] / -1e-160, 1, 1e-3);  // 1e-320 itself is subnormal, held to 3 digits
+  const std::vector<double> linear = RangeValues(-1.5e308, 1.5e308, 5, false);
+  const double expected[] = {-1.5e308, -0.75e308, 0, 0.75e308, 1.5e308};
+  for (std::size_t i = 0; i < linear.size(); ++i) EXPECT_NEAR(linear[i], expected[i], 1e-12 * 1.5e308) << i;
+}
+
 TEST(Sweep, RefusesTextsThatGiveNoValuesNamingWhatIsWrong) {
   const std::pair<const char*, const char*> refused[] = {
       {"l", "'l' is not NAME=VALUES"},

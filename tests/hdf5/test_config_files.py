@@ -109,3 +109,13 @@ def test_a_file_that_is_no_run_file_is_refused_with_a_message(tmp_path, make, me
 def test_a_folder_is_refused_rather_than_read_as_an_empty_file(tmp_path):
     refused = run_batch("--config", tmp_path, "--paths", "10")
     assert refused.returncode == 2 and "it is a folder" in refused.stderr, refused.stderr
+
+
+def test_a_run_files_seed_gives_way_to_the_lcg_given_on_the_command_line(tmp_path):
+    philox = run_batch("--paths", "50", "--generator", "philox", "--seed", "9", "--hdf5", tmp_path / "philox.h5")
+    assert philox.returncode == 0, philox.stderr
+    lcg = run_batch("--config", tmp_path / "philox.h5", "--generator", "lcg", "--hdf5", tmp_path / "lcg.h5")
+    assert lcg.returncode == 0, lcg.stderr
+    plain = run_batch("--paths", "50", "--hdf5", tmp_path / "plain.h5")
+    assert plain.returncode == 0, plain.stderr
+    assert_same_run_files(tmp_path / "lcg.h5", tmp_path / "plain.h5")
