@@ -127,9 +127,6 @@ std::string HelpOf(const ParameterInfo& parameter) {
   return help;
 }
 
-// An option for every parameter of the list. The set-up page's texts are
-// converted once all are read, as the page converts them; the others are
-// checked as they are read.
 // --entry X,Y: two texts, entry_x's and entry_y's, each empty for the centre.
 CLI::Option* AddEntryOption(CLI::App& app, const ParameterInfo& parameter, ParameterOptionTexts& texts) {
   const ParameterInfo& x = *FindParameter("entry_x");
@@ -153,6 +150,10 @@ CLI::Option* AddEntryOption(CLI::App& app, const ParameterInfo& parameter, Param
           ""));
 }
 
+// An option for every parameter of the list, but one for the two
+// coordinates of the entry point. The set-up page's texts are converted once
+// all are read, as the page converts them; the others are checked as they
+// are read.
 std::map<std::string_view, CLI::Option*> AddParameterOptions(CLI::App& app, ParameterOptionTexts& texts) {
   std::map<std::string_view, CLI::Option*> added;
   CLI::Option* entry = nullptr;

@@ -84,6 +84,15 @@ Scattering ScatteringOff(const MediumView& medium, const Photon& photon, double 
   return {q, reflected};
 }
 
+WallMarks MarksAt(const Vec3& p, const Cavity& cavity) {
+  const double toOutput = p.z - cavity.l;
+  const double toWallXL = p.x - cavity.lx;
+  const double toWallYL = p.y - cavity.ly;
+  CheckFloatingPoint(toOutput, toWallXL, toWallYL);
+  return {std::fabs(toOutput) < WallTolerance, std::fabs(p.z) < WallTolerance, std::fabs(p.x) < WallTolerance,
+          std::fabs(toWallXL) < WallTolerance, std::fabs(p.y) < WallTolerance, std::fabs(toWallYL) < WallTolerance};
+}
+
 // A count that would overflow leaves the new direction in place.
 void Keep(const Scattering& scattering, Photon& photon, double sphereReflectivity) {
   photon.direction = scattering.direction;
@@ -95,8 +104,6 @@ void Keep(const Scattering& scattering, Photon& photon, double sphereReflectivit
 double HostTransmission(const Absorption& absorption, double length) {
   return absorption.rate == 0 ? 1.0 : std::exp(-(absorption.rate * length));
 }
-
-WallMarks MarksAt(const Vec3& p, const Cavity& cavity);
 
 // Absorption that leaves the photon less than CutOffWeight ends the path
 // where it was scattered.
@@ -115,15 +122,6 @@ StepResult ReflectOffScatterer(const MediumView& medium, Photon& photon, double 
   Keep(scattering, photon, medium.absorption.sphereReflectivity);
   AddToPathLength(photon, distance);
   return Scattered(medium, photon, index);
-}
-
-WallMarks MarksAt(const Vec3& p, const Cavity& cavity) {
-  const double toOutput = p.z - cavity.l;
-  const double toWallXL = p.x - cavity.lx;
-  const double toWallYL = p.y - cavity.ly;
-  CheckFloatingPoint(toOutput, toWallXL, toWallYL);
-  return {std::fabs(toOutput) < WallTolerance, std::fabs(p.z) < WallTolerance, std::fabs(p.x) < WallTolerance,
-          std::fabs(toWallXL) < WallTolerance, std::fabs(p.y) < WallTolerance, std::fabs(toWallYL) < WallTolerance};
 }
 
 // Component by component: an overflow in y leaves the new x in place.
