@@ -331,7 +331,7 @@ void TForm1::SaveOutput1Click() {
       QFileDialog::getSaveFileName(this, tr("Save the output"), "run.h5", tr("HDF5 run files (*.h5)"));
   if (name.isEmpty()) return;
   const double seconds = RunClock.isValid() ? static_cast<double>(RunClock.elapsed()) / 1000 : 0.0;
-  photonsim::SaveRunFile(name.toStdString(), {RecordedWith, MaxScatterings, TracingThreads(), seconds, RunComplete},
+  photonsim::SaveRunFile(name.toStdString(), {RecordedWith, MaxScatterings, TracingThreads(), seconds, RunComplete, RecordsRepeatable},
                          Records);
   ShowStatus(tr("%1 %2 saved to %3").arg(Records.size()).arg(Paths(static_cast<std::int64_t>(Records.size())), name));
 }
@@ -489,7 +489,10 @@ void TForm1::Perform(Handler handler, Handler onFailure) {
 // Initial: a new medium and photon from the set-up page.
 void TForm1::ToolButton4Click() {
   ReadSetUpPage();
+  const photonsim::RandomSource drawnFrom(State.RandomSeed);
   photonsim::PlacePhotonAndScatterers(State);
+  MediumOfFreshStart = drawnFrom == photonsim::RandomSource::AtPath(static_cast<std::uint64_t>(MediaPlaced),
+                                                                   State.ScattererCount);
   ++MediaPlaced;
   PathExits.clear();
   Grid.Build(photonsim::MediumOf(State));
@@ -609,6 +612,17 @@ void TForm1::RecordPath(photonsim::PathRecord record) {
   record.path = MediaPlaced - 1;
   record.exits = std::move(PathExits);
   PathExits.clear();
+  KeepRecord(std::move(record));
+}
+
+// A file of the records repeats them only while they are the paths of one
+// fresh start: each the one after the last, in a medium of the same
+// parameters drawn where such a start draws it.
+void TForm1::KeepRecord(photonsim::PathRecord record) {
+  photonsim::Parameters medium = ParametersRead;
+  medium.pathLimit = RecordedWith.pathLimit;  // the limit changes no path
+  const bool follows = Records.empty() || (Records.back().path + 1 == record.path && medium == RecordedWith);
+  RecordsRepeatable = RecordsRepeatable && follows && MediumOfFreshStart;
   Records.push_back(std::move(record));
   RecordedWith = ParametersRead;
 }
@@ -644,6 +658,7 @@ void TForm1::EmptyHistogram() {
   TrappedPaths = 0;
   UnbinnedPaths = 0;
   Records.clear();
+  RecordsRepeatable = true;
 }
 
 void TForm1::StopAutomaticRun() {
@@ -734,8 +749,9 @@ void TForm1::CountFastRunPaths() {
   if (records.empty()) return;
   const photonsim::Cavity cavity = photonsim::ParametersOf(State).cavity;
   for (const photonsim::PathRecord& record : records) {
-    Records.push_back(record);
-    Records.back().path += FastProgress.firstPath;
+    photonsim::PathRecord kept = record;
+    kept.path += FastProgress.firstPath;
+    KeepRecord(std::move(kept));
     for (const photonsim::PathExit& exit : record.exits) Faces.Add(exit);
     photonsim::DrawExitMarks(Patterns(), cavity, record.exits);
     if (record.outcome == photonsim::PathOutcome::Trapped) {
@@ -746,7 +762,6 @@ void TForm1::CountFastRunPaths() {
     photonsim::DrawWallMarks(Patterns(), record.end, cavity, record.marks);
   }
   ShowHistograms();
-  RecordedWith = ParametersRead;
   FastProgress.counted += static_cast<std::int64_t>(records.size());
   EndedPaths += static_cast<std::int64_t>(records.size());
   FastProgress.last = records.back();

@@ -138,6 +138,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   [[noreturn]] void RefuseField(int text, const QString& message) const;
   void ShowField(int text) const;
   void RecordPath(photonsim::PathRecord record);
+  void KeepRecord(photonsim::PathRecord record);
   void SetPathIndicator(const QString& caption);
   void ShowAboutWindow();
   void StopAutomaticRun();
@@ -170,6 +171,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   std::vector<photonsim::PathRecord> Records;
   photonsim::Parameters RecordedWith;
   bool RunComplete = false;
+  bool RecordsRepeatable = true;  // by photonsim-batch, from the file's parameters
+  bool MediumOfFreshStart = false;  // the current medium is a fresh start's of its path number
   std::vector<photonsim::PathExit> PathExits;
   // Media placed since the start: the current path's number is one less, as
   // the runners number the (k+1)-th Initial's path k.

@@ -1,11 +1,18 @@
 // Save Parameter, Open Parameter and Save Output: the set-up page to a
 // parameter file and back, and the window's run as the batch runner's run file.
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "simulation/run.h"
+#include "simulation/run_file.h"
+#include "simulation/simulation_error.h"
 #include "tests/ui/main_window_fixture.h"
+#include "ui/run_output.h"
 #include "tests/ui/window_driver.h"
 
 namespace {
@@ -35,6 +42,19 @@ void TypeSlab(const QWidget& form) {
   for (const auto& [field, text] : Slab) TypeInto(form, field, text);
 }
 
+// Spheres a path meets several times, with walls that reflect.
+const std::pair<const char*, QString> Scattering[] = {{"Edit7", "2000"}, {"Edit8", "1"},    {"Edit9", "20"},
+                                                      {"Edit10", "20"},  {"Edit11", "10"},  {"Edit15", "0.5"},
+                                                      {"Edit16", "0.25"}, {"Edit17", "2999"}};
+const QStringList ScatteringOptions = {"--scatterers", "2000", "--radius", "1", "--lx", "20", "--ly", "20", "--l",
+                                       "10", "--wall-reflection", "0.5", "--output-reflection", "0.25"};
+
+void TypeScattering(const QWidget& form, const QString& pathLimit) {
+  ClickButton(form, "ToolButton11");
+  for (const auto& [field, text] : Scattering) TypeInto(form, field, text);
+  TypeInto(form, "Edit17", pathLimit);
+}
+
 QString ExpectedSlabFile() {
   return "# photonsim parameters\nscatterers = 300\nradius = 0.1\nlx = 61.25\nly = 40.0\nl = 7.0\nxd = 0.3\n"
          "yd = -0.2\nzd = 0.9\nwall_reflection = 0.5\noutput_reflection = 0.25\npaths = 3000\nfirst_path = 0\n"
@@ -54,6 +74,25 @@ QString DifferenceToBatch(const QString& windowFile, const QStringList& options,
 }
 
 QAction& RunToEnd(const TForm1& form) { return *Find<QAction>(form, "RunToEnd1"); }
+
+// Files this process writes may grow to `bytes` at most while it lives; a
+// write past it fails with EFBIG rather than ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{bytes, before_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, SIG_DFL);
+  }
+
+ private:
+  rlimit before_{};
+};
 
 }  // namespace
 
@@ -109,7 +148,7 @@ class SetUpFilesTest : public MainWindowFixture {
   // file holds all of them as the batch runner's file of the same paths does.
   void saveOutputOfAStoppedAndResumedRunIsTheBatchRunnersFile() {
     QTemporaryDir folder;
-    TypeSlab(*form_);
+    TypeScattering(*form_, "2999");
     ClickButton(*form_, "ToolButton4");
     ClickButton(*form_, "ToolButton7");
     for (int tick = 0; tick < 100000 && form_->Simulation().TracingCount < 4; ++tick) Tick(*form_);
@@ -118,8 +157,65 @@ class SetUpFilesTest : public MainWindowFixture {
     QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 120000);
     const QString file = folder.filePath("window.h5");
     AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton2"); });
-    const QString difference = DifferenceToBatch(file, SlabOptions + QStringList{"--paths", "3000"}, folder.path());
+    const QString difference =
+        DifferenceToBatch(file, ScatteringOptions + QStringList{"--paths", "3000"}, folder.path());
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+  }
+
+  // Paths whose media follow on from the window's earlier ones are no
+  // batch run's: their file keeps them but holds no parameter file.
+  void savedOutputOfPathsNoFreshStartGivesHoldsNoParameterFile_data() {
+    QTest::addColumn<bool>("abandonAPath");
+    QTest::newRow("a path left unfinished part way") << true;
+    QTest::newRow("a new run after the count changed") << false;
+  }
+
+  void savedOutputOfPathsNoFreshStartGivesHoldsNoParameterFile() {
+    QFETCH(bool, abandonAPath);
+    QTemporaryDir folder;
+    TypeScattering(*form_, "9");
+    ClickButton(*form_, "ToolButton4");
+    ClickButton(*form_, "ToolButton7");
+    for (int tick = 0; tick < 100000 && form_->Simulation().TracingCount < 3; ++tick) Tick(*form_);
+    ClickButton(*form_, "ToolButton7");
+    if (!abandonAPath) TypeInto(*form_, "Edit7", "1500");
+    ClickButton(*form_, "ToolButton4");  // the stopped run's current path is never finished
+    RunToEnd(*form_).trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 120000);
+    const QString file = folder.filePath("window.h5");
+    AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton2"); });
+    try {
+      photonsim::ParameterFileTextOf(file.toStdString());
+      QFAIL("the file gives parameters that would not repeat its paths");
+    } catch (const photonsim::SimulationError& error) {
+      QVERIFY2(QString(error.what()).contains("holds no attribute parameters_toml"), error.what());
+    }
+  }
+
+  // A write that fails leaves the earlier file as it was and says so.
+  void savedOutputThatCannotBeWrittenKeepsTheEarlierFile() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("run.h5");
+    WriteFile(file, "an earlier file");
+    const photonsim::Parameters parameters{
+        .scatterers = 2000, .radius = 1, .cavity = {20, 20, 10}, .direction = {0, 0, 1}, .pathLimit = 4999};
+    photonsim::RunOptions paths;
+    paths.count = 5000;
+    std::vector<photonsim::PathRecord> records;
+    photonsim::RunSummary summary;
+    photonsim::RunPaths(parameters, paths, summary, [&records](const photonsim::PathRecord& record) {
+      records.push_back(record);
+      return true;
+    });
+    try {
+      const FileSizeLimit limit(64 * 1024);
+      photonsim::SaveRunFile(file.toStdString(), {parameters}, records);
+      QFAIL("a file past the size limit was written");
+    } catch (const photonsim::SimulationError& error) {
+      QVERIFY2(QString(error.what()).startsWith("cannot write '"), error.what());
+    }
+    QCOMPARE(FileText(file), QString("an earlier file"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"run.h5"});
   }
 };
 
