@@ -77,15 +77,18 @@ Photon EnteringPhoton(const Parameters& parameters, const EntryDraws& draws) {
   return {EntryPoint(parameters.source, parameters.cavity), parameters.direction};
 }
 
+// Without an early exit the pass vectorises: over the default medium it
+// cost a diffuse photon an eighth of its time with one.
 bool InsideSphere(const MediumView& medium, const Vec3& point) {
   const double squaredRadius = medium.radius * medium.radius;
+  bool inside = false;
   for (std::int32_t i = 0; i < medium.scatterers; ++i) {
     const double dx = point.x - medium.x[i];
     const double dy = point.y - medium.y[i];
     const double dz = point.z - medium.z[i];
-    if ((dx * dx + dy * dy) + dz * dz < squaredRadius) return true;
+    inside |= (dx * dx + dy * dy) + dz * dz < squaredRadius;
   }
-  return false;
+  return inside;
 }
 
 std::optional<SourceFault> FindSourceFault(const Parameters& parameters) {
