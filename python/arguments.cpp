@@ -7,7 +7,10 @@
 #include <limits>
 #include <thread>
 
+#include "simulation/number_format.h"
+#include "simulation/parameter_list.h"
 #include "simulation/simulation_error.h"
+#include "simulation/source.h"
 
 namespace photonsim::python {
 namespace {
@@ -42,6 +45,45 @@ std::string Named(ParameterField field, const MediumArguments& medium) {
   return "direction=" + TripleText(medium.direction);
 }
 
+std::string CoordinateText(const std::optional<double>& coordinate) {
+  return coordinate ? Number(*coordinate) : "None";
+}
+
+std::string EntryText(const Entry& entry) {
+  return "(" + CoordinateText(entry[0]) + ", " + CoordinateText(entry[1]) + ")";
+}
+
+// The keyword that gives the value of a source's or the absorption's key.
+std::string NamedByKey(std::string_view key, const MediumArguments& medium) {
+  if (key == "source") return "source=" + py::repr(py::str(medium.source)).cast<std::string>();
+  if (key == "entry_x" || key == "entry_y") return "entry=" + EntryText(medium.entry);
+  if (key == "beam_radius") return "beam_radius=" + Number(medium.beamRadius);
+  if (key == "absorption") return "absorption=" + Number(medium.absorption);
+  return "sphere_reflectivity=" + Number(medium.sphereReflectivity);
+}
+
+// Each value checked and converted as the batch runner checks and converts
+// its option's text, the shortest that reads back as the value; an entry
+// coordinate of None is left empty, the centre.
+void ReadSourceAndAbsorption(const MediumArguments& medium, Parameters& parameters) {
+  const std::pair<std::string_view, std::string> texts[] = {
+      {"source", medium.source},
+      {"entry_x", medium.entry[0] ? FormatShortest(*medium.entry[0]) : ""},
+      {"entry_y", medium.entry[1] ? FormatShortest(*medium.entry[1]) : ""},
+      {"beam_radius", FormatShortest(medium.beamRadius)},
+      {"absorption", FormatShortest(medium.absorption)},
+      {"sphere_reflectivity", FormatShortest(medium.sphereReflectivity)}};
+  for (const auto& [key, text] : texts) {
+    if (const std::optional<std::string> fault = FaultOfText(*FindParameter(key), text)) {
+      throw py::value_error(NamedByKey(key, medium) + ": " + *fault);
+    }
+    ConvertSourceOrAbsorption(key, text, parameters);
+  }
+  if (const std::optional<SourceFault> fault = FindSourceFault(parameters)) {
+    throw py::value_error(NamedByKey(fault->key, medium) + ": " + fault->reason);
+  }
+}
+
 Parameters ReadParameters(const MediumArguments& medium) {
   Parameters parameters;
   // Any count out of range stays out of range in 32 bits, for the engine to name.
@@ -53,6 +95,7 @@ Parameters ReadParameters(const MediumArguments& medium) {
   if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters)) {
     throw py::value_error(Named(fault->field, medium) + ": " + fault->reason);
   }
+  ReadSourceAndAbsorption(medium, parameters);
   return parameters;
 }
 
@@ -133,6 +176,11 @@ GivenArguments Over(const GivenArguments& given, const GivenArguments& fallback)
           either(given.seed, fallback.seed),
           either(given.wallReflection, fallback.wallReflection),
           either(given.outputReflection, fallback.outputReflection),
+          either(given.source, fallback.source),
+          either(given.entry, fallback.entry),
+          either(given.beamRadius, fallback.beamRadius),
+          either(given.absorption, fallback.absorption),
+          either(given.sphereReflectivity, fallback.sphereReflectivity),
           either(given.paths, fallback.paths),
           either(given.firstPath, fallback.firstPath),
           either(given.maxScatterings, fallback.maxScatterings),
@@ -148,7 +196,12 @@ MediumArguments MediumOf(const GivenArguments& given) {
           given.generator.value_or(defaults.generator),
           given.seed,
           given.wallReflection.value_or(defaults.wallReflection),
-          given.outputReflection.value_or(defaults.outputReflection)};
+          given.outputReflection.value_or(defaults.outputReflection),
+          given.source.value_or(defaults.source),
+          given.entry.value_or(defaults.entry),
+          given.beamRadius.value_or(defaults.beamRadius),
+          given.absorption.value_or(defaults.absorption),
+          given.sphereReflectivity.value_or(defaults.sphereReflectivity)};
 }
 
 RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths) {
@@ -186,7 +239,31 @@ std::string MediumKeywordsHelp() {
         from 0 to 1; 0 ends a path there; default )" + Number(defaults.wallReflection) + R"(.
     output_reflection: the share the output surface z = L reflects, from 0
         to 1; default )" + Number(defaults.outputReflection) + R"(. The incident face z = 0 reflects nothing.
-        With both 0 every result is what it is without walls that reflect.)";
+        With both 0 every result is what it is without walls that reflect.
+    source: how photons enter z = 0: "pencil" at the entry point along
+        direction, "disc" uniform over a disc of radius beam_radius about
+        it, "gaussian" a Gaussian profile of 1/e^2 radius beam_radius about
+        it, cut at twice that, or "lambertian" uniform over the whole face,
+        cosine-weighted about +z (direction and entry unused); default
+        ")" + defaults.source + R"(". A photon of the last three that enters inside a sphere is
+        reflected off its surface, cut flat by the face, and leaves
+        through z = 0 at length 0. Each path draws its entry from its own
+        generator, so slices stay exact.
+    entry: (x, y) on z = 0, inside the face, either None for the centre
+        Lx/2 or Ly/2; default None, the centre.
+    beam_radius: from 0; the disc, or the Gaussian's of radius 2 W, must
+        fit on the face; default )" + Number(defaults.beamRadius) + R"(.
+    absorption: the host's absorption coefficient MU_A per unit length,
+        from 0 to )" + Number(MaxLength) + R"(: each exit keeps exp(-MU_A x its path length) of
+        its share; default )" + Number(defaults.absorption) + R"(.
+    sphere_reflectivity: the share RHO of the weight each reflection off a
+        sphere keeps, from 0 to 1; default )" + Number(defaults.sphereReflectivity) + R"(. With absorption, a
+        path whose weight falls below 1e-6 ends there, its rest cut off.)";
+}
+
+py::object EntryObject(const std::optional<Entry>& entry) {
+  if (!entry) return py::none();
+  return py::make_tuple(py::cast((*entry)[0]), py::cast((*entry)[1]));
 }
 
 std::string MaxScatteringsHelp() {

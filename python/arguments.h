@@ -19,6 +19,9 @@ namespace py = pybind11;
 using Triple = std::array<double, 3>;
 // run(until=...): one target's text, or several that must all hold.
 using UntilArgument = std::optional<std::variant<std::string, std::vector<std::string>>>;
+// entry=(x, y): the entry point on z = 0, either None for the face's centre
+// along its axis, as --entry X,Y with a coordinate left empty.
+using Entry = std::array<std::optional<double>, 2>;
 
 // The medium as the keyword arguments give it, with their defaults.
 struct MediumArguments {
@@ -30,6 +33,11 @@ struct MediumArguments {
   std::optional<std::uint64_t> seed;  // Philox's key; none: 0
   double wallReflection = 0.0;
   double outputReflection = 0.0;
+  std::string source = "pencil";
+  Entry entry;
+  double beamRadius = 0.0;
+  double absorption = 0.0;
+  double sphereReflectivity = 1.0;
 };
 
 // Which paths, and how they are traced.
@@ -54,6 +62,11 @@ struct GivenArguments {
   std::optional<std::uint64_t> seed;
   std::optional<double> wallReflection;
   std::optional<double> outputReflection;
+  std::optional<std::string> source;
+  std::optional<Entry> entry;
+  std::optional<double> beamRadius;
+  std::optional<double> absorption;
+  std::optional<double> sphereReflectivity;
   std::optional<std::int64_t> paths;
   std::optional<std::int64_t> firstPath;
   std::optional<std::int64_t> maxScatterings;
@@ -86,8 +99,14 @@ inline auto MediumKeywords() {
                          py::arg("cavity") = tuple(defaults.cavity), py::arg("direction") = tuple(defaults.direction),
                          py::arg("generator") = defaults.generator, py::arg("seed") = py::none(),
                          py::arg("wall_reflection") = defaults.wallReflection,
-                         py::arg("output_reflection") = defaults.outputReflection);
+                         py::arg("output_reflection") = defaults.outputReflection,
+                         py::arg("source") = defaults.source, py::arg("entry") = py::none(),
+                         py::arg("beam_radius") = defaults.beamRadius, py::arg("absorption") = defaults.absorption,
+                         py::arg("sphere_reflectivity") = defaults.sphereReflectivity);
 }
+
+// entry= as Python shows it: None, or (x, y) with None for a centre.
+py::object EntryObject(const std::optional<Entry>& entry);
 
 // The help text of the medium's keywords, their defaults included.
 std::string MediumKeywordsHelp();

@@ -62,6 +62,14 @@ GivenArguments ArgumentsOf(const Settings& file) {
   if (const auto seed = Whole<std::uint64_t>(file, "seed"); seed && *seed != 0) given.seed = seed;
   given.wallReflection = Real(file, "wall_reflection");
   given.outputReflection = Real(file, "output_reflection");
+  if (file.contains("source")) given.source = file.at("source");
+  // A coordinate the file leaves out is the centre's.
+  if (file.contains("entry_x") || file.contains("entry_y")) {
+    given.entry = Entry{Real(file, "entry_x"), Real(file, "entry_y")};
+  }
+  given.beamRadius = Real(file, "beam_radius");
+  given.absorption = Real(file, "absorption");
+  given.sphereReflectivity = Real(file, "sphere_reflectivity");
   given.paths = Whole<std::int64_t>(file, "paths");
   given.firstPath = Whole<std::int64_t>(file, "first_path");
   given.maxScatterings = Whole<std::int64_t>(file, "max_scatterings");

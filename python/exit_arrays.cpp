@@ -9,6 +9,8 @@ ExitArrays::ExitArrays(std::int64_t paths) {
   direction_.Reserve(paths);
   length_.Reserve(paths);
   share_.Reserve(paths);
+  scatterings_.Reserve(paths);
+  bin_.Reserve(paths);
 }
 
 void ExitArrays::Write(const PathRecord& record) {
@@ -19,6 +21,8 @@ void ExitArrays::Write(const PathRecord& record) {
     direction_.Append(exit.direction.x, exit.direction.y, exit.direction.z);
     length_.Append(exit.length);
     share_.Append(exit.share);
+    scatterings_.Append(exit.scatterings);
+    bin_.Append(exit.histogramBin);
   }
 }
 
@@ -29,6 +33,8 @@ void ExitArrays::AddTo(Result& result) {
   result.Set("exit_direction", direction_.Take());
   result.Set("exit_length", length_.Take());
   result.Set("exit_share", share_.Take());
+  result.Set("exit_scatterings", scatterings_.Take());
+  result.Set("exit_bin", bin_.Take());
 }
 
 }  // namespace photonsim::python

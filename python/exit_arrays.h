@@ -20,8 +20,8 @@ class ExitArrays {
   // give: the run's one consuming thread then never copies a growing column.
   explicit ExitArrays(std::int64_t paths);
   void Write(const PathRecord& record);
-  // exit_path, exit_face, exit_point, exit_direction, exit_length and
-  // exit_share; once, with the GIL.
+  // exit_path, exit_face, exit_point, exit_direction, exit_length,
+  // exit_share, exit_scatterings and exit_bin; once, with the GIL.
   void AddTo(Result& result);
 
  private:
@@ -31,6 +31,8 @@ class ExitArrays {
   Column<double, 3> direction_;
   Column<double> length_;
   Column<double> share_;
+  Column<std::int32_t> scatterings_;  // reflections off spheres before the exit
+  Column<std::int32_t> bin_;          // the engine's histogram bin of the exit, or NoBin
 };
 
 }  // namespace photonsim::python

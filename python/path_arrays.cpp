@@ -19,6 +19,7 @@ PathArrays::PathArrays(std::int64_t rows) {
   reflected_.Reserve(rows);
   lost_.Reserve(rows);
   cutOff_.Reserve(rows);
+  absorbed_.Reserve(rows);
 }
 
 void PathArrays::Write(const PathRecord& record) {
@@ -34,6 +35,7 @@ void PathArrays::Write(const PathRecord& record) {
   reflected_.Append(record.reflected);
   lost_.Append(record.lost);
   cutOff_.Append(record.cutOff);
+  absorbed_.Append(record.absorbed);
 }
 
 template <typename Add>
@@ -50,6 +52,7 @@ void PathArrays::TakeEach(const Add& add) {
   add("reflected", reflected_.Take());
   add("lost", lost_.Take());
   add("cut_off", cutOff_.Take());
+  add("absorbed", absorbed_.Take());
 }
 
 void PathArrays::AddTo(Result& result) {

@@ -26,7 +26,7 @@ class PathArrays {
 
   void Write(const PathRecord& record);
   // The fields path, length, scatterings, end, direction, walls, bin,
-  // trapped, and the shares transmitted, reflected, lost and cut_off. Either
+  // trapped, and the shares transmitted, reflected, lost, cut_off and absorbed. Either
   // hands the rows over, once, with the GIL.
   void AddTo(Result& result);
   // Row `row` alone: numbers and short arrays, the fields of one path.
@@ -48,6 +48,7 @@ class PathArrays {
   Column<double> reflected_;
   Column<double> lost_;
   Column<double> cutOff_;
+  Column<double> absorbed_;
 };
 
 }  // namespace photonsim::python

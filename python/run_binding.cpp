@@ -19,6 +19,7 @@
 #include "python/run_call.h"
 #include "python/run_file_output.h"
 #include "python/run_summary.h"
+#include "simulation/source.h"
 
 namespace photonsim::python {
 namespace {
@@ -32,8 +33,9 @@ constexpr const char* PathsLimit = "paths";
 // As the batch runner warns: past the lcg's period the media repeat.
 void WarnIfMediaRepeat(const RunSetUp& setUp) {
   const auto pathsDrawn = static_cast<std::uint64_t>(setUp.options.first + setUp.options.count);
+  const auto entryDraws = static_cast<std::uint64_t>(EntryDrawCount(setUp.parameters.source.kind));
   const std::optional<std::string> warning =
-      MediaRepeatWarning(setUp.options.media, setUp.parameters.scatterers, pathsDrawn);
+      MediaRepeatWarning(setUp.options.media, setUp.parameters.scatterers, pathsDrawn, entryDraws);
   if (warning && PyErr_WarnEx(PyExc_RuntimeWarning, warning->c_str(), 1) != 0) throw py::error_already_set();
 }
 
@@ -83,7 +85,10 @@ void FinishFile(Collected& run, const RunSetUp& setUp, double seconds, const std
 TracedRun TraceRun(const RunCall& call, const RunSetUp& setUp, const std::string& progressLabel) {
   WarnIfMediaRepeat(setUp);
   Collected run(setUp.options);
-  if (call.hdf5) run.file.emplace(*call.hdf5, RunDescription(call, setUp), setUp.parameters.cavity);
+  if (call.hdf5) {
+    run.file.emplace(*call.hdf5, RunDescription(call, setUp), setUp.parameters.cavity,
+                     setUp.parameters.absorption.Absorbs());
+  }
   std::atomic<bool> stop{false};
   RunOptions options = setUp.options;
   options.stop = &stop;
@@ -124,6 +129,7 @@ TracedRun TraceRun(const RunCall& call, const RunSetUp& setUp, const std::string
   run.arrays.AddTo(result);
   run.exits.AddTo(result);
   AddHistogramTo(result, run.summary, setUp.parameters.cavity.l);
+  AddAbsorptionTo(result, setUp.parameters.absorption);
   result.Set("summary", py::cast(SummaryOf(run.summary, elapsed, options.until, stoppedBy)));
   return {std::move(result), run.summary};
 }
@@ -134,11 +140,13 @@ Result Run(std::optional<std::int64_t> paths, const std::optional<std::filesyste
            std::optional<std::int64_t> scatterers, std::optional<double> radius, const std::optional<Triple>& cavity,
            const std::optional<Triple>& direction, const std::optional<std::string>& generator,
            std::optional<std::uint64_t> seed, std::optional<double> wallReflection,
-           std::optional<double> outputReflection, std::optional<int> threads, const std::string& search,
+           std::optional<double> outputReflection, const std::optional<std::string>& source,
+           const std::optional<Entry>& entry, std::optional<double> beamRadius, std::optional<double> absorption,
+           std::optional<double> sphereReflectivity, std::optional<int> threads, const std::string& search,
            std::optional<std::int64_t> firstPath, std::optional<std::int64_t> maxScatterings, bool progress,
            const UntilArgument& until, const std::optional<std::filesystem::path>& hdf5) {
-  const RunCall call{{scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection, paths,
-                      firstPath, maxScatterings, until},
+  const RunCall call{{scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection, source,
+                      entry, beamRadius, absorption, sphereReflectivity, paths, firstPath, maxScatterings, until},
                      config,
                      threads,
                      search,
@@ -166,8 +174,10 @@ Arguments:
         that run(config=FILE) is photonsim-batch --config FILE. Its keys are
         the batch runner's options with _ for -: scatterers, radius, lx, ly,
         l, xd, yd, zd, wall_reflection, output_reflection, paths,
-        first_path, max_scatterings, generator, seed, until; cavity=
-        replaces all three of lx, ly and l, direction= all of xd, yd and zd.
+        first_path, max_scatterings, generator, seed, until, source,
+        entry_x, entry_y, beam_radius, absorption, sphere_reflectivity;
+        cavity= replaces all three of lx, ly and l, direction= all of xd, yd
+        and zd, entry= both of entry_x and entry_y.
         Raises ValueError "config='FILE': FILE:LINE: key: why" for a key it
         does not know or a value of the wrong type or out of range, and
         ValueError for a file that cannot be read. The defaults below fill
@@ -216,16 +226,19 @@ Returns a photonsim.Result; its fields are read as attributes or by name
     trapped (bool): the path reached max_scatterings before any wall. Its
         row holds where it stood, its length and scatterings so far
         (max_scatterings), its direction then, no walls and bin -1,
-    transmitted, reflected, lost, cut_off (float64): the shares of the
-        photon that left through z = L, through z = 0 and through the side
-        walls, and what it still carried when the path ended (below 1e-6
-        after a wall reflection, or trapped); they add up to 1.
+    transmitted, reflected, lost, cut_off, absorbed (float64): the shares
+        of the photon that left through z = L, through z = 0 and through the
+        side walls, what it still carried when the path ended (below 1e-6
+        after a reflection, or trapped), and what the host and the spheres
+        absorbed (0 without absorption); they add up to 1.
 One row an exit, each share that left through a face, in path order:
     exit_path (int64), exit_face (int32, an index into photonsim.FACES:
         the WALLS, then "none" for a step that reached no wall),
     exit_point and exit_direction (E x 3 float64): where it left and the
         direction it left with, exit_length (float64): the path's length
-        there, exit_share (float64).
+        there, exit_share (float64), exit_scatterings (int32): the
+        reflections off spheres before it, exit_bin (int32): the histogram
+        bin that counted it, or -1.
 Over the run:
     histogram (100 float64): histogram[i] adds the shares that left through
         any face after a length longer than bin_edges[i] and shorter than
@@ -242,7 +255,8 @@ Over the run:
         (mean_path_length_standard_error, ...), ended_on_wall (6 counts in
         the order of WALLS), ended_on_no_wall, unbinned (paths no bin
         counted), mean_transmitted_share, mean_reflected_share,
-        mean_lost_share and mean_cut_off_share over every path, each with
+        mean_lost_share, mean_cut_off_share and mean_absorbed_share over
+        every path, each with
         its standard error, and elapsed_seconds and paths_per_second of the
         run; stopped_by, what ended it, in the batch runner's words: 'paths
         (100000 paths)', 'the precision targets, all met after 51200
@@ -254,7 +268,9 @@ Over the run:
         The means of length, scatterings and free path, their standard
         errors, the wall counts, ended_on_no_wall and unbinned are over the
         paths that reached a wall alone: a standard error is NaN below 2 of
-        them, a mean NaN with none.
+        them, a mean NaN with none,
+    absorption, sphere_reflectivity: the values the paths were traced with
+        (see photonsim.absorb).
 
 Warns (RuntimeWarning) when the lcg's media would repeat: past 2^32 draws,
 path 2^32 / (3 N) on. Raises ValueError for a value that describes no medium, naming the argument

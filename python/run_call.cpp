@@ -30,6 +30,11 @@ py::dict KeywordValues(const RunCall& call) {
   values["seed"] = py::cast(given.seed);
   values["wall_reflection"] = py::cast(given.wallReflection);
   values["output_reflection"] = py::cast(given.outputReflection);
+  values["source"] = py::cast(given.source);
+  values["entry"] = EntryObject(given.entry);
+  values["beam_radius"] = py::cast(given.beamRadius);
+  values["absorption"] = py::cast(given.absorption);
+  values["sphere_reflectivity"] = py::cast(given.sphereReflectivity);
   values["threads"] = py::cast(call.threads);
   values["search"] = call.search;
   values["first_path"] = py::cast(given.firstPath);

@@ -23,7 +23,10 @@ inline auto TracingKeywords() {
                          py::arg("radius") = py::none(), py::arg("cavity") = py::none(),
                          py::arg("direction") = py::none(), py::arg("generator") = py::none(),
                          py::arg("seed") = py::none(), py::arg("wall_reflection") = py::none(),
-                         py::arg("output_reflection") = py::none(), py::arg("threads") = py::none(),
+                         py::arg("output_reflection") = py::none(), py::arg("source") = py::none(),
+                         py::arg("entry") = py::none(), py::arg("beam_radius") = py::none(),
+                         py::arg("absorption") = py::none(), py::arg("sphere_reflectivity") = py::none(),
+                         py::arg("threads") = py::none(),
                          py::arg("search") = "grid", py::arg("first_path") = py::none(),
                          py::arg("max_scatterings") = py::none(), py::arg("progress") = false,
                          py::arg("until") = py::none());

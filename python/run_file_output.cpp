@@ -20,13 +20,13 @@ void RaiseOSError(const std::string& message) {
 }
 
 RunFileOutput::RunFileOutput(const std::filesystem::path& name, const std::vector<Attribute>& description,
-                             const Cavity& cavity) {
+                             const Cavity& cavity, bool absorbs) {
   std::optional<std::string> failure;
   {
     const py::gil_scoped_release release;
     try {
       file_ = std::make_unique<RunFile>(name.string());
-      file_->Create(description, cavity);
+      file_->Create(description, cavity, absorbs);
     } catch (const SimulationError& error) {
       failure = error.what();
     }

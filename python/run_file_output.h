@@ -16,9 +16,11 @@ namespace photonsim::python {
 // with the GIL released, its failures as OSError naming the file.
 class RunFileOutput {
  public:
-  // Creates the file, removing an earlier file of the name. Raises OSError
-  // when the file cannot be created or written. With the GIL.
-  RunFileOutput(const std::filesystem::path& name, const std::vector<Attribute>& description, const Cavity& cavity);
+  // Creates the file, removing an earlier file of the name, with the
+  // absorbed shares and the exits' scatterings when the run `absorbs`.
+  // Raises OSError when the file cannot be created or written. With the GIL.
+  RunFileOutput(const std::filesystem::path& name, const std::vector<Attribute>& description, const Cavity& cavity,
+                bool absorbs);
 
   // On the consuming thread, without the GIL: false once a write failed,
   // which then ends the run.

@@ -12,16 +12,24 @@
 namespace photonsim::python {
 
 void AddHistogramTo(Result& result, const RunSummary& summary, double cavityL) {
+  AddFaceHistogramsTo(result, summary);
   // Index i is the engine's bin i + 1, the open interval between edges i and i + 1.
   const BinEdges bounds = BinEdgesOf(cavityL);
-  const py::array_t<double> edges(static_cast<py::ssize_t>(bounds.size()), bounds.data());
+  result.Set("bin_edges", py::array_t<double>(static_cast<py::ssize_t>(bounds.size()), bounds.data()));
+}
+
+void AddFaceHistogramsTo(Result& result, const RunSummary& summary) {
   const FaceHistograms histograms = HistogramsOf(summary);
   const auto array = [](const FlightHistogram& bins) { return py::array_t<double>(HistogramBins, bins.data()); };
   result.Set("histogram", array(histograms.total));
   result.Set("transmitted_histogram", array(histograms.transmitted));
   result.Set("reflected_histogram", array(histograms.reflected));
   result.Set("sides_histogram", array(histograms.sides));
-  result.Set("bin_edges", edges);
+}
+
+void AddAbsorptionTo(Result& result, const Absorption& absorption) {
+  result.Set("absorption", py::float_(absorption.rate));
+  result.Set("sphere_reflectivity", py::float_(absorption.sphereReflectivity));
 }
 
 namespace {

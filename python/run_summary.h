@@ -14,6 +14,10 @@ namespace photonsim::python {
 // summary: the batch runner's figures, with the run's time, what ended it
 // (stopped_by) and each precision target's error (precision_targets).
 void AddHistogramTo(Result& result, const RunSummary& summary, double cavityL);
+// The histograms alone, each bin the exact sum of the exits' shares rounded once.
+void AddFaceHistogramsTo(Result& result, const RunSummary& summary);
+// absorption and sphere_reflectivity: what the paths were traced with.
+void AddAbsorptionTo(Result& result, const Absorption& absorption);
 Result SummaryOf(const RunSummary& summary, double elapsedSeconds, const std::vector<PrecisionTarget>& targets,
                  const std::string& stoppedBy);
 

@@ -12,6 +12,7 @@
 #include "simulation/medium.h"
 #include "simulation/photon_step.h"
 #include "simulation/scatterer_grid.h"
+#include "simulation/source.h"
 
 namespace photonsim::python {
 namespace {
@@ -38,7 +39,8 @@ Steps TraceSteps(const RunSetUp& setUp) {
   const RunOptions& options = setUp.options;
   PathTracer tracer(setUp.parameters, options.search, options.media, options.maxScatterings);
   Steps steps;
-  steps.points.push_back(Photon::Entering(setUp.parameters.cavity, setUp.parameters.direction).position);
+  const EntryDraws draws = options.media.Entry(setUp.parameters, options.first);
+  steps.points.push_back(EnteringPhoton(setUp.parameters, draws).position);
   const StepObserver keep = [&steps](const StepResult& step) {
     steps.points.push_back(step.point);
     steps.spheres.push_back(step.scatterer);
@@ -68,9 +70,11 @@ py::array_t<double> PointArray(const std::vector<Vec3>& points) {
 
 Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity, const Triple& direction,
              const std::string& generator, std::optional<std::uint64_t> seed, double wallReflection,
-           double outputReflection, const std::string& search,
-             std::int64_t maxScatterings) {
-  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
+             double outputReflection, const std::string& source, const std::optional<Entry>& entry, double beamRadius,
+             double absorption, double sphereReflectivity, const std::string& search, std::int64_t maxScatterings) {
+  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection,
+                                        outputReflection, source, entry.value_or(Entry{}), beamRadius, absorption,
+                                        sphereReflectivity},
                                        {path, 1, 1, search, maxScatterings, "path", std::nullopt});
   const Steps steps = TraceSteps(setUp);
   PathArrays row(1);
@@ -88,8 +92,12 @@ Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Tr
 py::array_t<double> MediumCentres(std::int64_t path, std::int64_t scatterers, double radius, const Triple& cavity,
                                   const Triple& direction, const std::string& generator,
                                   std::optional<std::uint64_t> seed, double wallReflection,
-                                  double outputReflection) {
-  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection, outputReflection},
+                                  double outputReflection, const std::string& source,
+                                  const std::optional<Entry>& entry, double beamRadius, double absorption,
+                                  double sphereReflectivity) {
+  const RunSetUp setUp = ReadArguments({scatterers, radius, cavity, direction, generator, seed, wallReflection,
+                                        outputReflection, source, entry.value_or(Entry{}), beamRadius, absorption,
+                                        sphereReflectivity},
                                        {path, 1, 1, "grid", DefaultMaxScatterings, "path", std::nullopt});
   const Medium medium = PlacedMedium(setUp);
   std::vector<Vec3> centres;
@@ -114,17 +122,18 @@ constexpr const char* TraceSearch = R"(
 constexpr const char* TraceReturns = R"(
 
 Returns a photonsim.Result with fields
-    points ((S + 1) x 3 float64): the entry point at the centre of z = 0,
-        then the end point of each of the S steps; the last is the path's end.
+    points ((S + 1) x 3 float64): the entry point on z = 0, then the end
+        point of each of the S steps; the last is the path's end.
     spheres (S int32): the index into medium()'s centres of the sphere each
-        step reflected off; -1 for a step to the walls. With walls that
+        step reflected off; -1 for a step to the walls, and for the one step
+        of a photon that enters inside a sphere and leaves off its flat cut. With walls that
         reflect nothing a path that reaches a wall has S = scatterings + 1
         steps, and a trapped one S = max_scatterings, all of them
         reflections; wall reflections are steps too, and count towards the
         limit.
     record: the path's row of run(), as a photonsim.Result: path, length,
         scatterings, end, direction, walls (6, in the order of WALLS), bin,
-        trapped, transmitted, reflected, lost and cut_off.
+        trapped, transmitted, reflected, lost, cut_off and absorbed.
 
 Every step is kept, 28 bytes or more each: a large max_scatterings in a dense
 medium takes that much memory. Raises ValueError, TypeError and
@@ -138,8 +147,10 @@ Every sphere has the radius given. Arguments:
 
 constexpr const char* MediumReturns = R"(
 
-The direction is not used but checked, so that the arguments of trace()
-and run() can be passed on as they are. Raises ValueError and TypeError as
+The direction, the entry, the beam and the absorption are not used but
+checked, so that the arguments of trace() and run() can be passed on as
+they are; the source is used: with "lcg" each path's entry draws follow its
+medium, so the media of later paths depend on it. Raises ValueError and TypeError as
 run() does.)";
 
 }  // namespace

@@ -12,12 +12,13 @@ BATCH = os.environ.get("PHOTONSIM_BATCH", "")
 WALL_NAMES = ("output", "incident", "x0", "xL", "y0", "yL")
 # The fields of a path's row that the batch runner's per-path CSV holds.
 ROW_FIELDS = ("path", "length", "scatterings", "end", "direction", "walls", "trapped", "transmitted", "reflected",
-              "lost")
-SHARE_LINES = {f"mean {name} share over all paths": f"mean_{key}_share" for name, key in
-               (("transmitted", "transmitted"), ("reflected", "reflected"), ("lost", "lost"), ("cut-off", "cut_off"))}
-SHARE_LINES.update({f"standard error of mean {name} share": f"mean_{key}_share_standard_error" for name, key in
-                    (("transmitted", "transmitted"), ("reflected", "reflected"), ("lost", "lost"),
-                     ("cut-off", "cut_off"))})
+              "lost", "absorbed")
+# The summary's share lines by their names in the module.
+SHARE_NAMES = (("transmitted", "transmitted"), ("reflected", "reflected"), ("lost", "lost"), ("cut-off", "cut_off"),
+               ("absorbed", "absorbed"))
+SHARE_LINES = {f"mean {name} share over all paths": f"mean_{key}_share" for name, key in SHARE_NAMES}
+SHARE_LINES.update({f"standard error of mean {name} share": f"mean_{key}_share_standard_error"
+                    for name, key in SHARE_NAMES})
 SUMMARY_LINES = {
     "paths": "paths",
     "trapped paths": "trapped",
@@ -63,17 +64,20 @@ REFLECTING = {
 
 
 def batch_options(scatterers=4000, radius=2.5, cavity=(100.0, 100.0, 100.0), direction=(0.0, 0.0, 1.0),
-                  generator="lcg", seed=None, max_scatterings=None, wall_reflection=0.0, output_reflection=0.0):
+                  generator="lcg", seed=None, max_scatterings=None, wall_reflection=0.0, output_reflection=0.0,
+                  source=None, entry=None, beam_radius=None, absorption=None, sphere_reflectivity=None):
     """The batch runner's options for photonsim's keywords; repr() gives the
     shortest text of a double, which converts back to it."""
     values = {"--scatterers": scatterers, "--radius": radius, "--lx": cavity[0], "--ly": cavity[1],
               "--l": cavity[2], "--xd": direction[0], "--yd": direction[1], "--zd": direction[2],
               "--generator": generator, "--wall-reflection": wall_reflection,
               "--output-reflection": output_reflection}
-    if seed is not None:
-        values["--seed"] = seed
-    if max_scatterings is not None:
-        values["--max-scatterings"] = max_scatterings
+    optional = {"--seed": seed, "--max-scatterings": max_scatterings, "--source": source,
+                "--beam-radius": beam_radius, "--absorption": absorption,
+                "--sphere-reflectivity": sphere_reflectivity}
+    values.update({option: value for option, value in optional.items() if value is not None})
+    if entry is not None:
+        values["--entry"] = ",".join("" if x is None else repr(x) for x in entry)
     options = []
     for option, value in values.items():
         options += [option, value if isinstance(value, str) else repr(value)]
@@ -106,7 +110,8 @@ def read_per_path(path):
         "walls": np.array([[name in r["walls"].split("+") for name in WALL_NAMES] for r in records],
                           dtype=bool).reshape(-1, 6),
         "trapped": np.array([r["outcome"] == "trapped" for r in records], dtype=bool),
-        **{share: np.array([float(r[share]) for r in records]) for share in ("transmitted", "reflected", "lost")},
+        **{share: np.array([float(r[share]) for r in records])
+           for share in ("transmitted", "reflected", "lost", "absorbed")},
     }
 
 
@@ -122,6 +127,7 @@ def read_exits(path):
                                     for r in records]).reshape(-1, 3),
         "exit_length": np.array([float(r["length"]) for r in records]),
         "exit_share": np.array([float(r["share"]) for r in records]),
+        "exit_scatterings": np.array([int(r["scatterings"]) for r in records], dtype=np.int32),
     }
 
 

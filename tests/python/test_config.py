@@ -29,7 +29,8 @@ generator = "philox"
 seed = "18446744073709551615"
 until = ["length:2%"]
 """
-EXIT_FIELDS = ("exit_path", "exit_face", "exit_point", "exit_direction", "exit_length", "exit_share")
+EXIT_FIELDS = ("exit_path", "exit_face", "exit_point", "exit_direction", "exit_length", "exit_share",
+               "exit_scatterings")
 HISTOGRAMS = ("histogram", "transmitted_histogram", "reflected_histogram", "sides_histogram", "bin_edges")
 ARRAYS = ROW_FIELDS + ("bin", "cut_off") + EXIT_FIELDS + HISTOGRAMS
 

@@ -7,7 +7,8 @@ import photonsim
 from conftest import REFLECTING, ROW_FIELDS
 
 PATHS = 300
-EXIT_FIELDS = ("exit_path", "exit_face", "exit_point", "exit_direction", "exit_length", "exit_share")
+EXIT_FIELDS = ("exit_path", "exit_face", "exit_point", "exit_direction", "exit_length", "exit_share",
+               "exit_scatterings")
 HISTOGRAMS = ("histogram", "transmitted_histogram", "reflected_histogram", "sides_histogram")
 
 

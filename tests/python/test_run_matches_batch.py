@@ -55,7 +55,7 @@ def test_wall_counts_of_the_summary_count_the_rows_walls():
 def test_no_paths_give_empty_rows_and_an_empty_histogram():
     result = photonsim.run(0)
     assert [result[f].shape for f in ROW_FIELDS + ("bin", "cut_off")] == [(0,), (0,), (0,), (0, 3), (0, 3), (0, 6),
-                                                                         (0,), (0,), (0,), (0,), (0,), (0,)]
+                                                                         (0,), (0,), (0,), (0,), (0,), (0,), (0,)]
     assert result.exit_point.shape == (0, 3)
     assert not result.histogram.any()
     assert (result.summary.paths, result.summary.trapped, result.summary.paths_reaching_wall) == (0, 0, 0)
@@ -79,4 +79,5 @@ def test_dtypes_are_the_documented_ones():
     dtypes = {f: result[f].dtype for f in ROW_FIELDS + ("bin", "cut_off")}
     assert dtypes == {"path": np.int64, "length": np.float64, "scatterings": np.int32, "end": np.float64,
                       "direction": np.float64, "walls": np.bool_, "bin": np.int32, "trapped": np.bool_,
-                      "transmitted": np.float64, "reflected": np.float64, "lost": np.float64, "cut_off": np.float64}
+                      "transmitted": np.float64, "reflected": np.float64, "lost": np.float64, "cut_off": np.float64,
+                      "absorbed": np.float64}

@@ -198,11 +198,15 @@ SHARE_COLUMNS = {
                                                                             "cut_off")},
     **{f"exits/{name}": (lambda name: lambda r: r[f"exit_{name}"])(name) for name in ("path", "face", "point",
                                                                                       "direction", "length",
-                                                                                      "share")},
+                                                                                      "share", "bin")},
 }
+# Only when the run absorbs.
+ABSORBED_COLUMNS = {"paths/absorbed": lambda r: r.absorbed, "exits/scatterings": lambda r: r.exit_scatterings}
+ABSORBING = {"source": "disc", "beam_radius": 20.0, "absorption": 0.004, "sphere_reflectivity": 0.8}
 
 
-@pytest.mark.parametrize("medium,until", [({}, ["length:3%"]), (MIRRORS, ["length:2%", "transmitted:0.01"])])
+@pytest.mark.parametrize("medium,until", [({}, ["length:3%"]), (MIRRORS, ["length:2%", "transmitted:0.01"]),
+                                          (ABSORBING, ["absorbed:1.5%"])])
 def test_the_file_holds_the_arrays_and_equals_the_batch_runner_file(tmp_path, medium, until):
     name = tmp_path / "module.h5"
     result = photonsim.run(MOST, threads=2, until=until, hdf5=name, **medium)
@@ -211,9 +215,9 @@ def test_the_file_holds_the_arrays_and_equals_the_batch_runner_file(tmp_path, me
                       *batch_options(**medium))
     assert batch.returncode == 0, batch.stderr
     written = datasets(name)
-    columns = {**FILE_COLUMNS, **(SHARE_COLUMNS if medium else {})}
-    # The exits' bins have no array: checked against the batch runner's file alone.
-    assert set(written) == set(columns) | ({"exits/bin"} if medium else set())
+    columns = {**FILE_COLUMNS, **(SHARE_COLUMNS if medium else {}),
+               **(ABSORBED_COLUMNS if "absorption" in medium else {})}
+    assert set(written) == set(columns)
     for path, column in columns.items():
         assert same_bits(written[path], column(result)), path
     from_batch = datasets(tmp_path / "batch.h5")
