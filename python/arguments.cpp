@@ -84,6 +84,20 @@ void ReadSourceAndAbsorption(const MediumArguments& medium, Parameters& paramete
   }
 }
 
+}  // namespace
+
+Absorption ReadAbsorption(double absorption, double sphereReflectivity) {
+  MediumArguments medium;
+  medium.absorption = absorption;
+  medium.sphereReflectivity = sphereReflectivity;
+  Parameters parameters;
+  parameters.cavity = {medium.cavity[0], medium.cavity[1], medium.cavity[2], 0.0, 0.0};
+  ReadSourceAndAbsorption(medium, parameters);
+  return parameters.absorption;
+}
+
+namespace {
+
 Parameters ReadParameters(const MediumArguments& medium) {
   Parameters parameters;
   // Any count out of range stays out of range in 32 bits, for the engine to name.

@@ -90,6 +90,9 @@ struct RunSetUp {
 // argument, its value and the engine's reason. Called with the GIL.
 RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths);
 
+// absorption= and sphere_reflectivity= checked as ReadArguments checks them.
+Absorption ReadAbsorption(double absorption, double sphereReflectivity);
+
 // The medium's keywords with their defaults, in the order every function
 // takes them after its own leading arguments.
 inline auto MediumKeywords() {
