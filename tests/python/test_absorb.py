@@ -72,6 +72,32 @@ def test_absorb_gives_the_run_traced_with_absorption_to_rounding(unabsorbed, nam
     assert absorbed.summary.mean_path_length == traced.summary.mean_path_length
 
 
+def test_where_the_traced_run_cuts_a_path_off_sooner_absorb_keeps_the_exits_that_follow():
+    # Grey walls: a wall reflection's factor comes between the reflectivities,
+    # and many paths fall below the cut-off sooner with absorption.
+    grey = {"scatterers": 1500, "radius": 1.75, "cavity": (60.0, 80.0, 120.0), "direction": (0.3, -0.2, 0.9),
+            "wall_reflection": 0.7, "output_reflection": 0.2}
+    traced = photonsim.run(PATHS, absorption=0.004, sphere_reflectivity=0.9, **grey)
+    absorbed = photonsim.absorb(photonsim.run(PATHS, **grey), 0.004, 0.9)
+    traced_count = np.bincount(traced.exit_path, minlength=PATHS)
+    absorbed_count = np.bincount(absorbed.exit_path, minlength=PATHS)
+    cut_sooner = traced_count < absorbed_count
+    assert cut_sooner.sum() > 20 and (traced_count <= absorbed_count).all()
+    # An exit of absorb() the traced run has too: among its path's first traced_count.
+    first = np.cumsum(absorbed_count) - absorbed_count
+    rank = np.arange(len(absorbed.exit_path)) - first[absorbed.exit_path]
+    shared = rank < traced_count[absorbed.exit_path]
+    for field in ("exit_path", "exit_face", "exit_length", "exit_scatterings"):
+        assert same_bits(absorbed[field][shared], traced[field]), field
+    assert np.allclose(absorbed.exit_share[shared], traced.exit_share, rtol=RTOL, atol=0)
+    # What followed adds up to no more than the rest the traced run cut off, below 1e-6.
+    followed = np.bincount(absorbed.exit_path[~shared], absorbed.exit_share[~shared], minlength=PATHS)
+    assert (traced.cut_off[cut_sooner] < 1e-6).all()
+    assert (followed <= traced.cut_off * (1 + RTOL)).all()
+    assert np.allclose(absorbed.transmitted + absorbed.reflected + absorbed.lost,
+                       traced.transmitted + traced.reflected + traced.lost + followed, rtol=RTOL, atol=0)
+
+
 def test_a_pencil_through_an_empty_box_keeps_beer_lamberts_share():
     empty = photonsim.run(5, scatterers=0, cavity=(30.0, 30.0, 80.0))
     for absorption in (0.0, 0.01, 0.05):
