@@ -24,6 +24,7 @@
 #include "simulation/parameter_list.h"
 #include "simulation/run_file.h"
 #include "simulation/photon_step.h"
+#include "simulation/source.h"
 #include "simulation/simulation_error.h"
 #include "ui/Unit2.h"
 #include "ui/distribution_chart.h"
@@ -34,6 +35,7 @@
 #include "ui/run_output.h"
 #include "ui/sweep_chart.h"
 #include "ui/sweep_dialog.h"
+#include "ui/window_path.h"
 
 namespace {
 
@@ -149,6 +151,7 @@ TForm1::TForm1(QWidget* parent, std::int32_t maxScatterings) : QMainWindow(paren
   CreateFastRunControls();
   CreateStatisticsControls();
   CreateSweepControls();
+  CreateSourcePage();
   KeepPictureSizes();
   KeepPagesWhole();
   AssignShortcuts();
@@ -183,6 +186,17 @@ void TForm1::CreateStatisticsControls() {
   DesignedPlot = Button3->pos();
   TabSheet5->installEventFilter(this);
 }
+
+// The source and the absorption on a page of their own after the set-up
+// page, reached from the Set Up menu after its separator.
+void TForm1::CreateSourcePage() {
+  Source = photonsim::SourcePage::Create(*PageControl1, PageControl1->indexOf(TabSheet2) + 1);
+  IncidentPhoton1 = new QAction(tr("&Position of incident photon"), this);
+  IncidentPhoton1->setObjectName("IncidentPhoton1");
+  Help1->addAction(IncidentPhoton1);
+}
+
+void TForm1::IncidentPhoton1Click() { PageControl1->setCurrentWidget(Source.page); }
 
 // The chart takes what the page gains over its first size; the title, the
 // note and PLOT keep their places below it.
@@ -298,6 +312,7 @@ void TForm1::OpenParameter1Click() {
   if (name.isEmpty()) return;
   const std::string file = name.toStdString();
   std::vector<std::pair<QLineEdit*, QString>> texts;
+  std::vector<std::pair<std::string_view, QString>> sourceTexts;
   QStringList unused;
   const FieldList fields = SetUpFields();
   for (const photonsim::ParameterSetting& setting :
@@ -314,12 +329,16 @@ void TForm1::OpenParameter1Click() {
       texts.emplace_back(Edit17, QString::number(limit));
     } else if (parameter.pageText >= 0) {
       texts.emplace_back(fields.at(static_cast<std::size_t>(parameter.pageText)), text);
+    } else if (photonsim::FindSourceField(parameter.key) >= 0) {
+      sourceTexts.emplace_back(parameter.key, text);
     } else if (setting.text != (parameter.key == "max_scatterings" ? std::to_string(MaxScatterings)
                                                                     : std::string(parameter.defaultText))) {
       unused << QString::fromUtf8(parameter.key.data(), static_cast<qsizetype>(parameter.key.size()));
     }
   }
   for (const auto& [field, text] : texts) field->setText(text);
+  Source.Reset();
+  for (const auto& [key, text] : sourceTexts) Source.SetText(key, text);
   ShowStatus(unused.empty() ? tr("Parameters opened from %1").arg(name)
                             : tr("Parameters opened from %1; the window has no %2, which it left as its own")
                                   .arg(name, unused.join(", ")));
@@ -371,6 +390,7 @@ void TForm1::ConnectHandlers() {
   Connect(ShowImage1, &TForm1::ShowImage1Click);
   Connect(ToolButton11, &TForm1::ToolButton11Click);
   Connect(Abour1, &TForm1::Abour1Click);
+  Connect(IncidentPhoton1, &TForm1::IncidentPhoton1Click);
   Connect(Button2, &TForm1::Button2Click);
   Connect(Clear1, &TForm1::Clear1Click);
   Connect(ToolButton16, &TForm1::ToolButton16Click);
@@ -491,8 +511,10 @@ void TForm1::ToolButton4Click() {
   ReadSetUpPage();
   const photonsim::RandomSource drawnFrom(State.RandomSeed);
   photonsim::PlacePhotonAndScatterers(State);
-  MediumOfFreshStart = drawnFrom == photonsim::RandomSource::AtPath(static_cast<std::uint64_t>(MediaPlaced),
-                                                                   State.ScattererCount);
+  EntersInSphere = photonsim::EnterPhoton(State, ParametersRead);
+  MediumOfFreshStart =
+      drawnFrom == photonsim::RandomSource::AtPath(static_cast<std::uint64_t>(MediaPlaced), State.ScattererCount,
+                                                   photonsim::EntryDrawCount(ParametersRead.source.kind));
   ++MediaPlaced;
   PathExits.clear();
   Grid.Build(photonsim::MediumOf(State));
@@ -505,11 +527,14 @@ void TForm1::ToolButton4Click() {
   State.PathDone = false;
   SetPathIndicator("Go");
   photonsim::SetTraceStart(*Image1, Scales, State);
+  if (photonsim::EntersOffCentre(ParametersRead.source))
+    photonsim::DrawEntryMark(*Image3, photonsim::PhotonOf(State).position, ParametersRead.cavity);
 }
 
 // Run one step.
 void TForm1::ToolButton6Click() {
-  const photonsim::StepResult step = photonsim::PhotonStep(State, &Grid);
+  const photonsim::StepResult step =
+      photonsim::StepPath(State, ParametersRead.absorption, std::exchange(EntersInSphere, false), &Grid);
   if (step.kind == photonsim::StepKind::Nothing) return;
   const std::span<const photonsim::PathExit> exits(step.exits.data(), static_cast<std::size_t>(step.exitCount));
   CountExits(exits);
@@ -521,9 +546,10 @@ void TForm1::ToolButton6Click() {
   ++EndedPaths;
   if (step.histogramBin == photonsim::NoBin) ++UnbinnedPaths;
   photonsim::PathRecord record;
-  photonsim::EndAtWall(record, step, photonsim::PhotonOf(State));
+  photonsim::EndAtWall(record, step, photonsim::PhotonOf(State), ParametersRead.absorption);
+  const double lostShare = record.lost + record.absorbed;
   RecordPath(std::move(record));
-  ShowPathOutputs();
+  ShowPathOutputs(lostShare);
   photonsim::DrawStepSegment(*Image1, Scales, State, step.kind);
   SetPathIndicator("Stop");
   photonsim::DrawExitMarks(Patterns(), photonsim::ParametersOf(State).cavity, exits);
@@ -601,9 +627,10 @@ void TForm1::EndTrappedPath() {
   ++EndedPaths;
   ++TrappedPaths;
   photonsim::PathRecord record;
-  photonsim::EndTrapped(record, photonsim::PhotonOf(State));
+  photonsim::EndTrapped(record, photonsim::PhotonOf(State), ParametersRead.absorption);
+  const double lostShare = record.lost + record.absorbed;
   RecordPath(std::move(record));
-  ShowPathOutputs();
+  ShowPathOutputs(lostShare);
   SetPathIndicator("Stop");
 }
 
@@ -720,9 +747,12 @@ void TForm1::StartFastPaths() {
     EndRunToEnd();
     return;
   }
-  const photonsim::Parameters parameters = photonsim::ParametersOf(State);
+  // As read, not as the photon stands: a lambertian photon's direction is its own.
+  const photonsim::Parameters& parameters = ParametersRead;
   FastProgress.origin = origin;
   FastProgress.scatterers = parameters.scatterers;
+  FastProgress.entryDraws = static_cast<std::uint64_t>(photonsim::EntryDrawCount(parameters.source.kind));
+  FastProgress.parameters = parameters;
   FastProgress.firstCount = State.TracingCount;
   FastProgress.firstPath = MediaPlaced - 1;
   FastProgress.total = std::int64_t{State.MonteCarloSteps} - State.TracingCount + 1;
@@ -749,6 +779,9 @@ void TForm1::CountFastRunPaths() {
   if (records.empty()) return;
   const photonsim::Cavity cavity = photonsim::ParametersOf(State).cavity;
   for (const photonsim::PathRecord& record : records) {
+    if (photonsim::EntersOffCentre(FastProgress.parameters.source))
+      photonsim::DrawEntryMark(*Image3, photonsim::EntryOfPath(FastProgress.parameters, FastProgress.origin, record.path),
+                               cavity);
     photonsim::PathRecord kept = record;
     kept.path += FastProgress.firstPath;
     KeepRecord(std::move(kept));
@@ -766,7 +799,7 @@ void TForm1::CountFastRunPaths() {
   EndedPaths += static_cast<std::int64_t>(records.size());
   FastProgress.last = records.back();
   const photonsim::PathRecord& last = FastProgress.last;
-  ShowPathOutputs(last.length, last.scatterings, EndedPaths, last.lost);
+  ShowPathOutputs(last.length, last.scatterings, EndedPaths, last.lost + last.absorbed);
   Button3Click();
 }
 
@@ -796,9 +829,10 @@ void TForm1::TakeFastRunResults() {
   CountFastRunPaths();
   const std::optional<std::string> failure = Fast.Failure();
   if (FastProgress.counted > 0) {
-    State.RandomSeed =
-        FastProgress.origin.AfterPaths(static_cast<std::uint64_t>(FastProgress.counted), FastProgress.scatterers)
-            .Seed();
+    State.RandomSeed = FastProgress.origin
+                           .AfterPaths(static_cast<std::uint64_t>(FastProgress.counted), FastProgress.scatterers,
+                                       FastProgress.entryDraws)
+                           .Seed();
     const photonsim::PathRecord& last = FastProgress.last;
     photonsim::StorePhoton({last.end, last.direction, last.length, last.scatterings, true, last.cutOff, 0,
                             last.transmitted, last.reflected, last.lost},
@@ -998,14 +1032,15 @@ void TForm1::ToolButton8Click() {
   Button3->click();
 }
 
-void TForm1::ShowPathOutputs() {
-  ShowPathOutputs(State.PathLength, State.ScatterCount, State.TracingCount, State.PathLost);
+// Lose Coefficient: the share the path lost through the side walls and to absorption.
+void TForm1::ShowPathOutputs(double lostShare) {
+  ShowPathOutputs(State.PathLength, State.ScatterCount, State.TracingCount, lostShare);
 }
 
-void TForm1::ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount, double lost) {
+void TForm1::ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount, double lostShare) {
   Edit2->setText(NumberText(length));
   Edit3->setText(NumberText(tracingCount));
-  Edit4->setText(NumberText(lost));
+  Edit4->setText(NumberText(lostShare));
   photonsim::ClearFloatingPointFaults();
   // Segments are one more than scatterings; the sum cannot overflow in 64 bits.
   const double meanFreePath = length / static_cast<double>(std::int64_t{scatterings} + 1);
@@ -1063,10 +1098,16 @@ void TForm1::ReadSetUpPage() {
   } catch (const photonsim::ParameterTextError& error) {
     RefuseText(error);
   }
-  const photonsim::Parameters read = photonsim::ParametersOf(State);
+  photonsim::Parameters read = photonsim::ParametersOf(State);
   if (const auto fault = FaultOfPage(read)) {
     photonsim::StoreParameters(before, State);
     RefuseField(fault->first, fault->second);
+  }
+  try {
+    ReadSourcePage(read);
+  } catch (...) {
+    photonsim::StoreParameters(before, State);
+    throw;
   }
   ParametersRead = read;
 }
@@ -1079,7 +1120,15 @@ photonsim::Parameters TForm1::CheckedPageValues() const {
     RefuseText(error);
   }
   if (const auto fault = FaultOfPage(parameters)) RefuseField(fault->first, fault->second);
+  ReadSourcePage(parameters);
   return parameters;
+}
+
+void TForm1::ReadSourcePage(photonsim::Parameters& parameters) const {
+  if (const auto fault = photonsim::ConvertSourceTexts(Source.Texts(), DecimalSeparator(), parameters)) {
+    Source.Select(fault->field);
+    throw photonsim::SimulationError(fault->message.toStdString());
+  }
 }
 
 // The field at fault, in the page's order, and why.

@@ -20,6 +20,7 @@
 #include "simulation/simulation_state.h"
 #include "ui/face_histograms.h"
 #include "ui/fast_run.h"
+#include "ui/source_page.h"
 #include "ui/trace_views.h"
 #include "ui/window_sweep.h"
 #include "ui_Unit1.h"
@@ -65,6 +66,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void ShowImage1Click();
   void ToolButton11Click();
   void Abour1Click();
+  void IncidentPhoton1Click();
   void Button2Click();
   void Clear1Click();
   void ToolButton16Click();
@@ -94,8 +96,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   photonsim::ParameterTexts ParameterFields() const;
   void ReadSetUpPage();
   photonsim::PatternViews Patterns();
-  void ShowPathOutputs();
-  void ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount, double lost);
+  void ShowPathOutputs(double lostShare);
+  void ShowPathOutputs(double length, std::int32_t scatterings, std::int32_t tracingCount, double lostShare);
+  void CreateSourcePage();
+  // The source page's values into `parameters`, or the refusal with its field shown.
+  void ReadSourcePage(photonsim::Parameters& parameters) const;
   void CreateFastRunControls();
   void CreateStatisticsControls();
   void FitStatisticsPage(const QSize& pageSize);
@@ -149,6 +154,10 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // results as testing every sphere; a medium of a million spheres still
   // steps without a pause.
   photonsim::ScattererGrid Grid;
+  // The current path's photon entered inside a sphere: its first step meets it cut flat by the face.
+  bool EntersInSphere = false;
+  photonsim::SourcePage Source;
+  QAction* IncidentPhoton1 = nullptr;
   photonsim::TraceScales Scales;
   QTimer* Timer1 = nullptr;
   const std::int32_t MaxScatterings;
@@ -208,6 +217,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   struct FastRunProgress {
     photonsim::RandomSource origin;  // where the first traced path's medium starts
     std::int32_t scatterers = 0;
+    std::uint64_t entryDraws = 0;  // each path's after its medium
+    photonsim::Parameters parameters;
     std::int32_t firstCount = 0;  // TracingCount while the first traced path runs
     std::int64_t firstPath = 0;   // the first traced path's number
     std::int64_t total = 0;       // paths after the current one

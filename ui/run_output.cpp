@@ -62,7 +62,7 @@ void SaveRunFile(const std::string& name, const WindowRun& run, std::span<const 
   const std::string scratch = ScratchNameBeside(name);
   {
     RunFile file(scratch);
-    file.Create(DescriptionOf(run, records), run.parameters.cavity);
+    file.Create(DescriptionOf(run, records), run.parameters.cavity, run.parameters.absorption.Absorbs());
     for (const PathRecord& record : records) file.Add(record);
     std::vector<Attribute> figures = SummaryAttributes(summary, run.elapsedSeconds);
     figures.push_back({"stopped_by", stoppedBy});

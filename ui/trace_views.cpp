@@ -118,6 +118,17 @@ void DrawExitMarks(PatternViews views, const Cavity& cavity, std::span<const Pat
   }
 }
 
+void DrawEntryMark(PictureView& reflectedSurface, const Vec3& entry, const Cavity& cavity) {
+  const QSize size = reflectedSurface.PictureSize();
+  const std::int32_t x = MarkPixel(size.width(), entry.x, cavity.lx);
+  const std::int32_t y = MarkPixel(size.height(), entry.y, cavity.ly);
+  const QImage& picture = reflectedSurface.Picture();
+  if (!picture.isNull() && picture.valid(x, y) && picture.pixel(x, y) != White) return;
+  reflectedSurface.SetPenColor(EntryMarkColour);
+  reflectedSurface.SetBrushColor(EntryMarkColour);
+  reflectedSurface.Ellipse({x, y}, {x + 1, y + 1});
+}
+
 void DrawScatterers(PictureView& trace, const TraceScales& scales, const SimulationState& state) {
   const QSize size = trace.PictureSize();
   trace.Whiten({0, 0}, {size.width(), size.height()});

@@ -71,7 +71,7 @@ QRect GroupBoxTitleArea(const QGroupBox& box) {
 
 std::optional<Caption> CaptionOf(QWidget& widget) {
   if (auto* label = qobject_cast<QLabel*>(&widget)) {
-    const int flags = label->buddy() != nullptr ? Qt::TextShowMnemonic : 0;
+    const int flags = (label->buddy() != nullptr ? Qt::TextShowMnemonic : 0) | (label->wordWrap() ? Qt::TextWordWrap : 0);
     return Caption{label, label->text(), LabelArea(*label), flags};
   }
   if (auto* tool = qobject_cast<QToolButton*>(&widget);
@@ -124,6 +124,7 @@ class LayoutTest : public MainWindowFixture {
     QTest::newRow("tool bar") << "ToolBar1";
     QTest::newRow("main page") << "TabSheet1";
     QTest::newRow("set-up page") << "TabSheet2";
+    QTest::newRow("source page") << "SourcePage";
     QTest::newRow("pattern page") << "TabSheet4";
     QTest::newRow("statistics page") << "TabSheet5";
     QTest::newRow("About window") << "Form2";
@@ -140,7 +141,12 @@ class LayoutTest : public MainWindowFixture {
 
     QStringList faults;
     for (const Caption& caption : captions) {
-      const QSize text = QFontMetrics(caption.widget->font()).size(caption.flags, caption.text);
+      const QFontMetrics metrics(caption.widget->font());
+      // A wrapped caption takes its area's width and needs the height its lines make there.
+      const QSize text = (caption.flags & Qt::TextWordWrap) != 0
+                             ? metrics.boundingRect(QRect(0, 0, caption.area.width(), 1 << 20), caption.flags,
+                                                    caption.text).size()
+                             : metrics.size(caption.flags, caption.text);
       if (text.width() > caption.area.width() || text.height() > caption.area.height())
         faults << QString("%1 needs %2x%3, has %4x%5")
                       .arg(Describe(caption))

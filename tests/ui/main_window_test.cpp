@@ -40,7 +40,9 @@ class MainWindowTest : public MainWindowFixture {
     QCOMPARE(TextOf(*form_, "Label26"), QString("Go"));
     auto* pages = Find<QTabWidget>(*form_, "PageControl1");
     QCOMPARE(pages->currentWidget(), Find<QWidget>(*form_, "TabSheet1"));
-    QCOMPARE(pages->count(), 4);
+    QStringList order;
+    for (int page = 0; page < pages->count(); ++page) order << pages->widget(page)->objectName();
+    QCOMPARE(order, QStringList({"TabSheet1", "TabSheet2", "SourcePage", "TabSheet4", "TabSheet5"}));
     for (int page = 0; page < pages->count(); ++page) QVERIFY(pages->tabText(page).isEmpty());
     // The drawing's geometry rests on these sizes.
     QCOMPARE(Find<PictureView>(*form_, "Image1")->PictureSize(), QSize(287, 263));
