@@ -36,9 +36,8 @@ void CheckTracedWithout(const Result& traced) {
   const Absorption was{traced.Item("absorption").cast<double>(), traced.Item("sphere_reflectivity").cast<double>()};
   if (was.Absorbs()) {
     const auto text = [](double value) { return py::repr(py::float_(value)).cast<std::string>(); };
-    throw py::value_error("result: its paths were traced with absorption=" + text(was.rate) +
-                          ", sphere_reflectivity=" + text(was.sphereReflectivity) +
-                          "; absorb() needs paths traced without absorption (0 and 1)");
+    throw py::value_error("result: its paths were traced with absorption=" + text(was.rate) + ", sphere_reflectivity=" +
+                          text(was.sphereReflectivity) + "; absorb() needs paths traced without absorption (0 and 1)");
   }
 }
 
@@ -164,8 +163,8 @@ Result AbsorbResult(const Result& traced, double absorption, double sphereReflec
   AddFaceHistogramsTo(result, summary);
   result.Set("bin_edges", traced.Item("bin_edges"));
   const Result& figures = traced.Item("summary").cast<const Result&>();
-  result.Set("summary", py::cast(SummaryOf(summary, figures.Item("elapsed_seconds").cast<double>(),
-                                           TargetsOf(figures), figures.Item("stopped_by").cast<std::string>())));
+  result.Set("summary", py::cast(SummaryOf(summary, figures.Item("elapsed_seconds").cast<double>(), TargetsOf(figures),
+                                           figures.Item("stopped_by").cast<std::string>())));
   AddAbsorptionTo(result, applied);
   return result;
 }

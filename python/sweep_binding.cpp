@@ -193,10 +193,10 @@ Result RunSweep(const std::string& name, const SweepValues& values, const std::o
                 std::optional<double> sphereReflectivity, std::optional<int> threads, const std::string& search, std::optional<std::int64_t> firstPath,
                 std::optional<std::int64_t> maxScatterings, bool progress, const UntilArgument& until) {
   const Sweep sweep = ParsedSweep(name, values);
-  const GivenArguments given{scatterers, radius,     cavity,     direction,          generator,
-                             seed,       wallReflection, outputReflection, source, entry,
-                             beamRadius, absorption, sphereReflectivity, paths, firstPath,
-                             maxScatterings, until};
+  const GivenArguments given{scatterers, radius,     cavity,     direction,          generator, seed,
+                             wallReflection, outputReflection, source, entry, beamRadius,
+                             absorption, sphereReflectivity, paths, firstPath, maxScatterings,
+                             until};
   CheckNotGiven(*sweep.parameter, given);
   CheckHold(hold, *sweep.parameter);
   // The file is read once; each point is then the call with every value it gives.
