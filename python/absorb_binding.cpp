@@ -161,7 +161,7 @@ Result AbsorbResult(const Result& traced, double absorption, double sphereReflec
   arrays.AddTo(result);
   exits.AddTo(result);
   AddFaceHistogramsTo(result, summary);
-  result.Set("bin_edges", traced.Item("bin_edges"));
+  result.Set("bin_edges", traced.Item("bin_edges").attr("copy")());  // the run's own array stays its own
   const Result& figures = traced.Item("summary").cast<const Result&>();
   result.Set("summary", py::cast(SummaryOf(summary, figures.Item("elapsed_seconds").cast<double>(), TargetsOf(figures),
                                            figures.Item("stopped_by").cast<std::string>())));
