@@ -344,6 +344,8 @@ double CarriedWeight(const Photon& photon, const Absorption& absorption) {
 }
 
 StepResult ReflectOffCutSphere(const MediumView& medium, Photon& photon, FlightHistogram& histogram) {
+  // As PhotonStep does: a fault an earlier computation left must not fail this step's checks.
+  ClearFloatingPointFaults();
   photon.scatterings = CheckedIncrement(photon.scatterings);
   photon.weight = photon.weight * medium.absorption.sphereReflectivity;
   photon.direction.z = -photon.direction.z;
