@@ -869,6 +869,11 @@ void TForm1::RunSweep(QAction& command, SweepKind kind) {
   std::vector<photonsim::WindowSweepPoint> points =
       lengths ? photonsim::LengthSweepPoints(ParameterFields(), DecimalSeparator(), *range)
               : photonsim::DensitySweepPoints(ParameterFields(), DecimalSeparator(), *range);
+  // As photonsim-batch --config of the saved page: every point with the page's source and absorption.
+  for (photonsim::WindowSweepPoint& point : points) {
+    point.parameters.source = page.source;
+    point.parameters.absorption = page.absorption;
+  }
   if (Timer1->isActive()) StopAutomaticRun();
   SweepRun = {kind,     range->geometric,          photonsim::DiluteMeanFreePath(page), page.cavity.wallReflection,
               &command, ToolButton6->isEnabled(), RunToEnd1->isEnabled(),             {}};

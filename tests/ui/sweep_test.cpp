@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QComboBox>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
@@ -188,6 +189,21 @@ class SweepTest : public MainWindowFixture {
     WaitForSweep(*form_, "RunCycle1");
     const QByteArray table = SavedSweep(*form_, folder.filePath("window.csv"));
     QCOMPARE(Column(table, 1), (QList<QByteArray>{"100", "200", "400"}));
+    QCOMPARE(table, BatchSweepTable(*form_, {"--sweep", "scatterers=100:400:3:log"}, folder));
+  }
+
+  // As the batch runner's --config of the saved page, which holds them.
+  void aSweepTakesTheSourceAndTheAbsorptionOfTheirPage() {
+    QTemporaryDir folder;
+    TypeFields(*form_, {{"Edit7", "500"}, {"Edit8", "1"}, {"Edit9", "10"}, {"Edit10", "10"}, {"Edit11", "10"},
+                        {"Edit17", "99"}});
+    ChooseMenuItem(*form_, "Help1", "IncidentPhoton1");
+    Find<QComboBox>(*form_, "SourceBox")->setCurrentText("disc");
+    TypeFields(*form_, {{"BeamRadiusEdit", "3"}, {"AbsorptionEdit", "0.05"}, {"SphereReflectivityEdit", "0.8"}});
+    AnswerSweepDialog(RangeTyped{"0.1", "0.4", 3, true}, [&] { ChooseMenuItem(*form_, "Run1", "RunCycle1"); });
+    WaitForSweep(*form_, "RunCycle1");
+    QVERIFY2(StatusOf(*form_).startsWith("Sweep done: 3 points"), qPrintable(StatusOf(*form_)));
+    const QByteArray table = SavedSweep(*form_, folder.filePath("window.csv"));
     QCOMPARE(table, BatchSweepTable(*form_, {"--sweep", "scatterers=100:400:3:log"}, folder));
   }
 
