@@ -25,47 +25,32 @@ void ChooseSource(const QWidget& form, const QString& source) {
   Find<QComboBox>(form, "SourceBox")->setCurrentText(source);
 }
 
-// Spheres a path meets several times, walls that reflect half, a disc
+// Spheres a path meets several times, walls that reflect half, a disc (or diffuse light)
 // wide enough that some photons enter inside a sphere, and absorption by
 // the host and the spheres.
-const std::pair<const char*, QString> AbsorbingDisc[] = {{"Edit7", "2000"},
-                                                         {"Edit8", "1"},
-                                                         {"Edit9", "20"},
-                                                         {"Edit10", "20"},
-                                                         {"Edit11", "10"},
-                                                         {"Edit15", "0.5"},
-                                                         {"EntryXEdit", "9"},
-                                                         {"EntryYEdit", "11.5"},
-                                                         {"BeamRadiusEdit", "4"},
-                                                         {"AbsorptionEdit", "0.05"},
-                                                         {"SphereReflectivityEdit", "0.9"}};
-const QStringList AbsorbingDiscOptions = {"--scatterers",
-                                          "2000",
-                                          "--radius",
-                                          "1",
-                                          "--lx",
-                                          "20",
-                                          "--ly",
-                                          "20",
-                                          "--l",
-                                          "10",
-                                          "--wall-reflection",
-                                          "0.5",
-                                          "--source",
-                                          "disc",
-                                          "--entry",
-                                          "9,11.5",
-                                          "--beam-radius",
-                                          "4",
-                                          "--absorption",
-                                          "0.05",
-                                          "--sphere-reflectivity",
-                                          "0.9"};
+const std::pair<const char*, QString> AbsorbingMedium[] = {{"Edit7", "2000"},
+                                                           {"Edit8", "1"},
+                                                           {"Edit9", "20"},
+                                                           {"Edit10", "20"},
+                                                           {"Edit11", "10"},
+                                                           {"Edit15", "0.5"},
+                                                           {"EntryXEdit", "9"},
+                                                           {"EntryYEdit", "11.5"},
+                                                           {"BeamRadiusEdit", "4"},
+                                                           {"AbsorptionEdit", "0.05"},
+                                                           {"SphereReflectivityEdit", "0.9"}};
+// clang-format off
+QStringList AbsorbingOptions(const QString& source) {
+  return {"--scatterers", "2000", "--radius", "1", "--lx", "20", "--ly", "20", "--l", "10",
+          "--wall-reflection", "0.5", "--source", source, "--entry", "9,11.5", "--beam-radius", "4",
+          "--absorption", "0.05", "--sphere-reflectivity", "0.9"};
+}
+// clang-format on
 
-void TypeAbsorbingDisc(const QWidget& form, int pathLimit) {
+void TypeAbsorbingSource(const QWidget& form, int pathLimit, const QString& source = "disc") {
   ClickButton(form, "ToolButton11");
-  ChooseSource(form, "disc");
-  for (const auto& [field, text] : AbsorbingDisc) TypeInto(form, field, text);
+  ChooseSource(form, source);
+  for (const auto& [field, text] : AbsorbingMedium) TypeInto(form, field, text);
   TypeInto(form, "Edit17", QString::number(pathLimit));
 }
 
@@ -144,16 +129,19 @@ class LightSourcesTest : public MainWindowFixture {
   }
 
   // The ticking run and Run to end give the batch runner's files of the same paths.
-  void aRunOfAnAbsorbedDiscIsTheBatchRunners_data() {
+  void aRunOfAbsorbedLightIsTheBatchRunners_data() {
+    QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("runToEnd");
-    QTest::newRow("by AutoRun ticks") << false;
-    QTest::newRow("by Run to end after a few ticks") << true;
+    QTest::newRow("a disc by AutoRun ticks") << "disc" << false;
+    QTest::newRow("a disc by Run to end after a few ticks") << "disc" << true;
+    QTest::newRow("diffuse light by Run to end after a few ticks") << "lambertian" << true;
   }
 
-  void aRunOfAnAbsorbedDiscIsTheBatchRunners() {
+  void aRunOfAbsorbedLightIsTheBatchRunners() {
+    QFETCH(QString, source);
     QFETCH(bool, runToEnd);
     QTemporaryDir folder;
-    TypeAbsorbingDisc(*form_, 299);
+    TypeAbsorbingSource(*form_, 299, source);
     ClickButton(*form_, "ToolButton4");
     ClickButton(*form_, "ToolButton7");
     const int ticked = runToEnd ? 5 : 300;
@@ -169,7 +157,7 @@ class LightSourcesTest : public MainWindowFixture {
     QVERIFY2(StatusOf(*form_).startsWith("Done: 300 paths"), qPrintable(StatusOf(*form_)));
     const QString histogram = folder.filePath("window.csv");
     AnswerFileDialogs(histogram, [this] { ChooseMenuItem(*form_, "File1", "SaveHistogram1"); });
-    const QStringList paths = AbsorbingDiscOptions + QStringList{"--paths", "300"};
+    const QStringList paths = AbsorbingOptions(source) + QStringList{"--paths", "300"};
     QCOMPARE(FileContents(histogram), BatchFile(paths, "--histogram", folder.filePath("batch.csv")));
     const QString output = folder.filePath("window.h5");
     AnswerFileDialogs(output, [this] { ClickButton(*form_, "ToolButton2"); });
@@ -202,7 +190,7 @@ class LightSourcesTest : public MainWindowFixture {
   void saveAndOpenParameterCarryTheSourceAndTheAbsorption() {
     QTemporaryDir folder;
     const QString file = folder.filePath("disc.toml");
-    TypeAbsorbingDisc(*form_, 299);
+    TypeAbsorbingSource(*form_, 299);
     TypeInto(*form_, "EntryYEdit", "");
     AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton1"); });
     const QString text = QString::fromUtf8(FileContents(file));
