@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "simulation/floating_point.h"
 #include "simulation/media_source.h"
 
 namespace photonsim {
@@ -31,6 +32,8 @@ void FastRun::Start(const Parameters& parameters, RandomSource origin, std::int6
 
 // One tracer a thread keeps its medium's storage from path to path.
 void FastRun::TracePaths(PathTracer tracer) {
+  // A thread starts with its creator's floating-point flags, which the window's drawing may have raised.
+  ClearFloatingPointFaults();
   for (std::int64_t path = 0; !stop_ && (path = next_++) < count_;) {
     Outcome outcome;
     try {
