@@ -69,25 +69,11 @@ QString NumberText(double value) { return QString::fromStdString(photonsim::Form
 
 // Where a field stands in the set-up page's order.
 int FieldText(photonsim::ParameterField field) {
-  switch (field) {
-    case photonsim::ParameterField::Scatterers:
-      return 0;
-    case photonsim::ParameterField::Radius:
-      return 1;
-    case photonsim::ParameterField::Lx:
-      return 2;
-    case photonsim::ParameterField::Ly:
-      return 3;
-    case photonsim::ParameterField::L:
-      return 4;
-    case photonsim::ParameterField::WallReflection:
-      return 9;
-    case photonsim::ParameterField::OutputReflection:
-      return 10;
-    case photonsim::ParameterField::Direction:
-      break;
+  // The list gives the set-up page's values in the page's order: XD comes first of the direction's.
+  for (const photonsim::ParameterInfo& parameter : photonsim::ParameterList()) {
+    if (parameter.field == field) return parameter.pageText;
   }
-  return 5;  // XD, the first of the direction's fields
+  return -1;
 }
 
 // The set-up page's captions in the page's order, as the error box names the fields.

@@ -148,6 +148,15 @@ def read_summary(text):
     return summary
 
 
+def batch_results(folder, *options):
+    """The batch runner's per-path rows, exits, histogram and summary, its files written in `folder`."""
+    per_path, histogram, exits = folder / "paths.csv", folder / "histogram.csv", folder / "exits.csv"
+    finished = run_batch(*options, "--per-path", str(per_path), "--histogram", str(histogram), "--exits", str(exits))
+    assert finished.returncode == 0, finished.stderr
+    return {**read_per_path(per_path), **read_histogram(histogram), **read_exits(exits),
+            "summary": read_summary(finished.stdout)}
+
+
 @pytest.fixture(scope="session")
 def batch_reference(tmp_path_factory):
     """batch_reference(name, paths): the batch runner's per-path rows,
@@ -158,13 +167,8 @@ def batch_reference(tmp_path_factory):
     def reference(name, paths):
         key = (name, paths)
         if key not in made:
-            folder = tmp_path_factory.mktemp("batch")
-            per_path, histogram, exits = folder / "paths.csv", folder / "histogram.csv", folder / "exits.csv"
-            finished = run_batch("--paths", str(paths), "--per-path", str(per_path), "--histogram", str(histogram),
-                                 "--exits", str(exits), *batch_options(**{**MEDIA, **LIMITED, **REFLECTING}[name]))
-            assert finished.returncode == 0, finished.stderr
-            made[key] = {**read_per_path(per_path), **read_histogram(histogram), **read_exits(exits),
-                         "summary": read_summary(finished.stdout)}
+            made[key] = batch_results(tmp_path_factory.mktemp("batch"), "--paths", str(paths),
+                                      *batch_options(**{**MEDIA, **LIMITED, **REFLECTING}[name]))
         return made[key]
 
     return reference

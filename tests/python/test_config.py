@@ -7,7 +7,7 @@ import h5py
 import pytest
 
 import photonsim
-from conftest import ROW_FIELDS, read_exits, read_histogram, read_per_path, read_summary, run_batch, same_bits
+from conftest import ROW_FIELDS, batch_results, run_batch, same_bits
 
 # Every key a parameter file may hold; the seed past 2^63 - 1, TOML's largest
 # integer, as a string.
@@ -33,14 +33,6 @@ EXIT_FIELDS = ("exit_path", "exit_face", "exit_point", "exit_direction", "exit_l
                "exit_scatterings")
 HISTOGRAMS = ("histogram", "transmitted_histogram", "reflected_histogram", "sides_histogram", "bin_edges")
 ARRAYS = ROW_FIELDS + ("bin", "cut_off") + EXIT_FIELDS + HISTOGRAMS
-
-
-def batch_results(folder, *options):
-    per_path, histogram, exits = folder / "paths.csv", folder / "histogram.csv", folder / "exits.csv"
-    finished = run_batch(*options, "--per-path", str(per_path), "--histogram", str(histogram), "--exits", str(exits))
-    assert finished.returncode == 0, finished.stderr
-    return {**read_per_path(per_path), **read_histogram(histogram), **read_exits(exits),
-            "summary": read_summary(finished.stdout)}
 
 
 def written(folder, text):

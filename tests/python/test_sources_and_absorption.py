@@ -8,8 +8,7 @@ import numpy as np
 import pytest
 
 import photonsim
-from conftest import MEDIA, ROW_FIELDS, batch_options, batch_reason, read_exits, read_histogram, read_per_path, \
-    read_summary, run_batch, same_bits
+from conftest import MEDIA, ROW_FIELDS, batch_options, batch_reason, batch_results, run_batch, same_bits
 
 PATHS = 1200
 EXIT_FIELDS = ("exit_path", "exit_face", "exit_point", "exit_direction", "exit_length", "exit_share",
@@ -29,14 +28,6 @@ RUNS = {
     "pencil at a corner's edge, entry y the centre": {**MEDIA["defaults"], "entry": (0.0, None),
                                                       "absorption": 0.02},
 }
-
-
-def batch_results(folder, *options):
-    per_path, histogram, exits = folder / "paths.csv", folder / "histogram.csv", folder / "exits.csv"
-    finished = run_batch(*options, "--per-path", str(per_path), "--histogram", str(histogram), "--exits", str(exits))
-    assert finished.returncode == 0, finished.stderr
-    return {**read_per_path(per_path), **read_histogram(histogram), **read_exits(exits),
-            "summary": read_summary(finished.stdout)}
 
 
 def assert_same_run(result, expected):
