@@ -1,0 +1,342 @@
+// The engine's walk side by side with the same walk traced by Embree 3, one
+// thread each. Path k is traced in path k's medium from MediaSource::Place
+// (seed MediaSeed) on both sides: ours by PathTracer, and again timed a
+// stretch at a time as bench/path_breakdown.cpp does (placing, building the
+// grid, PhotonStep to the end); Embree's over the same centres in float, as
+// sphere points whose BVH is built for each path, one rtcIntersect1 a step
+// from tnear 0, a filter dropping the sphere just left and any hit leaving a
+// sphere. Each round traces paths of its own on both sides; times are
+// medians over the rounds, the path figures over all paths.
+// Usage: embree_walk [--generator philox] [--medium defaults|large|slab] [--paths N] [--rounds N]
+// Prints a line a medium of space-separated key=value fields: medium,
+// generator, paths (a round's), rounds; then ours_ and embree_ of: ns_step
+// (the steps' time over the steps), place_us, build_us and setup_us (µs a
+// path placing the medium, building over it, both), path_us (a whole path;
+// ours is PathTracer::Trace's), steps (a path); ns_step_ratio,
+// setup_us_ratio and path_us_ratio (ours over Embree's); length and
+// scatterings (means a path), each with _se (its standard error); length_z
+// and scatterings_z (the mean paired difference over its standard error);
+// trapped (paths).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/embree_scene.h"
+#include "simulation/media_source.h"
+#include "simulation/path_tracer.h"
+
+namespace {
+
+using namespace photonsim;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t MediaSeed = 1;
+
+struct GeneratorName {
+  std::string_view name;
+  Generator generator;
+};
+constexpr GeneratorName Generators[] = {{"philox", Generator::Philox}};
+
+struct BenchMedium {
+  std::string_view name;
+  ParameterTexts texts;
+  long paths;  // a round's, by default
+};
+
+BenchMedium Defaults() { return {"defaults", {}, 2000}; }
+BenchMedium Large() {
+  BenchMedium large{"large", {}, 100};
+  large.texts.scatterers = "100000";
+  large.texts.lx = large.texts.ly = large.texts.l = "300";
+  return large;
+}
+BenchMedium MirrorSlab() {
+  BenchMedium slab{"slab", {}, 1000};
+  slab.texts.lx = slab.texts.ly = "50";
+  slab.texts.l = "400";
+  slab.texts.wallReflection = "1";
+  return slab;
+}
+
+struct Options {
+  GeneratorName generator = Generators[0];
+  std::string medium;  // empty: every one
+  long paths = 0;      // 0: each medium's own
+  int rounds = 5;
+};
+
+[[noreturn]] void Refuse(const std::string& why) {
+  std::fprintf(stderr,
+               "embree_walk: %s\nusage: embree_walk [--generator philox] [--medium defaults|large|slab] "
+               "[--paths N] [--rounds N]\n",
+               why.c_str());
+  std::exit(2);
+}
+
+// Caps that keep every path number, round times paths, far inside a long.
+constexpr long MostPaths = 1000000000, MostRounds = 1000;
+
+long PositiveCount(const char* text, long most) {
+  char* end = nullptr;
+  const long count = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || count <= 0 || count > most) {
+    Refuse(std::string("not a count from 1 to ") + std::to_string(most) + ": " + text);
+  }
+  return count;
+}
+
+Options ReadOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; i += 2) {
+    const std::string_view option = argv[i];
+    if (i + 1 == argc) Refuse("no value after " + std::string(option));
+    const std::string value = argv[i + 1];
+    if (option == "--generator") {
+      const auto* chosen = std::find_if(std::begin(Generators), std::end(Generators),
+                                        [&](const GeneratorName& generator) { return generator.name == value; });
+      if (chosen == std::end(Generators)) Refuse("unknown generator " + value);
+      options.generator = *chosen;
+    } else if (option == "--medium") {
+      options.medium = value;
+    } else if (option == "--paths") {
+      options.paths = PositiveCount(value.c_str(), MostPaths);
+    } else if (option == "--rounds") {
+      options.rounds = static_cast<int>(PositiveCount(value.c_str(), MostRounds));
+    } else {
+      Refuse("unknown option " + std::string(option));
+    }
+  }
+  return options;
+}
+
+// A mean and its standard error, gathered one value at a time (Welford).
+class Mean {
+ public:
+  void Add(double value) {
+    ++count_;
+    const double delta = value - mean_;
+    mean_ += delta / static_cast<double>(count_);
+    squares_ += delta * (value - mean_);
+  }
+  double Value() const { return mean_; }
+  double StandardError() const {
+    return count_ < 2 ? 0.0 : std::sqrt(squares_ / static_cast<double>(count_ - 1) / static_cast<double>(count_));
+  }
+  double Z() const { return StandardError() > 0 ? mean_ / StandardError() : 0.0; }
+
+ private:
+  long count_ = 0;
+  double mean_ = 0.0;
+  double squares_ = 0.0;
+};
+
+// One side's time in one round, and its steps.
+struct SideTime {
+  Clock::duration place{}, build{}, steps{}, path{};
+  std::int64_t stepCount = 0;
+};
+
+// The figures of one path on one side.
+struct PathFiguresOf {
+  double length;
+  double scatterings;
+  bool trapped;
+};
+
+// The figures over all paths, on both sides.
+struct Physics {
+  Mean oursLength, oursScatterings, embreeLength, embreeScatterings, lengthDifference, scatteringsDifference;
+  long oursTrapped = 0, embreeTrapped = 0;
+
+  void Add(const PathFiguresOf& ours, const PathFiguresOf& embree) {
+    oursLength.Add(ours.length);
+    oursScatterings.Add(ours.scatterings);
+    embreeLength.Add(embree.length);
+    embreeScatterings.Add(embree.scatterings);
+    lengthDifference.Add(embree.length - ours.length);
+    scatteringsDifference.Add(embree.scatterings - ours.scatterings);
+    oursTrapped += ours.trapped;
+    embreeTrapped += embree.trapped;
+  }
+};
+
+// Our side: path `path` timed a stretch at a time, as PathTracer steps it,
+// then traced again whole by PathTracer, which must give the same path.
+class OurSide {
+ public:
+  OurSide(const Parameters& parameters, const MediaSource& media)
+      : parameters_(parameters), media_(media), tracer_(parameters, SearchMethod::Grid, media) {}
+
+  PathFiguresOf Trace(std::int64_t path, SideTime& time) {
+    const auto start = Clock::now();
+    media_.Place(medium_, parameters_, path);
+    const auto placed = Clock::now();
+    grid_.Build(medium_.View());
+    const auto built = Clock::now();
+    Photon photon = Photon::Entering(parameters_.cavity, parameters_.direction);
+    std::int64_t steps = 0;
+    do ++steps;
+    while (PhotonStep(medium_.View(), photon, histogram_, &grid_).kind != StepKind::WallReached &&
+           std::int64_t{photon.scatterings} + photon.wallReflections < DefaultMaxScatterings);
+    const auto stepped = Clock::now();
+    const PathRecord record = tracer_.Trace(path);
+    const auto traced = Clock::now();
+    if (record.length != photon.length || record.scatterings != photon.scatterings) {
+      throw std::logic_error("the steps timed are not PathTracer's path " + std::to_string(path));
+    }
+    time.place += placed - start;
+    time.build += built - placed;
+    time.steps += stepped - built;
+    time.path += traced - stepped;
+    time.stepCount += steps;
+    return {record.length, static_cast<double>(record.scatterings), record.outcome == PathOutcome::Trapped};
+  }
+
+ private:
+  Parameters parameters_;
+  MediaSource media_;
+  PathTracer tracer_;
+  Medium medium_;
+  ScattererGrid grid_;
+  FlightHistogram histogram_{};
+};
+
+// Embree's side: path `path`'s medium placed by the same MediaSource.
+class EmbreeSide {
+ public:
+  EmbreeSide(const Parameters& parameters, const MediaSource& media) : parameters_(parameters), media_(media) {}
+
+  PathFiguresOf Trace(std::int64_t path, SideTime& time) {
+    const auto start = Clock::now();
+    media_.Place(medium_, parameters_, path);
+    scene_.Place(medium_.View());
+    const auto placed = Clock::now();
+    scene_.Build();
+    const auto built = Clock::now();
+    const EmbreeWalk walk = scene_.Walk(parameters_.cavity, parameters_.direction, DefaultMaxScatterings);
+    const auto walked = Clock::now();
+    time.place += placed - start;
+    time.build += built - placed;
+    time.steps += walked - built;
+    time.path += walked - start;
+    time.stepCount += walk.steps;
+    return {walk.length, static_cast<double>(walk.scatterings), walk.trapped};
+  }
+
+ private:
+  Parameters parameters_;
+  MediaSource media_;
+  Medium medium_;
+  EmbreeScene scene_;
+};
+
+double Microseconds(Clock::duration elapsed) { return std::chrono::duration<double, std::micro>(elapsed).count(); }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A figure of each round: ours, Embree's and their ratio, each a median over the rounds.
+struct SideBySide {
+  std::vector<double> ours, embree, ratio;
+  void Add(double oursValue, double embreeValue) {
+    ours.push_back(oursValue);
+    embree.push_back(embreeValue);
+    ratio.push_back(oursValue / embreeValue);
+  }
+};
+
+struct RoundFigures {
+  SideBySide nsStep, placeUs, buildUs, setUpUs, pathUs, steps;
+
+  void Add(const SideTime& ours, const SideTime& embree, long paths) {
+    const auto perPath = [paths](Clock::duration total) { return Microseconds(total) / static_cast<double>(paths); };
+    const auto perStep = [](const SideTime& side) {
+      return Microseconds(side.steps) * 1e3 / static_cast<double>(side.stepCount);
+    };
+    nsStep.Add(perStep(ours), perStep(embree));
+    placeUs.Add(perPath(ours.place), perPath(embree.place));
+    buildUs.Add(perPath(ours.build), perPath(embree.build));
+    setUpUs.Add(perPath(ours.place + ours.build), perPath(embree.place + embree.build));
+    pathUs.Add(perPath(ours.path), perPath(embree.path));
+    steps.Add(static_cast<double>(ours.stepCount) / static_cast<double>(paths),
+              static_cast<double>(embree.stepCount) / static_cast<double>(paths));
+  }
+};
+
+void PrintSideBySide(const char* name, const char* format, const SideBySide& figure, bool withRatio) {
+  const std::string pair = std::string(" ours_%s=") + format + " embree_%s=" + format;
+  std::printf(pair.c_str(), name, Median(figure.ours), name, Median(figure.embree));
+  if (withRatio) std::printf(" %s_ratio=%.3f", name, Median(figure.ratio));
+}
+
+void PrintMean(const char* name, const Mean& ours, const Mean& embree, const Mean& difference) {
+  std::printf(" ours_%s=%.3f ours_%s_se=%.3f embree_%s=%.3f embree_%s_se=%.3f %s_z=%.2f", name, ours.Value(), name,
+              ours.StandardError(), name, embree.Value(), name, embree.StandardError(), name, difference.Z());
+}
+
+void Compare(const BenchMedium& bench, const Options& options) {
+  const Parameters parameters = ConvertParameters(bench.texts);
+  MediaSource media;
+  media.generator = options.generator.generator;
+  media.seed = MediaSeed;
+  OurSide ours(parameters, media);
+  EmbreeSide embree(parameters, media);
+  const long paths = options.paths > 0 ? options.paths : bench.paths;
+  // Path 0 allocates the storage that later paths reuse.
+  SideTime unused;
+  ours.Trace(0, unused);
+  embree.Trace(0, unused);
+  Physics physics;
+  RoundFigures figures;
+  for (int round = 0; round < options.rounds; ++round) {
+    SideTime oursTime, embreeTime;
+    for (long path = round * paths + 1; path <= (round + 1) * paths; ++path) {
+      const PathFiguresOf oursPath = ours.Trace(path, oursTime);
+      physics.Add(oursPath, embree.Trace(path, embreeTime));
+    }
+    figures.Add(oursTime, embreeTime, paths);
+  }
+  std::printf("medium=%.*s generator=%.*s paths=%ld rounds=%d", static_cast<int>(bench.name.size()), bench.name.data(),
+              static_cast<int>(options.generator.name.size()), options.generator.name.data(), paths, options.rounds);
+  PrintSideBySide("ns_step", "%.1f", figures.nsStep, true);
+  PrintSideBySide("place_us", "%.2f", figures.placeUs, false);
+  PrintSideBySide("build_us", "%.2f", figures.buildUs, false);
+  PrintSideBySide("setup_us", "%.2f", figures.setUpUs, true);
+  PrintSideBySide("path_us", "%.2f", figures.pathUs, true);
+  PrintSideBySide("steps", "%.2f", figures.steps, false);
+  PrintMean("length", physics.oursLength, physics.embreeLength, physics.lengthDifference);
+  PrintMean("scatterings", physics.oursScatterings, physics.embreeScatterings, physics.scatteringsDifference);
+  std::printf(" ours_trapped=%ld embree_trapped=%ld\n", physics.oursTrapped, physics.embreeTrapped);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ReadOptions(argc, argv);
+  const BenchMedium media[] = {Defaults(), Large(), MirrorSlab()};
+  bool compared = false;
+  try {
+    for (const BenchMedium& bench : media) {
+      if (!options.medium.empty() && options.medium != bench.name) continue;
+      Compare(bench, options);
+      compared = true;
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "embree_walk: %s\n", error.what());
+    return 1;
+  }
+  if (!compared) Refuse("unknown medium " + options.medium);
+  return 0;
+}
