@@ -1,7 +1,9 @@
 #include "mpi/block_merge.h"
 
+#include <string>
 #include <utility>
 
+#include "simulation/packed_bytes.h"
 #include "simulation/simulation_error.h"
 
 namespace photonsim::mpi {
@@ -12,6 +14,10 @@ BlockMerge::BlockMerge(const BlockPlan& plan, std::vector<PrecisionTarget> targe
 
 void BlockMerge::Take(BlockResult result) {
   if (Done() || result.block < next_ || result.block >= plan_.Blocks()) return;
+  // The run's counts add up the blocks': a garbled one could overflow them.
+  if (result.summary.Paths() > plan_.Paths(result.block)) {
+    throw MalformedPacking("block " + std::to_string(result.block) + " counts more paths than it has");
+  }
   const std::int64_t block = result.block;
   waiting_.insert_or_assign(block, std::move(result));
   for (auto first = waiting_.begin(); !Done() && first != waiting_.end() && first->first == next_;
@@ -26,6 +32,12 @@ void BlockMerge::Take(BlockResult result) {
 void BlockMerge::Stop() {
   if (Done()) return;
   end_ = RunEnd::Stopped;
+  waiting_.clear();
+}
+
+void BlockMerge::Fail(std::string message) {
+  if (Done()) return;
+  failure_ = std::move(message);
   waiting_.clear();
 }
 
@@ -63,7 +75,7 @@ void BlockMerge::WriteBlock(const BlockResult& result) {
     for (auto counted = result.records.begin(); counted <= record; ++counted) summary_.Count(*counted);
     return;
   }
-  summary_.Add(result.summary);
+  result.summary.AddTo(summary_);
 }
 
 bool BlockMerge::Write(const PathRecord& record) {

@@ -33,9 +33,13 @@ class BlockMerge {
   BlockMerge(const BlockPlan& plan, std::vector<PrecisionTarget> targets, RowWriter write,
              batch::ProgressLine& progress);
 
-  void Take(BlockResult result);  // a block already merged, or past the end, is ignored
-  void Stop();                    // at the last merged path; takes no more
-  bool Done() const;              // every block merged, or the run ended before
+  // A block already merged, or past the end, is ignored; one that holds more
+  // paths than the plan gives it throws MalformedPacking.
+  void Take(BlockResult result);
+  void Stop();  // at the last merged path; takes no more
+  // Ends the merge at the last merged path with `message` as its failure.
+  void Fail(std::string message);
+  bool Done() const;  // every block merged, or the run ended before
   std::int64_t NextBlock() const { return next_; }
   std::size_t Waiting() const { return waiting_.size(); }
   const RunSummary& Summary() const { return summary_; }

@@ -1,19 +1,15 @@
 #include "mpi/block_result.h"
 
-#include <cstring>
-#include <stdexcept>
-#include <type_traits>
+#include <string>
+#include <utility>
+
+#include "simulation/packed_bytes.h"
 
 namespace photonsim::mpi {
 namespace {
 
-// Summaries and records travel as their bytes: every rank runs the same
-// binary on the same architecture, so the layouts agree.
-static_assert(std::is_trivially_copyable_v<RunSummary>);
-static_assert(std::is_trivially_copyable_v<PathFigures>);
-static_assert(std::is_trivially_copyable_v<PathExit>);
-
 constexpr std::int64_t NoFailure = -1;
+constexpr const char* ResultName = "a block's result";
 
 struct Header {
   std::int64_t block = 0;
@@ -22,19 +18,23 @@ struct Header {
   std::int64_t messageLength = 0;
 };
 
-template <typename T>
-void Append(std::vector<std::byte>& bytes, const T* values, std::size_t count) {
-  const auto* start = reinterpret_cast<const std::byte*>(values);
-  bytes.insert(bytes.end(), start, start + count * sizeof(T));
+// A count read from a message, before anything is made that large.
+std::size_t CheckedLength(std::int64_t length, std::size_t most, const char* what) {
+  if (length < 0) throw MalformedPacking(std::string(ResultName) + " has a negative count of " + what);
+  if (static_cast<std::uint64_t>(length) > most) ThrowMalformed(ResultName, "ends early");
+  return static_cast<std::size_t>(length);
 }
 
-// Reads `count` values from the front of `bytes` and moves past them.
-template <typename T>
-void Take(std::span<const std::byte>& bytes, T* values, std::size_t count) {
-  const std::size_t size = count * sizeof(T);
-  if (bytes.size() < size) throw std::length_error("a block's message ends early");
-  if (size != 0) std::memcpy(values, bytes.data(), size);
-  bytes = bytes.subspan(size);
+PathRecord TakeRecord(std::span<const std::byte>& bytes) {
+  PathFigures figures;
+  std::int64_t exits = 0;
+  TakeBytes(bytes, &figures, 1, ResultName);
+  TakeBytes(bytes, &exits, 1, ResultName);
+  PathRecord record;
+  static_cast<PathFigures&>(record) = figures;
+  record.exits.resize(CheckedLength(exits, bytes.size() / sizeof(PathExit), "exits"));
+  TakeBytes(bytes, record.exits.data(), record.exits.size(), ResultName);
+  return record;
 }
 
 }  // namespace
@@ -45,46 +45,38 @@ std::vector<std::byte> Pack(const BlockResult& result) {
     header.failedPath = result.failure->path;
     header.messageLength = static_cast<std::int64_t>(result.failure->message.size());
   }
+  const std::vector<std::byte>& summary = result.summary.Bytes();
   std::vector<std::byte> bytes;
-  bytes.reserve(sizeof header + sizeof result.summary + result.records.size() * sizeof(PathFigures) +
+  bytes.reserve(sizeof header + summary.size() + result.records.size() * sizeof(PathFigures) +
                 static_cast<std::size_t>(header.messageLength));
-  Append(bytes, &header, 1);
-  Append(bytes, &result.summary, 1);
+  AppendBytes(bytes, &header, 1);
+  bytes.insert(bytes.end(), summary.begin(), summary.end());
   for (const PathRecord& record : result.records) {
     const PathFigures& figures = record;
     const auto exits = static_cast<std::int64_t>(record.exits.size());
-    Append(bytes, &figures, 1);
-    Append(bytes, &exits, 1);
-    Append(bytes, record.exits.data(), record.exits.size());
+    AppendBytes(bytes, &figures, 1);
+    AppendBytes(bytes, &exits, 1);
+    AppendBytes(bytes, record.exits.data(), record.exits.size());
   }
-  if (result.failure) Append(bytes, result.failure->message.data(), result.failure->message.size());
+  if (result.failure) AppendBytes(bytes, result.failure->message.data(), result.failure->message.size());
   return bytes;
 }
 
 BlockResult Unpack(std::span<const std::byte> bytes) {
   Header header;
-  Take(bytes, &header, 1);
-  BlockResult result;
-  result.block = header.block;
-  Take(bytes, &result.summary, 1);
-  result.records.resize(static_cast<std::size_t>(header.records));
-  for (PathRecord& record : result.records) {
-    PathFigures figures;
-    std::int64_t exits = 0;
-    Take(bytes, &figures, 1);
-    Take(bytes, &exits, 1);
-    if (exits < 0 || static_cast<std::size_t>(exits) > bytes.size() / sizeof(PathExit)) {
-      throw std::length_error("a block's message ends early");
-    }
-    static_cast<PathFigures&>(record) = figures;
-    record.exits.resize(static_cast<std::size_t>(exits));
-    Take(bytes, record.exits.data(), record.exits.size());
-  }
+  TakeBytes(bytes, &header, 1, ResultName);
+  BlockResult result{header.block, PackedSummary::Take(bytes), {}, {}};
+  // A record takes at least its figures and its count of exits.
+  const std::size_t records =
+      CheckedLength(header.records, bytes.size() / (sizeof(PathFigures) + sizeof(std::int64_t)), "records");
+  result.records.reserve(records);
+  for (std::size_t record = 0; record < records; ++record) result.records.push_back(TakeRecord(bytes));
   if (header.failedPath != NoFailure) {
-    std::string message(static_cast<std::size_t>(header.messageLength), '\0');
-    Take(bytes, message.data(), message.size());
+    std::string message(CheckedLength(header.messageLength, bytes.size(), "message bytes"), '\0');
+    TakeBytes(bytes, message.data(), message.size(), ResultName);
     result.failure = BlockFailure{header.failedPath, std::move(message)};
   }
+  if (!bytes.empty()) ThrowMalformed(ResultName, "goes on past its end");
   return result;
 }
 

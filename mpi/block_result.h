@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "simulation/packed_bytes.h"
+#include "simulation/packed_summary.h"
 #include "simulation/path_tracer.h"
-#include "simulation/run_summary.h"
 
 namespace photonsim::mpi {
 
@@ -20,12 +21,13 @@ struct BlockFailure {
 // What tracing one block gave: its paths up to the first failing one, if any.
 struct BlockResult {
   std::int64_t block = 0;
-  RunSummary summary;
+  PackedSummary summary;            // packed where it is traced, so that rank 0 takes in a few kB
   std::vector<PathRecord> records;  // kept only when rank 0 needs them (KeepsRecords)
   std::optional<BlockFailure> failure;
 };
 
-// As bytes for a message between ranks, and back.
+// As bytes for a message between ranks, and back. Bytes that end early, go
+// on past the result or are garbled throw MalformedPacking.
 std::vector<std::byte> Pack(const BlockResult& result);
 BlockResult Unpack(std::span<const std::byte> bytes);
 

@@ -18,11 +18,13 @@ void TraceInto(BlockResult& result, const Parameters& parameters, const RunOptio
     result.records.push_back(record);
     return true;
   };
+  RunSummary summary;
   try {
-    RunPaths(parameters, paths, result.summary, keepRecords ? keep : PathConsumer{});
+    RunPaths(parameters, paths, summary, keepRecords ? keep : PathConsumer{});
   } catch (const PathError& error) {
     result.failure = BlockFailure{error.path(), error.what()};
   }
+  result.summary = PackedSummary(summary);
 }
 
 // Polls until the tracing is done; once a poll says the block is of no use,

@@ -1,9 +1,11 @@
 #include "mpi/lead.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "mpi/block_trace.h"
+#include "simulation/packed_bytes.h"
 
 namespace photonsim::mpi {
 namespace {
@@ -59,7 +61,7 @@ void Lead::Serve() {
       if (workerSignal_ == 0) workerSignal_ = static_cast<int>(Int64Of(message.bytes));
     } else {
       --held_[static_cast<std::size_t>(message.source)];
-      Accept(Unpack(message.bytes));
+      TakeResult(message);
     }
   }
   for (int worker = 1; worker <= workers_; ++worker) TopUp(worker);
@@ -91,6 +93,16 @@ void Lead::TraceOwn(std::int64_t block) {
   };
   if (std::optional<BlockResult> result = TraceBlock(parameters_, run_, block, keepRecords_, poll)) {
     Accept(std::move(*result));
+  }
+}
+
+// A result that cannot be read ends the run as a failing path does, the
+// files holding the paths merged before.
+void Lead::TakeResult(const Message& message) {
+  try {
+    Accept(Unpack(message.bytes));
+  } catch (const MalformedPacking& error) {
+    merge_.Fail("rank " + std::to_string(message.source) + " sent a result that cannot be read: " + error.what());
   }
 }
 

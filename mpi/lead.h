@@ -39,6 +39,7 @@ class Lead {
   void TopUp(int worker);
   std::optional<std::int64_t> TakeBlock();
   void TraceOwn(std::int64_t block);
+  void TakeResult(const Message& message);
   void Accept(BlockResult result);
 
   Parameters parameters_;

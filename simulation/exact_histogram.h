@@ -17,6 +17,16 @@ class ExactHistogram {
   FlightHistogram Values() const;
   bool operator==(const ExactHistogram&) const = default;
 
+  // Each bin in turn, for the packed form.
+  template <typename Visit>
+  void ForEachBin(const Visit& visit) const {
+    for (const ExactSum& bin : bins_) visit(bin);
+  }
+  template <typename Visit>
+  void ForEachBin(const Visit& visit) {
+    for (ExactSum& bin : bins_) visit(bin);
+  }
+
  private:
   std::array<ExactSum, HistogramBins> bins_{};
 };

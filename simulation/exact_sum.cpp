@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace photonsim {
 namespace {
@@ -44,6 +45,18 @@ void ExactSum::Add(const ExactSum& other) {
   }
 }
 
+void ExactSum::AddPackedWord(int place, std::uint64_t word) {
+  if (place < 0 || place >= PackedPlaces) {
+    throw std::out_of_range("an exact sum has no packed place " + std::to_string(place));
+  }
+  if (place == Words) {
+    infinite_ = infinite_ || word != 0;
+  } else {
+    words_[place] += word;
+    AddCarry(place + 1, static_cast<std::uint64_t>(words_[place] < word));
+  }
+}
+
 void ExactSum::AddBits(std::uint64_t bits, int position) {
   const int word = position / 64;
   const int shift = position % 64;
@@ -51,7 +64,12 @@ void ExactSum::AddBits(std::uint64_t bits, int position) {
   const std::uint64_t low = bits << shift;
   words_[word] += low;
   carry += static_cast<std::uint64_t>(words_[word] < low);  // cannot overflow: the high part is < 2^63
-  for (int i = word + 1; carry != 0 && i < Words; ++i) {
+  AddCarry(word + 1, carry);
+}
+
+// Past the highest word a carry is lost, as in a fixed-width integer.
+void ExactSum::AddCarry(int word, std::uint64_t carry) {
+  for (int i = word; carry != 0 && i < Words; ++i) {
     words_[i] += carry;
     carry = static_cast<std::uint64_t>(words_[i] < carry);
   }

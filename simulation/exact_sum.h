@@ -11,6 +11,11 @@ namespace photonsim {
 // combine to the same bits.
 class ExactSum {
  public:
+  // 2^-1074 up to 2^1024, with 64 bits to spare for carries of 2^64 additions.
+  static constexpr int Words = (1074 + 1024 + 64 + 63) / 64;
+  // A packed sum's places: its words, lowest first, and its infinity.
+  static constexpr int PackedPlaces = Words + 1;
+
   // +infinity (an overflowed square, say) makes the sum infinite; a negative
   // value or a NaN throws std::domain_error.
   void Add(double value);
@@ -22,11 +27,24 @@ class ExactSum {
   double Value() const;
   bool operator==(const ExactSum&) const = default;
 
- private:
-  // 2^-1074 up to 2^1024, with 64 bits to spare for carries of 2^64 additions.
-  static constexpr int Words = (1074 + 1024 + 64 + 63) / 64;
+  // The packed form, for messages between processes of one binary: only the
+  // words that are not zero, as `visit(place, word)` lowest first, and an
+  // infinite sum's word 1 at place Words. A sum of a thousand path lengths
+  // has some three, most histogram bins of a block none.
+  template <typename Visit>
+  void ForEachPackedWord(const Visit& visit) const {
+    for (int place = 0; place < Words; ++place) {
+      if (words_[place] != 0) visit(place, words_[place]);
+    }
+    if (infinite_) visit(Words, std::uint64_t{1});
+  }
+  // Adds a word ForEachPackedWord gave at its place, carrying into the words
+  // above; a place outside [0, PackedPlaces) throws std::out_of_range.
+  void AddPackedWord(int place, std::uint64_t word);
 
+ private:
   void AddBits(std::uint64_t bits, int position);
+  void AddCarry(int word, std::uint64_t carry);
   bool Bit(int position) const;
   bool AnyBitBelow(int position) const;
 

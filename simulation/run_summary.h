@@ -26,6 +26,7 @@ struct ShareSums {
   ExactSum totalSquared;
   void Count(double share);
   void Add(const ShareSums& other);
+  bool operator==(const ShareSums&) const = default;
 };
 
 // The histograms, the shares and the counts of paths and of trapped ones are
@@ -55,6 +56,7 @@ struct RunSummary {
 
   void Count(const PathRecord& record);
   void Add(const RunSummary& other);
+  bool operator==(const RunSummary&) const = default;
 };
 
 FaceHistograms HistogramsOf(const RunSummary& summary);

@@ -2,12 +2,13 @@
 #include "mpi/block_merge.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <future>
+#include <limits>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "batch/csv_output.h"
 #include "batch/summary_output.h"
 #include "mpi/block_trace.h"
+#include "simulation/packed_bytes.h"
 #include "simulation/parameters.h"
 #include "simulation/precision_target.h"
 #include "simulation/simulation_error.h"
@@ -81,7 +83,8 @@ Merged MergedBlocks(const Parameters& parameters, const RunOptions& run, const s
                     std::int64_t failAt = NoWriteFails, std::vector<std::size_t>* waiting = nullptr) {
   Rows rows{{}, failAt};
   batch::ProgressLine progress(run.count, run.until);
-  BlockMerge merge(PlanOf(run), run.until, [&rows](const PathRecord& record) { rows.Write(record); }, progress);
+  BlockMerge merge(
+      PlanOf(run), run.until, [&rows](const PathRecord& record) { rows.Write(record); }, progress);
   for (const std::int64_t block : order) {
     merge.Take(Unpack(Pack(TraceBlock(parameters, run, block, true, [] { return true; }).value())));
     if (waiting) waiting->push_back(merge.Waiting());
@@ -170,8 +173,7 @@ TEST(BlockMerge, TrappedPathsTravelInTheBlocksAsInTheWholeRun) {
 // Every exit of a path travels with its record: mirror side walls give many.
 TEST(BlockMerge, ExitsTravelWithTheirPathsAsInTheWholeRun) {
   const Parameters parameters = ConvertParameters(
-      {.scatterers = "300", .lx = "15", .ly = "15", .l = "80", .wallReflection = "1", .outputReflection = "0.5"},
-      '.');
+      {.scatterers = "300", .lx = "15", .ly = "15", .l = "80", .wallReflection = "1", .outputReflection = "0.5"}, '.');
   const RunOptions run = OneThread(40, 2 * PathsPerThreadAndBlock + 17);
   const Merged whole = WholeRun(parameters, run);
   ASSERT_GT(std::count(whole.rows.begin(), whole.rows.end(), '\n'), 2 * run.count) << "more exits than paths";
@@ -196,6 +198,120 @@ TEST(BlockMerge, EndsAtTheFirstFailingPathWhicheverBlocksCameFirst) {
   }
 }
 
+// A block of ThreePoints' paths from `first`, on one thread: path 2963 fails.
+BlockResult FailingBlock(std::int64_t first, std::int64_t paths) {
+  return TraceBlock(ConvertParameters(ThreePoints, '.'), OneThread(first, paths), 0, true, [] { return true; }).value();
+}
+
+void ExpectSameResult(const BlockResult& unpacked, const BlockResult& sent) {
+  EXPECT_EQ(unpacked.block, sent.block);
+  EXPECT_EQ(unpacked.summary.Bytes(), sent.summary.Bytes());
+  ASSERT_EQ(unpacked.records.size(), sent.records.size());
+  for (std::size_t record = 0; record < sent.records.size(); ++record) {
+    std::ostringstream got, expected;
+    batch::WritePerPathRow(got, unpacked.records[record]);
+    batch::WriteExitRows(got, unpacked.records[record]);
+    batch::WritePerPathRow(expected, sent.records[record]);
+    batch::WriteExitRows(expected, sent.records[record]);
+    EXPECT_EQ(got.str(), expected.str());
+  }
+  ASSERT_EQ(unpacked.failure.has_value(), sent.failure.has_value());
+  if (sent.failure) {
+    EXPECT_EQ(unpacked.failure->path, sent.failure->path);
+    EXPECT_EQ(unpacked.failure->message, sent.failure->message);
+  }
+}
+
+TEST(BlockResult, UnpacksAsItWasPackedEmptyOrNot) {
+  const struct {
+    const char* what;
+    BlockResult result;
+  } cases[] = {
+      {"no path, none traced", {}},
+      {"its first path fails", FailingBlock(2963, 4)},
+      {"three paths and a failing one", FailingBlock(2960, 5)},
+  };
+  ASSERT_EQ(cases[1].result.summary.Paths(), 0);
+  ASSERT_TRUE(cases[1].result.failure);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectSameResult(Unpack(Pack(c.result)), c.result);
+  }
+}
+
+// Each a copy of its own size, so that a read past its end is one past its
+// buffer's, which the sanitizer build sees.
+TEST(BlockResult, RefusesAMessageCutShortAnywhereOrGoingOnPastIt) {
+  const std::vector<std::byte> whole = Pack(FailingBlock(2960, 5));
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    SCOPED_TRACE(size);
+    const std::vector<std::byte> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_THROW(Unpack(cut), MalformedPacking);
+  }
+  std::vector<std::byte> longer = whole;
+  longer.push_back(std::byte{0});
+  EXPECT_THROW(Unpack(longer), MalformedPacking);
+}
+
+// The message leads with the block, its records, the failing path and the
+// message's length; each record's figures with its count of exits.
+TEST(BlockResult, RefusesCountsThatDoNotFitTheMessage) {
+  const BlockResult result = FailingBlock(2960, 5);
+  ASSERT_TRUE(result.failure);
+  ASSERT_FALSE(result.records.empty());
+  const std::size_t firstExits = 4 * sizeof(std::int64_t) + result.summary.Bytes().size() + sizeof(PathFigures);
+  const struct {
+    const char* what;
+    std::size_t at;
+    std::int64_t value;
+  } cases[] = {
+      {"negative records", sizeof(std::int64_t), -1},
+      {"more records than bytes", sizeof(std::int64_t), std::int64_t{1} << 60},
+      {"a negative message length", 3 * sizeof(std::int64_t), -3},
+      {"a message longer than the bytes", 3 * sizeof(std::int64_t), 1000000},
+      {"negative exits", firstExits, -1},
+      {"more exits than bytes", firstExits, std::numeric_limits<std::int64_t>::max()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::byte> bytes = Pack(result);
+    std::memcpy(bytes.data() + c.at, &c.value, sizeof c.value);
+    EXPECT_THROW(Unpack(bytes), MalformedPacking);
+  }
+}
+
+BlockResult Counted(std::int64_t block, std::int64_t paths) {
+  RunSummary summary;
+  summary.paths = paths;
+  return {block, PackedSummary(summary), {}, {}};
+}
+
+TEST(BlockMerge, RefusesABlockThatCountsMorePathsThanItHas) {
+  batch::ProgressLine progress(6);
+  BlockMerge merge({0, 6, 4}, {}, {}, progress);
+  EXPECT_THROW(merge.Take(Counted(0, 5)), MalformedPacking);
+  EXPECT_THROW(merge.Take(Counted(1, 3)), MalformedPacking);  // the last block, of 2 paths
+  merge.Take(Counted(1, 2));
+  merge.Take(Counted(0, 4));
+  EXPECT_TRUE(merge.Done());
+  EXPECT_EQ(merge.Summary().paths, 6);
+}
+
+// A message that cannot be read ends the run at the last merged block, as
+// a failing path does.
+TEST(BlockMerge, AFailureEndsTheMergeAtTheLastMergedBlock) {
+  batch::ProgressLine progress(12);
+  BlockMerge merge({0, 12, 4}, {}, {}, progress);
+  merge.Take(Counted(0, 4));
+  merge.Take(Counted(2, 4));
+  merge.Fail("rank 1 sent a result that cannot be read");
+  merge.Take(Counted(1, 4));
+  EXPECT_TRUE(merge.Done());
+  EXPECT_EQ(merge.Waiting(), 0u);
+  EXPECT_EQ(merge.Summary().paths, 4);
+  EXPECT_EQ(merge.Failure(), "rank 1 sent a result that cannot be read");
+}
+
 // The checks are rank 0's, on the whole run's summary: a target that a
 // block's own first paths meet must not end the block there.
 TEST(BlockTrace, TracesEveryPathOfItsBlockWhateverThePrecisionTargets) {
@@ -206,7 +322,7 @@ TEST(BlockTrace, TracesEveryPathOfItsBlockWhateverThePrecisionTargets) {
   for (const std::int64_t block : {0, 2}) {
     const std::optional<BlockResult> result = TraceBlock(parameters, run, block, true, [] { return true; });
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->summary.paths, 2 * PathsPerThreadAndBlock);
+    EXPECT_EQ(result->summary.Paths(), 2 * PathsPerThreadAndBlock);
     EXPECT_EQ(result->records.size(), 2 * PathsPerThreadAndBlock);
   }
 }
