@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program's main window.
+# Installs what is missing, builds the window and what it links (not the
+# tests and benchmarks, which scripts/test.sh builds), and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" --target photonsim
 exec build/ui/photonsim "$@"
