@@ -45,16 +45,8 @@ void ExactSum::Add(const ExactSum& other) {
   }
 }
 
-void ExactSum::AddPackedWord(int place, std::uint64_t word) {
-  if (place < 0 || place >= PackedPlaces) {
-    throw std::out_of_range("an exact sum has no packed place " + std::to_string(place));
-  }
-  if (place == Words) {
-    infinite_ = infinite_ || word != 0;
-  } else {
-    words_[place] += word;
-    AddCarry(place + 1, static_cast<std::uint64_t>(words_[place] < word));
-  }
+void ExactSum::ThrowNoPlace(int place) {
+  throw std::out_of_range("an exact sum has no packed place " + std::to_string(place));
 }
 
 void ExactSum::AddBits(std::uint64_t bits, int position) {

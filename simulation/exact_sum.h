@@ -40,11 +40,21 @@ class ExactSum {
   }
   // Adds a word ForEachPackedWord gave at its place, carrying into the words
   // above; a place outside [0, PackedPlaces) throws std::out_of_range.
-  void AddPackedWord(int place, std::uint64_t word);
+  // Inline: rank 0 adds some three hundred a block.
+  void AddPackedWord(int place, std::uint64_t word) {
+    if (place < 0 || place >= PackedPlaces) ThrowNoPlace(place);
+    if (place == Words) {
+      infinite_ = infinite_ || word != 0;
+      return;
+    }
+    words_[place] += word;
+    if (words_[place] < word) AddCarry(place + 1, 1);
+  }
 
  private:
   void AddBits(std::uint64_t bits, int position);
   void AddCarry(int word, std::uint64_t carry);
+  [[noreturn]] static void ThrowNoPlace(int place);
   bool Bit(int position) const;
   bool AnyBitBelow(int position) const;
 

@@ -33,9 +33,14 @@ constexpr std::size_t PackedSums = SumFields.size() + 2 * ShareFields.size() + H
 // A field added to RunSummary must be packed too.
 static_assert(sizeof(RunSummary) == sizeof(Counts) + PackedSums * sizeof(ExactSum));
 
+// A word's index: its sum's ordinal, then its place in the low bits, which
+// rank 0 takes apart with a shift and a mask.
 using WordIndex = std::uint16_t;
-constexpr std::size_t WordIndices = PackedSums * ExactSum::PackedPlaces;
-static_assert(WordIndices - 1 <= std::numeric_limits<WordIndex>::max());
+constexpr int PlaceBits = 6;
+constexpr WordIndex PlaceMask = (1u << PlaceBits) - 1;
+static_assert(ExactSum::PackedPlaces <= PlaceMask + 1);
+static_assert(PackedSums << PlaceBits <= std::numeric_limits<WordIndex>::max() + std::size_t{1});
+constexpr std::size_t MostWords = PackedSums * ExactSum::PackedPlaces;
 
 // Calls `visit` on each exact sum of `summary`, in the order of their ordinals.
 template <typename Summary, typename Visit>
@@ -80,8 +85,9 @@ Counts TakeCounts(std::span<const std::byte>& bytes) {
 std::size_t TakeWordCount(std::span<const std::byte>& bytes) {
   std::int64_t words = 0;
   TakeBytes(bytes, &words, 1, PackedName);
-  if (words < 0 || static_cast<std::uint64_t>(words) > WordIndices)
+  if (words < 0 || static_cast<std::uint64_t>(words) > MostWords) {
     ThrowMalformed(PackedName, "has a garbled count of words");
+  }
   return static_cast<std::size_t>(words);
 }
 
@@ -91,12 +97,14 @@ WordIndex IndexAt(const std::byte* indices, std::size_t word) {
   return index;
 }
 
-// Ascending, each index names a sum's word once.
+// Ascending, each index names a word of a sum once.
 bool Ascending(const std::byte* indices, std::size_t words) {
-  for (std::size_t word = 1; word < words; ++word) {
-    if (IndexAt(indices, word - 1) >= IndexAt(indices, word)) return false;
+  for (std::size_t word = 0; word < words; ++word) {
+    const WordIndex index = IndexAt(indices, word);
+    if (word > 0 && IndexAt(indices, word - 1) >= index) return false;
+    if ((index & PlaceMask) >= ExactSum::PackedPlaces || index >> PlaceBits >= PackedSums) return false;
   }
-  return words == 0 || IndexAt(indices, words - 1) < WordIndices;
+  return true;
 }
 
 }  // namespace
@@ -110,7 +118,7 @@ PackedSummary::PackedSummary(const RunSummary& summary) {
   std::size_t ordinal = 0;
   ForEachSum(summary, [&](const ExactSum& sum) {
     sum.ForEachPackedWord([&](int place, std::uint64_t word) {
-      indices.push_back(static_cast<WordIndex>(ordinal * ExactSum::PackedPlaces + static_cast<std::size_t>(place)));
+      indices.push_back(static_cast<WordIndex>(ordinal << PlaceBits | static_cast<std::size_t>(place)));
       words.push_back(word);
     });
     ++ordinal;
@@ -148,7 +156,7 @@ void PackedSummary::AddTo(RunSummary& summary) const {
     const WordIndex index = IndexAt(indices, word);
     std::uint64_t value = 0;
     std::memcpy(&value, values + word * sizeof value, sizeof value);
-    sums[index / ExactSum::PackedPlaces]->AddPackedWord(index % ExactSum::PackedPlaces, value);
+    sums[index >> PlaceBits]->AddPackedWord(index & PlaceMask, value);
   }
 }
 

@@ -13,8 +13,8 @@ namespace photonsim {
 // A summary as bytes, for messages between processes of one binary: its
 // counts (paths, trapped, scatterings, the six walls, no wall, unbinned),
 // the number of its exact sums' words that are not zero, each such word's
-// index (its sum's ordinal times ExactSum::PackedPlaces, plus its place) as
-// 16 bits, in ascending order, then the words. A block's summary takes a
+// index (its sum's ordinal times 64, plus its place) as 16 bits, in
+// ascending order, then the words. A block's summary takes a
 // few kB where the summary takes 116 kB, and adds in as much less time.
 class PackedSummary {
  public:

@@ -229,12 +229,14 @@ TEST(PackedSummary, RefusesBytesCutShortAnywhere) {
 }
 
 // The packed form as its header lays it out: eleven counts, the count of
-// words, their 16-bit indices, the words.
+// words, their 16-bit indices (a sum's ordinal times 64 plus the place), the
+// words.
 constexpr std::size_t Counts = 11;
 constexpr std::size_t WordCountAt = Counts * sizeof(std::int64_t);
 constexpr std::size_t IndicesAt = WordCountAt + sizeof(std::int64_t);
-// 4 sums, 5 shares of 2 and 4 histograms of 100 bins, with their places.
-constexpr int WordIndices = (4 + 5 * 2 + 4 * HistogramBins) * (InfinityPlace + 1);
+// 4 sums, 5 shares of 2 and 4 histograms of 100 bins.
+constexpr int Sums = 4 + 5 * 2 + 4 * HistogramBins;
+constexpr int MostWords = Sums * (InfinityPlace + 1);
 
 template <typename T>
 std::vector<std::byte> With(std::vector<std::byte> bytes, std::size_t at, T value) {
@@ -249,9 +251,11 @@ TEST(PackedSummary, RefusesCountsAndWordsThatCannotBe) {
   std::int64_t words = 0;
   std::memcpy(&words, three.data() + WordCountAt, sizeof words);
   ASSERT_GT(words, 2);
-  const std::size_t lastIndex = IndicesAt + static_cast<std::size_t>(words - 1) * sizeof(std::uint16_t);
-  std::uint16_t firstIndex = 0;
+  const std::size_t lastIndexAt = IndicesAt + static_cast<std::size_t>(words - 1) * sizeof(std::uint16_t);
+  std::uint16_t firstIndex = 0, lastIndex = 0;
   std::memcpy(&firstIndex, three.data() + IndicesAt, sizeof firstIndex);
+  std::memcpy(&lastIndex, three.data() + lastIndexAt, sizeof lastIndex);
+  const auto pastInfinity = static_cast<std::uint16_t>((lastIndex & ~63) | (InfinityPlace + 1));
   const struct {
     const char* what;
     std::vector<std::byte> bytes;
@@ -263,10 +267,11 @@ TEST(PackedSummary, RefusesCountsAndWordsThatCannotBe) {
       {"negative ends on no wall", With(three, count(NoWall), std::int64_t{-1})},
       {"more unbinned than paths", With(three, count(Unbinned), std::int64_t{4})},
       {"a negative count of words", With(three, WordCountAt, std::int64_t{-1})},
-      {"more words than a summary has", With(three, WordCountAt, std::int64_t{WordIndices + 1})},
+      {"more words than a summary has", With(three, WordCountAt, std::int64_t{MostWords + 1})},
       {"more words than bytes", With(three, WordCountAt, words + 1)},
       {"a word named twice", With(three, IndicesAt + sizeof(std::uint16_t), firstIndex)},
-      {"a word past the last sum's", With(three, lastIndex, static_cast<std::uint16_t>(WordIndices))},
+      {"a word past the last sum", With(three, lastIndexAt, static_cast<std::uint16_t>(Sums * 64))},
+      {"a place past a sum's infinity", With(three, lastIndexAt, pastInfinity)},
   };
   std::span<const std::byte> whole = three;
   EXPECT_NO_THROW(PackedSummary::Take(whole));
