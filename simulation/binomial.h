@@ -236,8 +236,9 @@ std::uint64_t DrawCountedBinomial(std::uint64_t trials, double p, Uniform& unifo
 // A draw from the binomial law of `trials` trials of probability `p`, exact up to the rounding of its
 // doubles, from fractions in [0, 1) that `uniform()` returns; draws as many as it needs.
 // For trials from 0 to 2^53 and p in [0, 1]. Zero trials, p <= 0 or NaN give 0 and p >= 1 gives
-// `trials`, drawing nothing; more trials are drawn as a sum of laws of 2^53 and the rest. The same
-// fractions give the same draw: doubles only, in the written order.
+// `trials`, drawing nothing; a NaN raises the invalid-operation flag, as comparing it does. More
+// trials are drawn as a sum of laws of 2^53 and the rest. The same fractions give the same draw:
+// doubles only, in the written order.
 template <typename Uniform>
 std::uint64_t DrawBinomial(std::uint64_t trials, double p, Uniform& uniform) {
   if (trials == 0 || !(p > 0)) return 0;
