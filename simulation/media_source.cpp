@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "simulation/lazy_medium.h"
 #include "simulation/philox_medium.h"
 
 namespace photonsim {
@@ -13,6 +14,10 @@ void MediaSource::Place(Medium& medium, const Parameters& parameters, std::int64
     PlaceMedium(medium, parameters, random);
     return;
   }
+  if (generator == Generator::Lazy) {
+    PlaceLazyMedium(medium, parameters, seed, static_cast<std::int64_t>(number));
+    return;
+  }
   SizeMedium(medium, parameters);
   PlacePhiloxCentres(medium.scatterers, medium.cavity, seed, number, medium.x.data(), medium.y.data(), medium.z.data());
 }
@@ -22,13 +27,13 @@ EntryDraws MediaSource::Entry(const Parameters& parameters, std::int64_t path) c
   const int count = EntryDrawCount(parameters.source.kind);
   if (count == 0) return draws;
   const auto number = static_cast<std::uint64_t>(path);
-  if (generator == Generator::Philox) {
+  if (generator != Generator::Lcg) {
     PhiloxFractions(seed, number, PhiloxEntryBlock, count, draws.data());
     return draws;
   }
   const auto entryDraws = static_cast<std::uint64_t>(count);
   RandomSource random = origin.AfterPaths(number, parameters.scatterers, entryDraws);
-  random.Advance(DrawsPerScatterer * static_cast<std::uint64_t>(std::max(parameters.scatterers, 0)));
+  random.Advance(DrawsPerScatterer * static_cast<std::uint64_t>(std::max<std::int64_t>(parameters.scatterers, 0)));
   for (int d = 0; d < count; ++d) draws[static_cast<std::size_t>(d)] = random.Next();
   return draws;
 }

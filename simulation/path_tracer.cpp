@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "simulation/simulation_error.h"
 #include "simulation/source.h"
 
 namespace photonsim {
@@ -13,7 +14,26 @@ constexpr std::int64_t StepsBetweenStopChecks = 4096;
 
 }  // namespace
 
+PathTracer::PathTracer(const Parameters& parameters, SearchMethod search, MediaSource media,
+                       std::int32_t maxScatterings)
+    : parameters_(parameters), search_(search), media_(media), maxScatterings_(maxScatterings) {
+  if (media_.generator == Generator::Lazy) {
+    // The brute force would need every sphere placed.
+    if (search_ == SearchMethod::BruteForce) throw SimulationError("a lazy medium is searched by its cells only");
+    lazy_.emplace(parameters_, media_.seed);
+  }
+}
+
 PathRecord PathTracer::Trace(std::int64_t path, const std::atomic<bool>* stop, const StepObserver& observe) {
+  const bool diffuse = parameters_.source.kind != SourceKind::Pencil;
+  if (lazy_) {
+    lazy_->Reset(path);
+    photon_ = EnteringPhoton(parameters_, media_.Entry(parameters_, path));
+    const bool cut = diffuse && lazy_->Inside(photon_.position);
+    return Follow(
+        path, cut, [this] { return lazy_->View(); }, [this] { return PhotonStep(*lazy_, photon_, histogram_); },
+        stop, observe);
+  }
   media_.Place(medium_, parameters_, path);
   const ScattererGrid* grid = nullptr;
   if (search_ == SearchMethod::Grid) {
@@ -21,16 +41,23 @@ PathRecord PathTracer::Trace(std::int64_t path, const std::atomic<bool>* stop, c
     grid = &grid_;
   }
   photon_ = EnteringPhoton(parameters_, media_.Entry(parameters_, path));
-  const bool cut = parameters_.source.kind != SourceKind::Pencil && InsideSphere(medium_.View(), photon_.position);
+  const bool cut = diffuse && InsideSphere(medium_.View(), photon_.position);
+  return Follow(
+      path, cut, [this] { return medium_.View(); },
+      [this, grid] { return PhotonStep(medium_.View(), photon_, histogram_, grid); }, stop, observe);
+}
+
+template <typename View, typename Step>
+PathRecord PathTracer::Follow(std::int64_t path, bool cut, const View& view, const Step& step,
+                              const std::atomic<bool>* stop, const StepObserver& observe) {
   PathRecord record;
   record.path = path;
   for (std::int64_t steps = 1;; ++steps) {
-    const StepResult step = cut && steps == 1 ? ReflectOffCutSphere(medium_.View(), photon_, histogram_)
-                                              : PhotonStep(medium_.View(), photon_, histogram_, grid);
-    if (observe) observe(step);
-    record.exits.insert(record.exits.end(), step.exits.begin(), step.exits.begin() + step.exitCount);
-    if (step.kind == StepKind::WallReached) {
-      EndAtWall(record, step, photon_, parameters_.absorption);
+    const StepResult result = cut && steps == 1 ? ReflectOffCutSphere(view(), photon_, histogram_) : step();
+    if (observe) observe(result);
+    record.exits.insert(record.exits.end(), result.exits.begin(), result.exits.begin() + result.exitCount);
+    if (result.kind == StepKind::WallReached) {
+      EndAtWall(record, result, photon_, parameters_.absorption);
       return record;
     }
     if (std::int64_t{photon_.scatterings} + photon_.wallReflections >= maxScatterings_) {

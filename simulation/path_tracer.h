@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "simulation/lazy_medium.h"
 #include "simulation/media_source.h"
 #include "simulation/medium.h"
 #include "simulation/parameters.h"
@@ -67,9 +69,9 @@ enum class SearchMethod { Grid, BruteForce };
 // path; one tracer a thread.
 class PathTracer {
  public:
+  // A lazy medium is searched by its cells only: brute force with it throws SimulationError.
   PathTracer(const Parameters& parameters, SearchMethod search, MediaSource media = {},
-             std::int32_t maxScatterings = DefaultMaxScatterings)
-      : parameters_(parameters), search_(search), media_(media), maxScatterings_(maxScatterings) {}
+             std::int32_t maxScatterings = DefaultMaxScatterings);
 
   // Places path `path`'s medium and the entering photon, then steps until the
   // path ends, or until `maxScatterings` reflections off spheres and walls,
@@ -78,12 +80,17 @@ class PathTracer {
   PathRecord Trace(std::int64_t path, const std::atomic<bool>* stop = nullptr, const StepObserver& observe = {});
 
  private:
+  template <typename View, typename Step>
+  PathRecord Follow(std::int64_t path, bool cut, const View& view, const Step& step, const std::atomic<bool>* stop,
+                    const StepObserver& observe);
+
   Parameters parameters_;
   SearchMethod search_;
   MediaSource media_;
   std::int32_t maxScatterings_;
   Medium medium_;
   ScattererGrid grid_;
+  std::optional<LazyMedium> lazy_;
   Photon photon_;
   FlightHistogram histogram_{};  // the bins' arithmetic needs one; the run counts by the record's bin
 };

@@ -5,6 +5,7 @@
 
 #include "simulation/checked_count.h"
 #include "simulation/floating_point.h"
+#include "simulation/lazy_medium.h"
 #include "simulation/nearest_scatterer.h"
 #include "simulation/scatterer_grid.h"
 
@@ -279,22 +280,68 @@ StepResult ReachWalls(const Cavity& cavity, const Absorption& absorption, Photon
   return step;
 }
 
-NearestHit Nearest(const MediumView& medium, const Photon& photon, double bound, const ScattererGrid* grid) {
-  return grid != nullptr ? grid->FindNearest(medium, photon.position, photon.direction, bound)
-                         : FindNearestScatterer(medium, photon.position, photon.direction, bound);
-}
+// The spheres a step searches: a medium placed whole, searched by its grid
+// or one by one, or a lazy one, which draws its spheres as the search comes
+// near them; its view of them is taken after the search.
+struct PlacedSpheres {
+  const MediumView& medium;
+  const ScattererGrid* grid;
+  const MediumView& View() const { return medium; }
+  NearestHit Nearest(const Photon& photon, double bound) const {
+    return grid != nullptr ? grid->FindNearest(medium, photon.position, photon.direction, bound)
+                           : FindNearestScatterer(medium, photon.position, photon.direction, bound);
+  }
+};
+struct LazySpheres {
+  LazyMedium& medium;
+  MediumView View() const { return medium.View(); }
+  NearestHit Nearest(const Photon& photon, double bound) const {
+    return medium.FindNearest(photon.position, photon.direction, bound);
+  }
+};
 
 // The step with each value checked as it is computed.
-StepResult CheckedStep(const MediumView& medium, Photon& photon, FlightHistogram& histogram,
-                       const ScattererGrid* grid) {
+template <typename Spheres>
+StepResult CheckedStep(const Spheres& spheres, Photon& photon, FlightHistogram& histogram) {
   ClearFloatingPointFaults();
   // The walls bound the search: a scatterer sticking out of the cavity must
   // not be hit from beyond the wall the photon reaches first.
-  const WallDistances walls = DistancesToWalls<CheckEach>(medium.cavity, photon);
-  const NearestHit nearest = Nearest(medium, photon, walls.nearest, grid);
+  const WallDistances walls = DistancesToWalls<CheckEach>(spheres.View().cavity, photon);
+  const NearestHit nearest = spheres.Nearest(photon, walls.nearest);
   CheckFloatingPoint(nearest.distance);
+  const MediumView& medium = spheres.View();
   return nearest.hit ? ReflectOffScatterer(medium, photon, nearest.distance, nearest.index)
                      : ReachWalls(medium.cavity, medium.absorption, photon, histogram, walls);
+}
+
+template <typename Spheres>
+StepResult StepAmong(const Spheres& spheres, Photon& photon, FlightHistogram& histogram) {
+  if (photon.done) {
+    StepResult nothing;
+    nothing.point = photon.position;
+    return nothing;
+  }
+  ClearFloatingPointFaults();
+  // Up to the first change to the photon its arithmetic is only pinned and
+  // the flags read once; after a fault the step is taken again checking each
+  // value, which names the first fault and keeps what a checked step keeps.
+  const WallDistances walls = DistancesToWalls<CheckAtEnd>(spheres.View().cavity, photon);
+  const NearestHit nearest = spheres.Nearest(photon, walls.nearest);
+  Settle(nearest.distance);
+  const MediumView& medium = spheres.View();
+  if (!nearest.hit) {
+    if (!FloatingPointFaultRaised()) return ReachWalls(medium.cavity, medium.absorption, photon, histogram, walls);
+  } else {
+    const Scattering scattering = ScatteringOff<CheckAtEnd>(medium, photon, nearest.distance, nearest.index);
+    const double length = photon.length + nearest.distance;
+    Settle(length);
+    if (!FloatingPointFaultRaised()) {
+      Keep(scattering, photon, medium.absorption.sphereReflectivity);
+      photon.length = length;
+      return Scattered(medium, photon, nearest.index);
+    }
+  }
+  return CheckedStep(spheres, photon, histogram);
 }
 
 }  // namespace
@@ -312,31 +359,11 @@ Vec3 ReflectDirection(const Vec3& direction, const Vec3& n) {
 }
 
 StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram& histogram, const ScattererGrid* grid) {
-  if (photon.done) {
-    StepResult nothing;
-    nothing.point = photon.position;
-    return nothing;
-  }
-  ClearFloatingPointFaults();
-  // Up to the first change to the photon its arithmetic is only pinned and
-  // the flags read once; after a fault the step is taken again checking each
-  // value, which names the first fault and keeps what a checked step keeps.
-  const WallDistances walls = DistancesToWalls<CheckAtEnd>(medium.cavity, photon);
-  const NearestHit nearest = Nearest(medium, photon, walls.nearest, grid);
-  Settle(nearest.distance);
-  if (!nearest.hit) {
-    if (!FloatingPointFaultRaised()) return ReachWalls(medium.cavity, medium.absorption, photon, histogram, walls);
-  } else {
-    const Scattering scattering = ScatteringOff<CheckAtEnd>(medium, photon, nearest.distance, nearest.index);
-    const double length = photon.length + nearest.distance;
-    Settle(length);
-    if (!FloatingPointFaultRaised()) {
-      Keep(scattering, photon, medium.absorption.sphereReflectivity);
-      photon.length = length;
-      return Scattered(medium, photon, nearest.index);
-    }
-  }
-  return CheckedStep(medium, photon, histogram, grid);
+  return StepAmong(PlacedSpheres{medium, grid}, photon, histogram);
+}
+
+StepResult PhotonStep(LazyMedium& medium, Photon& photon, FlightHistogram& histogram) {
+  return StepAmong(LazySpheres{medium}, photon, histogram);
 }
 
 double CarriedWeight(const Photon& photon, const Absorption& absorption) {

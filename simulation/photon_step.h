@@ -73,6 +73,7 @@ double PlaneDistance(const Vec3& n, double d, const Vec3& direction, const Vec3&
 Vec3 ReflectDirection(const Vec3& direction, const Vec3& n);
 
 class ScattererGrid;
+class LazyMedium;
 
 // Moves the photon to its next event: the nearest scatterer strictly nearer
 // than the nearest wall, or else that wall. At each wall reached the share
@@ -86,6 +87,8 @@ class ScattererGrid;
 // the step had already changed.
 StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram& histogram,
                       const ScattererGrid* grid = nullptr);
+// The same step among a lazy medium's spheres.
+StepResult PhotonStep(LazyMedium& medium, Photon& photon, FlightHistogram& histogram);
 
 // The weight the photon still carries, absorption by the host included.
 double CarriedWeight(const Photon& photon, const Absorption& absorption);

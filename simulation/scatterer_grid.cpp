@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "simulation/photon_step.h"
+#include "simulation/root_bounds.h"
 #include "simulation/rounding.h"
 
 namespace photonsim {
@@ -41,21 +42,6 @@ constexpr std::size_t SlotRun = 8;
 // a cell. Every such position is off by at most CellRounding times the
 // largest distance involved, the reach.
 const double CellRounding = Gamma(3 * static_cast<int>(MaxCellsPerAxis) + 8);
-// A length such as sqrt(R² + excess t²) takes at most 5 roundings, the
-// cell side (a cube root and a product) fewer.
-constexpr double LengthRounding = Gamma(5);
-// How far a computed root t = (-b - sqrt(b² - 4c)) / 2 can lie from the
-// exact root of the same centre, in units of M = |E| |d| + |E| + R, with E
-// the photon's offset from the centre:
-// - b = 2 (E·d) is off by γ(4) 2 |E| |d| <= 2 γ(4) M (E's 3 differences, the
-//   products and the sums);
-// - c = |E|² - R² is off by γ(6) (|E|² + R²), so b² - 4c is off by at most
-//   γ(12) (b² + 4 |E|² + 4 R²) <= γ(12) (2M)²; its square root is then off
-//   by at most sqrt of that, 2 sqrt(γ(12)) M, which dominates at a tangent;
-// - the square root, the sum and the halving round once each, on values
-//   up to 2M.
-// Half of (2 γ(4) + 2 sqrt(γ(12)) + 2 γ(1)) M, plus γ(2) 2M, is at most:
-const double RootRounding = std::sqrt(Gamma(12)) + Gamma(9);
 // A block of more than a quarter of all cells is not worth it: testing
 // every scatterer is then cheaper.
 constexpr double MaxBlockShare = 4.0;
@@ -225,12 +211,10 @@ struct ScattererGrid::Query {
 
   // How far rounding can move the computed root of a centre within `distance`
   // of P: RootRounding times M, with |E| <= distance.
-  double RoundingFor(double distance) const { return RootRounding * ((length + 1) * distance + std::sqrt(rr)); }
+  double RoundingFor(double distance) const { return RootRoundingWithin(distance, length, std::sqrt(rr)); }
 
   // A centre the formula can hit at t or before lies within this of P + t d.
-  double RadiusAt(double t, double margin, double slack) const {
-    return std::sqrt(rr + excess * t * t) * (1 + LengthRounding) + margin + slack;
-  }
+  double RadiusAt(double t, double margin, double slack) const { return HitRadiusAt(rr, excess, t, margin, slack); }
 };
 
 NearestHit ScattererGrid::FindNearest(const MediumView& medium, const Vec3& p, const Vec3& d, double bound) const {
@@ -244,8 +228,7 @@ NearestHit ScattererGrid::FindNearest(const MediumView& medium, const Vec3& p, c
   double farthest = 0.0;
   const std::array<double, 3> pc = Components(p);
   for (int axis = 0; axis < 3; ++axis) farthest += std::max(std::fabs(pc[axis]), std::fabs(pc[axis] - sizes_[axis]));
-  // |d|² takes 5 roundings and its difference to 1 one more.
-  const double excess = std::max(0.0, lengthSquared - 1.0) + Gamma(6) * lengthSquared;
+  const double excess = LengthExcess(lengthSquared);
   Query query{medium, p, d, rr, excess, std::sqrt(lengthSquared), farthest, 0.0};
   query.rounding = query.RoundingFor(farthest);
   NearestHit nearest{bound};
