@@ -5,24 +5,27 @@
 // grid, PhotonStep to the end); Embree's over the same centres in float, as
 // sphere points whose BVH is built for each path, one rtcIntersect1 a step
 // from tnear 0, a filter dropping the sphere just left and any hit leaving a
-// sphere. Each round traces paths of its own on both sides; times are
-// medians over the rounds, the path figures over all paths.
-// Usage: embree_walk [--generator philox] [--medium defaults|large|slab] [--paths N] [--rounds N]
+// sphere. With --generator lazy ours draws the medium only where the photon
+// goes, so that its set-up is part of its steps, and Embree's is the same
+// medium placed whole. Each round traces paths of its own on both sides;
+// times are medians over the rounds, the path figures over all paths.
+// Usage: embree_walk [--generator philox|lazy] [--medium defaults|large|slab] [--paths N] [--rounds N]
 // Prints a line a medium of space-separated key=value fields: medium,
 // generator, paths (a round's), rounds; then ours_ and embree_ of: ns_step
-// (the steps' time over the steps), place_us, build_us and setup_us (µs a
-// path placing the medium, building over it, both), path_us (a whole path;
-// ours is PathTracer::Trace's), steps (a path); ns_step_ratio,
-// setup_us_ratio and path_us_ratio (ours over Embree's); length and
-// scatterings (means a path), each with _se (its standard error); length_z
-// and scatterings_z (the mean paired difference over its standard error);
-// trapped (paths).
+// (the steps' time over the steps; ours lazy: a whole path's), place_us,
+// build_us and setup_us (µs a path placing the medium, building over it,
+// both; ours lazy: na), path_us (a whole path; ours is PathTracer::Trace's),
+// steps (a path); ns_step_ratio, setup_us_ratio and path_us_ratio (ours over
+// Embree's); length and scatterings (means a path), each with _se (its
+// standard error); length_z and scatterings_z (the mean paired difference
+// over its standard error); trapped (paths).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,7 +46,7 @@ struct GeneratorName {
   std::string_view name;
   Generator generator;
 };
-constexpr GeneratorName Generators[] = {{"philox", Generator::Philox}};
+constexpr GeneratorName Generators[] = {{"philox", Generator::Philox}, {"lazy", Generator::Lazy}};
 
 struct BenchMedium {
   std::string_view name;
@@ -75,7 +78,7 @@ struct Options {
 
 [[noreturn]] void Refuse(const std::string& why) {
   std::fprintf(stderr,
-               "embree_walk: %s\nusage: embree_walk [--generator philox] [--medium defaults|large|slab] "
+               "embree_walk: %s\nusage: embree_walk [--generator philox|lazy] [--medium defaults|large|slab] "
                "[--paths N] [--rounds N]\n",
                why.c_str());
   std::exit(2);
@@ -168,14 +171,33 @@ struct Physics {
   }
 };
 
-// Our side: path `path` timed a stretch at a time, as PathTracer steps it,
-// then traced again whole by PathTracer, which must give the same path.
+// Our side: path `path` traced by PathTracer; over a whole medium, first
+// timed a stretch at a time as PathTracer steps it, which must give the same
+// path; over a lazy one, whose set-up is part of its steps, traced again
+// untimed to count them.
 class OurSide {
  public:
   OurSide(const Parameters& parameters, const MediaSource& media)
-      : parameters_(parameters), media_(media), tracer_(parameters, SearchMethod::Grid, media) {}
+      : parameters_(parameters),
+        media_(media),
+        lazy_(media.generator == Generator::Lazy),
+        tracer_(parameters, SearchMethod::Grid, media) {}
 
   PathFiguresOf Trace(std::int64_t path, SideTime& time) {
+    const std::optional<Photon> stepped = lazy_ ? std::nullopt : std::optional(TimeStretches(path, time));
+    const auto start = Clock::now();
+    const PathRecord record = tracer_.Trace(path);
+    time.path += Clock::now() - start;
+    if (stepped && (record.length != stepped->length || record.scatterings != stepped->scatterings)) {
+      throw std::logic_error("the steps timed are not PathTracer's path " + std::to_string(path));
+    }
+    if (lazy_) time.stepCount += StepsOf(path);
+    return {record.length, static_cast<double>(record.scatterings), record.outcome == PathOutcome::Trapped};
+  }
+
+ private:
+  // The photon at the end of path `path`.
+  Photon TimeStretches(std::int64_t path, SideTime& time) {
     const auto start = Clock::now();
     media_.Place(medium_, parameters_, path);
     const auto placed = Clock::now();
@@ -186,23 +208,22 @@ class OurSide {
     do ++steps;
     while (PhotonStep(medium_.View(), photon, histogram_, &grid_).kind != StepKind::WallReached &&
            std::int64_t{photon.scatterings} + photon.wallReflections < DefaultMaxScatterings);
-    const auto stepped = Clock::now();
-    const PathRecord record = tracer_.Trace(path);
-    const auto traced = Clock::now();
-    if (record.length != photon.length || record.scatterings != photon.scatterings) {
-      throw std::logic_error("the steps timed are not PathTracer's path " + std::to_string(path));
-    }
     time.place += placed - start;
     time.build += built - placed;
-    time.steps += stepped - built;
-    time.path += traced - stepped;
+    time.steps += Clock::now() - built;
     time.stepCount += steps;
-    return {record.length, static_cast<double>(record.scatterings), record.outcome == PathOutcome::Trapped};
+    return photon;
   }
 
- private:
+  std::int64_t StepsOf(std::int64_t path) {
+    std::int64_t steps = 0;
+    tracer_.Trace(path, nullptr, [&steps](const StepResult&) { ++steps; });
+    return steps;
+  }
+
   Parameters parameters_;
   MediaSource media_;
+  bool lazy_;
   PathTracer tracer_;
   Medium medium_;
   ScattererGrid grid_;
@@ -246,38 +267,54 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// A figure of each round: ours, Embree's and their ratio, each a median over the rounds.
+// A figure of each round: ours, Embree's and their ratio; ours and the ratio
+// stay empty where ours has no such figure.
 struct SideBySide {
   std::vector<double> ours, embree, ratio;
-  void Add(double oursValue, double embreeValue) {
-    ours.push_back(oursValue);
+  void Add(std::optional<double> oursValue, double embreeValue) {
     embree.push_back(embreeValue);
-    ratio.push_back(oursValue / embreeValue);
+    if (!oursValue) return;
+    ours.push_back(*oursValue);
+    ratio.push_back(*oursValue / embreeValue);
   }
 };
 
 struct RoundFigures {
+  explicit RoundFigures(bool lazy) : lazy(lazy) {}
+
+  bool lazy;  // ours places the medium as the photon goes: its set-up is part of the steps
   SideBySide nsStep, placeUs, buildUs, setUpUs, pathUs, steps;
 
   void Add(const SideTime& ours, const SideTime& embree, long paths) {
     const auto perPath = [paths](Clock::duration total) { return Microseconds(total) / static_cast<double>(paths); };
-    const auto perStep = [](const SideTime& side) {
-      return Microseconds(side.steps) * 1e3 / static_cast<double>(side.stepCount);
+    const auto perStep = [](Clock::duration total, std::int64_t count) {
+      return Microseconds(total) * 1e3 / static_cast<double>(count);
     };
-    nsStep.Add(perStep(ours), perStep(embree));
-    placeUs.Add(perPath(ours.place), perPath(embree.place));
-    buildUs.Add(perPath(ours.build), perPath(embree.build));
-    setUpUs.Add(perPath(ours.place + ours.build), perPath(embree.place + embree.build));
+    const auto oursSetUp = [&](Clock::duration total) { return lazy ? std::nullopt : std::optional(perPath(total)); };
+    nsStep.Add(perStep(lazy ? ours.path : ours.steps, ours.stepCount), perStep(embree.steps, embree.stepCount));
+    placeUs.Add(oursSetUp(ours.place), perPath(embree.place));
+    buildUs.Add(oursSetUp(ours.build), perPath(embree.build));
+    setUpUs.Add(oursSetUp(ours.place + ours.build), perPath(embree.place + embree.build));
     pathUs.Add(perPath(ours.path), perPath(embree.path));
     steps.Add(static_cast<double>(ours.stepCount) / static_cast<double>(paths),
               static_cast<double>(embree.stepCount) / static_cast<double>(paths));
   }
 };
 
-void PrintSideBySide(const char* name, const char* format, const SideBySide& figure, bool withRatio) {
-  const std::string pair = std::string(" ours_%s=") + format + " embree_%s=" + format;
-  std::printf(pair.c_str(), name, Median(figure.ours), name, Median(figure.embree));
-  if (withRatio) std::printf(" %s_ratio=%.3f", name, Median(figure.ratio));
+// ` key=` and the values' median, or na where there are none.
+void PrintMedian(const std::string& key, const char* format, const std::vector<double>& values) {
+  std::printf(" %s=", key.c_str());
+  if (values.empty()) {
+    std::printf("na");
+    return;
+  }
+  std::printf(format, Median(values));
+}
+
+void PrintSideBySide(const std::string& name, const char* format, const SideBySide& figure, bool withRatio) {
+  PrintMedian("ours_" + name, format, figure.ours);
+  PrintMedian("embree_" + name, format, figure.embree);
+  if (withRatio) PrintMedian(name + "_ratio", "%.3f", figure.ratio);
 }
 
 void PrintMean(const char* name, const Mean& ours, const Mean& embree, const Mean& difference) {
@@ -298,7 +335,7 @@ void Compare(const BenchMedium& bench, const Options& options) {
   ours.Trace(0, unused);
   embree.Trace(0, unused);
   Physics physics;
-  RoundFigures figures;
+  RoundFigures figures(options.generator.generator == Generator::Lazy);
   for (int round = 0; round < options.rounds; ++round) {
     SideTime oursTime, embreeTime;
     for (long path = round * paths + 1; path <= (round + 1) * paths; ++path) {
