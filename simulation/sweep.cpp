@@ -25,6 +25,20 @@ double NumberOf(std::string_view text) {
   return value;
 }
 
+// A value of an Integer parameter written as an integer must be the value
+// swept: past 2^53 a double would round it to a neighbour.
+double ValueOf(std::string_view text, const ParameterInfo& parameter) {
+  const double value = NumberOf(text);
+  std::int64_t whole = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+  const bool integer = error == std::errc() && end == text.data() + text.size();
+  const bool held = std::fabs(value) < IntegerReach && static_cast<std::int64_t>(value) == whole;
+  if (parameter.type == ParameterType::Integer && integer && !held) {
+    throw SimulationError(Quoted(text) + " is not held exactly: a sweep's values are doubles, whole only to 2^53");
+  }
+  return value;
+}
+
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
@@ -50,7 +64,7 @@ std::vector<double> RangeOf(std::string_view text, const ParameterInfo& paramete
   if (fields.size() < 3 || fields.size() > 4 || (fields.size() == 4 && fields[3] != GeometricMark)) {
     throw SimulationError(Quoted(text) + " is not a range FROM:TO:COUNT or FROM:TO:COUNT:log");
   }
-  const double from = NumberOf(fields[0]), to = NumberOf(fields[1]);
+  const double from = ValueOf(fields[0], parameter), to = ValueOf(fields[1], parameter);
   const std::int64_t count = CountOf(fields[2]);
   const bool geometric = fields.size() == 4;
   if (geometric && !(from < 0 && to < 0) && !(from > 0 && to > 0)) {
@@ -61,13 +75,13 @@ std::vector<double> RangeOf(std::string_view text, const ParameterInfo& paramete
   return values;
 }
 
-std::vector<double> ListOf(std::string_view text) {
+std::vector<double> ListOf(std::string_view text, const ParameterInfo& parameter) {
   const std::vector<std::string_view> items = Split(text, ',');
   if (static_cast<std::int64_t>(items.size()) > MostSweepPoints) {
     throw SimulationError("more than " + std::to_string(MostSweepPoints) + " values");
   }
   std::vector<double> values;
-  for (const std::string_view item : items) values.push_back(NumberOf(item));
+  for (const std::string_view item : items) values.push_back(ValueOf(item, parameter));
   return values;
 }
 
@@ -96,7 +110,8 @@ Sweep ParseSweep(std::string_view text) {
     throw SimulationError(Quoted(name) + " is not a parameter a sweep can vary: one of " + SweepableNames());
   }
   if (values.empty()) throw SimulationError(Quoted(text) + " gives no values");
-  sweep.values = values.find(':') != std::string_view::npos ? RangeOf(values, *sweep.parameter) : ListOf(values);
+  sweep.values = values.find(':') != std::string_view::npos ? RangeOf(values, *sweep.parameter)
+                                                             : ListOf(values, *sweep.parameter);
   for (const double value : sweep.values) sweep.texts.push_back(SweepValueText(*sweep.parameter, value));
   return sweep;
 }

@@ -27,8 +27,9 @@ struct Sweep {
 };
 
 // "l=50,100,200", "l=25:800:6" or "l=25:800:6:log"; throws SimulationError
-// saying what is wrong with `text`. The values are not checked against the
-// parameter's range: a point's run refuses them with its value named.
+// saying what is wrong with `text`, or of an integer a double would round
+// (past 2^53) for an Integer parameter. The values are not checked against
+// the parameter's range: a point's run refuses them with its value named.
 Sweep ParseSweep(std::string_view text);
 
 // COUNT values from FROM to TO, FROM and TO themselves at the ends:

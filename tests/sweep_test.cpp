@@ -35,6 +35,10 @@ TEST(Sweep, GivesEachValueTheTextOfItsShortestRoundTrip) {
       {"scatterers=-1:0:3", {"-1", "-1", "0"}},
       {"scatterers=1e3,5", {"1000", "5"}},
       {"scatterers=2.5", {"2.5"}},  // not rounded: the run refuses it
+      // Whole numbers up to 2^53, a lazy medium's cap, are held exactly.
+      {"scatterers=9007199254740992,9007199254740991", {"9007199254740992", "9007199254740991"}},
+      {"scatterers=1:9007199254740992:2", {"1", "9007199254740992"}},
+      {"l=9007199254740993", {"9007199254740992"}},  // a real number rounds as any does
   };
   for (const ExpectedSweep& expected : sweeps) {
     const Sweep sweep = ParseSweep(expected.text);
@@ -111,6 +115,11 @@ TEST(Sweep, RefusesTextsThatGiveNoValuesNamingWhatIsWrong) {
       {"l=0:2:3:log", "needs FROM and TO of one sign"},
       {"l=2:0:3:log", "needs FROM and TO of one sign"},
       {"l=-0:-2:1:log", "needs FROM and TO of one sign"},
+      // An integer a double cannot hold would be swept as its neighbour.
+      {"scatterers=5,9007199254740993",
+       "'9007199254740993' is not held exactly: a sweep's values are doubles, whole only to 2^53"},
+      {"scatterers=1:9007199254740993:3", "'9007199254740993' is not held exactly"},
+      {"scatterers=-9223372036854775808", "'-9223372036854775808' is not held exactly"},
   };
   for (const auto& [text, message] : refused) {
     try {
