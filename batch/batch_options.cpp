@@ -194,6 +194,18 @@ void TakeParameterFile(const std::string& name, ParameterOptionTexts& texts,
   }
 }
 
+// What keeps the generator from going with a seed given or with the search, if anything.
+std::optional<std::string> GeneratorClash(Generator generator, bool seedGiven, SearchMethod search) {
+  if (seedGiven && generator == Generator::Lcg) {
+    return "--seed needs --generator philox or lazy: the lcg generator always starts afresh";
+  }
+  if (search == SearchMethod::BruteForce && generator == Generator::Lazy) {
+    return "--search brute cannot go with --generator lazy: a lazy medium is drawn only near the photon, which "
+           "the grid alone finds";
+  }
+  return std::nullopt;
+}
+
 // What keeps the options of a sweep from going together, if anything.
 std::optional<std::string> SweepClash(const BatchOptions& options,
                                       const std::map<std::string_view, CLI::Option*>& parameterOptions) {
@@ -252,7 +264,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   std::string searchText = "grid";
   AddChoice(app, "--search", searchText, searches,
             "How the nearest sphere is found: grid (a uniform grid over each medium) or brute (every sphere "
-            "tested); both give the same results");
+            "tested, not with generator lazy); both give the same results");
   app.add_option("--histogram", options.histogramFile,
                  "Write the flight-time histogram as CSV (bin,from,to,count,transmitted,reflected,sides: the "
                  "shares that left in each bin through every face, z = L, z = 0 and the side walls) to FILE; - "
@@ -329,10 +341,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       return parsed;
     }
   }
+  options.generator = *GeneratorNamed(texts.run["generator"]);
+  options.search = *Chosen(searches, searchText);
+  const bool seedGiven = parameterOptions.at("seed")->count() > 0;
   // A file's seed goes with its generator: under --generator lcg it is left out.
-  if (parameterOptions.at("seed")->count() == 0 && texts.run["generator"] != "philox") texts.run["seed"] = "0";
-  if (parameterOptions.at("seed")->count() > 0 && texts.run["generator"] != "philox") {
-    std::cerr << program << ": --seed needs --generator philox: the lcg generator always starts afresh\n";
+  if (!seedGiven && options.generator == Generator::Lcg) texts.run["seed"] = "0";
+  if (const std::optional<std::string> clash = GeneratorClash(options.generator, seedGiven, options.search)) {
+    std::cerr << program << ": " << *clash << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
@@ -360,8 +375,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       threadsText.empty()
           ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxThreads)))
           : *ThreadCount(threadsText);
-  options.search = *Chosen(searches, searchText);
-  options.generator = texts.run["generator"] == "philox" ? Generator::Philox : Generator::Lcg;
   Parameters given;
   for (const auto& [key, text] : texts.run) ConvertSourceOrAbsorption(key, text, given);
   options.source = given.source;

@@ -34,12 +34,13 @@ Parameters CheckedParameters(const BatchOptions& options, char separator) {
   const ParameterTexts& texts = options.texts;
   Parameters parameters;
   try {
-    parameters = ConvertParameters(texts, separator);
+    parameters = ConvertParameters(texts, separator, CountReading::Runner);
   } catch (const ParameterTextError& error) {
     const ParameterInfo* parameter = ParameterOfPageText(error.text());
     throw SimulationError((parameter ? OptionName(*parameter) + ": " : std::string()) + error.what());
   }
-  if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters)) {
+  const ScattererCap cap = ScattererCapOf(options.generator);
+  if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters, cap)) {
     throw SimulationError(OptionsOf(fault->field, texts) + ": " + fault->reason);
   }
   parameters.source = options.source;

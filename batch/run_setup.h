@@ -20,8 +20,9 @@ namespace photonsim::batch {
 // The user's locale decimal separator, which the set-up page accepts besides '.'.
 char LocaleDecimalSeparator();
 
-// The parameters, converted once and checked before any path is traced;
-// throws SimulationError naming the options at fault.
+// The parameters, converted once and checked before any path is traced, the
+// count against the generator's cap; throws SimulationError naming the
+// options at fault.
 Parameters CheckedParameters(const BatchOptions& options, char separator);
 
 // The engine's run of the options' paths.

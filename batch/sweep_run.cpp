@@ -29,7 +29,8 @@ void HoldDensity(SweepPoint& point, const Parameters& given, char separator) {
   const ParameterInfo& scatterers = *FindParameter("scatterers");
   const Parameters sized = PointParameters(point.options, separator, point.name);
   const std::string count = SweepValueText(scatterers, DensityHeldCount(given, sized));
-  if (const std::optional<std::string> fault = FaultOfText(scatterers, count)) {
+  const ScattererCap cap = ScattererCapOf(point.options.generator);
+  if (const std::optional<std::string> fault = FaultOfText(scatterers, count, cap)) {
     throw SimulationError("--sweep: " + point.name + ": --hold density gives " + count + " spheres: " + *fault);
   }
   point.options.texts.scatterers = count;
@@ -62,7 +63,8 @@ std::vector<SweepPoint> SweepPoints(const BatchOptions& options, char separator)
   for (std::size_t i = 0; i < sweep.values.size(); ++i) {
     SweepPoint point{sweep.values[i], std::string(sweep.parameter->key) + " = " + sweep.texts[i], options, {}};
     point.options.sweep.reset();
-    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, sweep.texts[i])) {
+    const ScattererCap cap = ScattererCapOf(options.generator);
+    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, sweep.texts[i], cap)) {
       throw SimulationError("--sweep: " + point.name + ": " + *fault);
     }
     *SetUpText(point.options.texts, *sweep.parameter) = sweep.texts[i];

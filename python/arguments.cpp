@@ -98,33 +98,32 @@ Absorption ReadAbsorption(double absorption, double sphereReflectivity) {
 
 namespace {
 
-Parameters ReadParameters(const MediumArguments& medium) {
+MediaSource ReadMedia(const MediumArguments& medium) {
+  const std::optional<Generator> generator = GeneratorNamed(medium.generator);
+  if (!generator) {
+    throw py::value_error("generator='" + medium.generator + "': the generator must be 'lcg', 'philox' or 'lazy'");
+  }
+  if (*generator == Generator::Lcg && medium.seed) {
+    throw py::value_error("seed=" + std::to_string(*medium.seed) +
+                          ": a seed needs generator='philox' or 'lazy'; the lcg generator always starts afresh");
+  }
+  return {*generator, {}, medium.seed.value_or(0)};
+}
+
+// The count held to the cap of the generator `media` come from.
+Parameters ReadParameters(const MediumArguments& medium, const MediaSource& media) {
   Parameters parameters;
-  // Any count out of range stays out of range in 32 bits, for the engine to name.
-  parameters.scatterers = static_cast<std::int32_t>(std::clamp<std::int64_t>(medium.scatterers, -1, MaxScatterers + 1));
+  parameters.scatterers = medium.scatterers;
   parameters.radius = medium.radius;
   parameters.cavity = {medium.cavity[0], medium.cavity[1], medium.cavity[2], medium.wallReflection,
                        medium.outputReflection};
   parameters.direction = {medium.direction[0], medium.direction[1], medium.direction[2]};
-  if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters)) {
+  const ScattererCap cap = ScattererCapOf(media.generator);
+  if (const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters, cap)) {
     throw py::value_error(Named(fault->field, medium) + ": " + fault->reason);
   }
   ReadSourceAndAbsorption(medium, parameters);
   return parameters;
-}
-
-MediaSource ReadMedia(const MediumArguments& medium) {
-  MediaSource media;
-  if (medium.generator == "philox") {
-    media.generator = Generator::Philox;
-    media.seed = medium.seed.value_or(0);
-  } else if (medium.generator != "lcg") {
-    throw py::value_error("generator='" + medium.generator + "': the generator must be 'lcg' or 'philox'");
-  } else if (medium.seed) {
-    throw py::value_error("seed=" + std::to_string(*medium.seed) +
-                          ": a seed needs generator='philox'; the lcg generator always starts afresh");
-  }
-  return media;
 }
 
 int ReadThreads(const std::optional<int>& threads) {
@@ -136,10 +135,13 @@ int ReadThreads(const std::optional<int>& threads) {
   return *threads;
 }
 
-SearchMethod ReadSearch(const std::string& search) {
+SearchMethod ReadSearch(const std::string& search, const MediaSource& media) {
   if (search == "grid") return SearchMethod::Grid;
-  if (search == "brute") return SearchMethod::BruteForce;
-  throw py::value_error("search='" + search + "': the search must be 'grid' or 'brute'");
+  if (search != "brute") throw py::value_error("search='" + search + "': the search must be 'grid' or 'brute'");
+  if (media.generator == Generator::Lazy) {
+    throw py::value_error("search='brute': a lazy medium is drawn only near the photon, which the grid alone finds");
+  }
+  return SearchMethod::BruteForce;
 }
 
 std::int32_t ReadMaxScatterings(std::int64_t maxScatterings) {
@@ -220,21 +222,22 @@ MediumArguments MediumOf(const GivenArguments& given) {
 
 RunSetUp ReadArguments(const MediumArguments& medium, const PathArguments& paths) {
   RunSetUp setUp;
-  setUp.parameters = ReadParameters(medium);
+  setUp.options.media = ReadMedia(medium);
+  setUp.parameters = ReadParameters(medium, setUp.options.media);
   CheckPathRange(paths);
   setUp.options.first = paths.first;
   setUp.options.count = paths.count;
   setUp.options.threads = ReadThreads(paths.threads);
-  setUp.options.search = ReadSearch(paths.search);
+  setUp.options.search = ReadSearch(paths.search, setUp.options.media);
   setUp.options.maxScatterings = ReadMaxScatterings(paths.maxScatterings);
-  setUp.options.media = ReadMedia(medium);
   setUp.options.until = ReadUntil(paths.until);
   return setUp;
 }
 
 std::string MediumKeywordsHelp() {
   const MediumArguments defaults;
-  return R"(    scatterers: number of spheres N, from 0 to 1000000; default )" + std::to_string(defaults.scatterers) + R"(.
+  return R"(    scatterers: number of spheres N, from 0 to 1000000, or to 2^53 with
+        "lazy"; default )" + std::to_string(defaults.scatterers) + R"(.
     radius: sphere radius R, from 0 to )" + Number(MaxLength) + "; default " + Number(defaults.radius) + R"(.
     cavity: (Lx, Ly, L), the box [0, Lx] x [0, Ly] x [0, L]; z is the
         transport axis. Each size above 0 and at most )" + Number(MaxLength) + R"(;
@@ -245,10 +248,14 @@ std::string MediumKeywordsHelp() {
         in size, not all 0; default )" + TripleText(defaults.direction) + R"(.
     generator: where the media come from: "lcg", the window's generator
         (path k's medium follows path k - 1's; its period of 2^32 draws
-        repeats the media after 2^32 / (3 N) paths), or "philox"
+        repeats the media after 2^32 / (3 N) paths), "philox"
         (Philox4x32-10: path k's medium depends only on the seed and k, and
-        never repeats); default ")" + defaults.generator + R"(".
-    seed: Philox's key, from 0 to 2**64 - 1 (None: 0); only with "philox".
+        never repeats) or "lazy" (keyed by the seed and k as "philox", but
+        only the spheres near the photon are ever drawn: N may reach 2^53
+        and a path's cost does not grow with N; searched by the grid
+        alone); default ")" + defaults.generator + R"(".
+    seed: the generator's key, from 0 to 2**64 - 1 (None: 0); only with
+        "philox" or "lazy".
     wall_reflection: the share of the weight the four side walls reflect,
         from 0 to 1; 0 ends a path there; default )" + Number(defaults.wallReflection) + R"(.
     output_reflection: the share the output surface z = L reflects, from 0

@@ -161,8 +161,9 @@ returns their results.
 
 Path k is the batch runner's path k (photonsim-batch) with the same
 generator: with "lcg" its medium is the (k+1)-th the generator draws from a
-fresh start, with "philox" the stream (seed, k). Any slice of paths gives the
-rows a longer run gives them, and the results are the same bits for any
+fresh start, with "philox" the stream (seed, k), with "lazy" a medium of the
+stream (seed, k) too, drawn only near the photon. Any slice of paths gives
+the rows a longer run gives them, and the results are the same bits for any
 number of threads and either search.
 
 Arguments:
@@ -186,7 +187,7 @@ Arguments:
          R"(
     threads: trace on this many threads, from 1 to 1024; None for all cores.
     search: "grid" (a uniform grid over each medium) or "brute" (every
-        sphere tested); both give the same results.
+        sphere tested, not with "lazy"); both give the same results.
     first_path: the number of the first path, 0 or more; default )" +
          std::to_string(PathArguments{}.first) + R"(.
 )" + MaxScatteringsHelp() +

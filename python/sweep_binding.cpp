@@ -134,10 +134,11 @@ RunSetUp PointSetUp(const RunCall& call, const std::string& point) {
 std::vector<SweepPointCall> PointCalls(const Sweep& sweep, const RunCall& base, bool holdDensity) {
   const RunSetUp given = ReadCall(base);
   const ParameterInfo& scatterers = *FindParameter("scatterers");
+  const ScattererCap cap = ScattererCapOf(given.options.media.generator);
   std::vector<SweepPointCall> points;
   for (std::size_t i = 0; i < sweep.values.size(); ++i) {
     const std::string point = std::string(sweep.parameter->key) + " = " + sweep.texts[i];
-    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, sweep.texts[i])) {
+    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, sweep.texts[i], cap)) {
       throw py::value_error(Prefix + point + ": " + *fault);
     }
     RunCall call = base;
@@ -145,7 +146,7 @@ std::vector<SweepPointCall> PointCalls(const Sweep& sweep, const RunCall& base, 
     if (holdDensity) {
       const double count = DensityHeldCount(given.parameters, PointSetUp(call, point).parameters);
       const std::string countText = SweepValueText(scatterers, count);
-      if (const std::optional<std::string> fault = FaultOfText(scatterers, countText)) {
+      if (const std::optional<std::string> fault = FaultOfText(scatterers, countText, cap)) {
         throw py::value_error(Prefix + point + ": hold='density' gives " + countText + " spheres: " + *fault);
       }
       call.given.scatterers = static_cast<std::int64_t>(count);

@@ -99,6 +99,12 @@ py::array_t<double> MediumCentres(std::int64_t path, std::int64_t scatterers, do
                                         outputReflection, source, entry.value_or(Entry{}), beamRadius, absorption,
                                         sphereReflectivity},
                                        {path, 1, 1, "grid", DefaultMaxScatterings, "path", std::nullopt});
+  // Only a lazy medium gets past the cap: it is listed whole, which is for a medium an eager one could be.
+  if (setUp.parameters.scatterers > MaxScatterers) {
+    throw py::value_error("scatterers=" + std::to_string(scatterers) + ": medium() lists at most " +
+                          std::to_string(MaxScatterers) + " centres; a lazy medium of more is drawn only near the "
+                          "photon, in trace() and run()");
+  }
   const Medium medium = PlacedMedium(setUp);
   std::vector<Vec3> centres;
   centres.reserve(static_cast<std::size_t>(medium.scatterers));
@@ -116,7 +122,7 @@ bit. Arguments:
 )";
 
 constexpr const char* TraceSearch = R"(
-    search: "grid" or "brute"; both give the same path.
+    search: "grid" or "brute" (not with "lazy"); both give the same path.
 )";
 
 constexpr const char* TraceReturns = R"(
@@ -126,7 +132,9 @@ Returns a photonsim.Result with fields
         point of each of the S steps; the last is the path's end.
     spheres (S int32): the index into medium()'s centres of the sphere each
         step reflected off; -1 for a step to the walls, and for the one step
-        of a photon that enters inside a sphere and leaves off its flat cut. With walls that
+        of a photon that enters inside a sphere and leaves off its flat cut.
+        With "lazy", the index among the spheres the path drew, in the order
+        it drew them, which is not medium()'s order. With walls that
         reflect nothing a path that reaches a wall has S = scatterings + 1
         steps, and a trapped one S = max_scatterings, all of them
         reflections; wall reflections are steps too, and count towards the
@@ -145,20 +153,23 @@ Every sphere has the radius given. Arguments:
     path: the path's number, 0 or more.
 )";
 
-constexpr const char* MediumReturns = R"(
+std::string MediumReturns() {
+  return R"(
 
 The direction, the entry, the beam and the absorption are not used but
 checked, so that the arguments of trace() and run() can be passed on as
 they are; the source is used: with "lcg" each path's entry draws follow its
-medium, so the media of later paths depend on it. Raises ValueError and TypeError as
-run() does.)";
+medium, so the media of later paths depend on it. A lazy medium is drawn
+whole, every sphere its photon could meet, in the order of its cells; at
+most )" + std::to_string(MaxScatterers) + R"( of them. Raises ValueError and TypeError as run() does.)";
+}
 
 }  // namespace
 
 void DefineTrace(py::module_& module) {
   static const std::string traceHelp =
       std::string(TraceIntro) + MediumKeywordsHelp() + TraceSearch + MaxScatteringsHelp() + TraceReturns;
-  static const std::string mediumHelp = std::string(MediumIntro) + MediumKeywordsHelp() + MediumReturns;
+  static const std::string mediumHelp = std::string(MediumIntro) + MediumKeywordsHelp() + MediumReturns();
   std::apply(
       [&](auto... mediumKeywords) {
         module.def("trace", &Trace, traceHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...,

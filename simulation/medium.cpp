@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+
+#include "simulation/simulation_error.h"
 
 namespace photonsim {
 namespace {
@@ -79,7 +82,12 @@ void PlaceCentres(std::int32_t count, const Cavity& cavity, RandomSource& random
 }
 
 void SizeMedium(Medium& medium, const Parameters& parameters) {
-  medium.scatterers = std::max(parameters.scatterers, 0);
+  // The front ends hold an eager count to the cap, so that it fits 32 bits.
+  if (parameters.scatterers > MaxScatterers) {
+    throw SimulationError("an eager medium holds at most " + std::to_string(MaxScatterers) + " scatterers, not " +
+                          std::to_string(parameters.scatterers));
+  }
+  medium.scatterers = static_cast<std::int32_t>(std::max<std::int64_t>(parameters.scatterers, 0));
   medium.radius = parameters.radius;
   medium.cavity = parameters.cavity;
   medium.absorption = parameters.absorption;

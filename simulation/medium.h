@@ -43,7 +43,7 @@ void PlaceCentres(std::int32_t count, const Cavity& cavity, RandomSource& random
                   SimdTarget target = BestSimdTarget());
 
 // Takes the parameters' count, radius, cavity and absorption, with room for the centres,
-// which are left to be placed.
+// which are left to be placed; throws SimulationError for a count past MaxScatterers.
 void SizeMedium(Medium& medium, const Parameters& parameters);
 
 // The medium the parameters describe, drawn from `random`.

@@ -172,7 +172,7 @@ std::vector<ParameterSetting> ReadParameterFile(std::string_view text, const std
     if (!parameter) throw FileError(source, node, key.str(), "not a parameter this program knows");
     const std::optional<std::string> value = TextOf(*parameter, node);
     if (!value) throw FileError(source, node, key.str(), Expected(*parameter, node));
-    if (const std::optional<std::string> fault = FaultOfText(*parameter, *value)) {
+    if (const std::optional<std::string> fault = FaultOfText(*parameter, *value, WidestScattererCap())) {
       throw FileError(source, node, key.str(), *fault);
     }
     settings.push_back({parameter, *value, static_cast<long>(node.source().begin.line)});
@@ -198,8 +198,8 @@ std::string ParameterFileText(const Parameters& parameters, const RunOptions& ru
        << "paths = " << run.count << '\n'
        << "first_path = " << run.first << '\n'
        << "max_scatterings = " << run.maxScatterings << '\n'
-       << "generator = " << TomlString(run.media.generator == Generator::Philox ? "philox" : "lcg") << '\n';
-  if (run.media.generator == Generator::Philox) {
+       << "generator = " << TomlString(GeneratorName(run.media.generator)) << '\n';
+  if (run.media.generator != Generator::Lcg) {
     const bool fits = run.media.seed <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     file << "seed = " << (fits ? std::to_string(run.media.seed) : TomlString(std::to_string(run.media.seed))) << '\n';
   }

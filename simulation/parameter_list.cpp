@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "simulation/lazy_layout.h"
 #include "simulation/number_format.h"
 #include "simulation/number_text.h"
 #include "simulation/path_tracer.h"
@@ -20,8 +21,8 @@ namespace {
 using enum ParameterType;
 
 constexpr ParameterInfo AllParameters[] = {
-    {"scatterers", Integer, "N", "4000", "Number of spheres, from 0 to 1000000", "# of Scatterer", 0,
-     ParameterField::Scatterers},
+    {"scatterers", Integer, "N", "4000", "Number of spheres, from 0 to 1000000, or to 2^53 with generator lazy",
+     "# of Scatterer", 0, ParameterField::Scatterers},
     {"radius", Real, "R", "2.5", "Radius of every sphere, from 0 to 1e+100", "Radiu of Scatterer", 1,
      ParameterField::Radius},
     {"lx", Real, "LX", "100", "Box size along x, above 0 and at most 1e+100", "Lx:", 2, ParameterField::Lx},
@@ -53,12 +54,14 @@ constexpr ParameterInfo AllParameters[] = {
      "A path that reaches M reflections, off spheres and walls, ends there as trapped (past the localization "
      "transition a photon can be caught for ever); trapped paths are counted apart and left out of the means",
      "", -1, std::nullopt},
-    {"generator", Word, "lcg|philox", "lcg",
+    {"generator", Word, "lcg|philox|lazy", "lcg",
      "Where the media come from: lcg (the window's generator; its period of 2^32 draws repeats the media after "
-     "2^32 / (3 N) paths) or philox (Philox4x32-10: path k's medium depends only on the seed and k, and never "
-     "repeats)",
+     "2^32 / (3 N) paths), philox (Philox4x32-10: path k's medium depends only on the seed and k, and never "
+     "repeats) or lazy (keyed by the seed and k as philox, but only the spheres near the photon are ever drawn, so "
+     "that N may reach 2^53 and a path's cost does not grow with N; searched by the grid alone)",
      "", -1, std::nullopt},
-    {"seed", Integer, "S", "0", "Philox's key, from 0 to 2^64 - 1; only with generator philox", "", -1, std::nullopt},
+    {"seed", Integer, "S", "0", "The generator's key, from 0 to 2^64 - 1; only with generator philox or lazy", "", -1,
+     std::nullopt},
     {"until", Words, "MEAN:ERROR", "",
      "Stop once the standard error of a mean is at most ERROR, absolute or with % relative to the mean: MEAN one "
      "of length, scatterings, free-path, transmitted, reflected, lost, absorbed; several must all hold; checked "
@@ -91,6 +94,10 @@ constexpr ParameterInfo AllParameters[] = {
 };
 
 static_assert(PathsBetweenPrecisionChecks == 1024, "the help of until gives the interval");
+static_assert(MaxLazyScatterers == std::int64_t{1} << 53 && MaxScatterers == 1000000,
+              "the help of scatterers and the refusal of a count give the caps");
+static_assert(static_cast<std::size_t>(Generator::Lazy) + 1 == std::size(GeneratorNames),
+              "a generator's name is its place in GeneratorNames");
 static_assert(AllParameters[12].defaultText == "1000000" && DefaultMaxScatterings == 1000000,
               "the default scattering limit is written once as a number and once as text");
 
@@ -152,10 +159,10 @@ std::optional<std::string> FaultOfRunText(const ParameterInfo& parameter, const 
     return "'" + text + "' is not a seed from 0 to 2^64 - 1";
   }
   if (key == "generator") {
-    if (std::find(std::begin(GeneratorNames), std::end(GeneratorNames), text) != std::end(GeneratorNames)) {
-      return std::nullopt;
-    }
-    return "'" + text + "' is not one of lcg, philox";
+    if (GeneratorNamed(text)) return std::nullopt;
+    std::string names;
+    for (const std::string_view name : GeneratorNames) names += (names.empty() ? "" : ", ") + std::string(name);
+    return "'" + text + "' is not one of " + names;
   }
   std::istringstream words(text);
   for (std::string word; words >> word;) {
@@ -230,5 +237,31 @@ std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std
     return error.what();
   }
 }
+
+std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std::string& text,
+                                       const ScattererCap& cap) {
+  if (parameter.field != ParameterField::Scatterers) return FaultOfText(parameter, text);
+  try {
+    return FaultOfScattererCount(TextToWideInteger(text), cap);
+  } catch (const SimulationError& error) {
+    return error.what();
+  }
+}
+
+std::string_view GeneratorName(Generator generator) { return GeneratorNames[static_cast<std::size_t>(generator)]; }
+
+std::optional<Generator> GeneratorNamed(std::string_view name) {
+  const auto named = std::find(std::begin(GeneratorNames), std::end(GeneratorNames), name);
+  if (named == std::end(GeneratorNames)) return std::nullopt;
+  return static_cast<Generator>(named - std::begin(GeneratorNames));
+}
+
+ScattererCap ScattererCapOf(Generator generator) {
+  const std::string name(GeneratorName(generator));
+  if (generator == Generator::Lazy) return {MaxLazyScatterers, name, ""};
+  return {MaxScatterers, name, "the lazy generator takes up to 2^53"};
+}
+
+ScattererCap WidestScattererCap() { return {MaxLazyScatterers, "", ""}; }
 
 }  // namespace photonsim

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "simulation/media_source.h"
 #include "simulation/parameters.h"
 
 namespace photonsim {
@@ -51,13 +52,26 @@ std::string* SetUpText(ParameterTexts& texts, const ParameterInfo& parameter);
 // What is wrong with `text` as a value of `parameter` alone, converted as
 // the set-up page converts it ('.' the decimal separator), or none.
 std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std::string& text);
+// The same as a runner converts it: a count in 64 bits, held to `cap`.
+std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std::string& text,
+                                       const ScattererCap& cap);
 
 // Stores the value `text` of a key of the source or of the absorption in
 // `parameters`, converted as FaultOfText checks it (an entry coordinate's
 // empty text is the centre); false for any other key.
 bool ConvertSourceOrAbsorption(std::string_view key, const std::string& text, Parameters& parameters);
 
-// The generators by name, in the order the help lists them.
-inline constexpr std::string_view GeneratorNames[] = {"lcg", "philox"};
+// The generators by name, in the order the help lists them and of Generator.
+inline constexpr std::string_view GeneratorNames[] = {"lcg", "philox", "lazy"};
+
+std::string_view GeneratorName(Generator generator);
+// The generator of `name`, or none.
+std::optional<Generator> GeneratorNamed(std::string_view name);
+
+// The runners' cap on the number of scatterers of `generator`'s media.
+ScattererCap ScattererCapOf(Generator generator);
+// The widest cap of any generator, for a count whose generator is not yet
+// known: a parameter file's, which the command line may give another.
+ScattererCap WidestScattererCap();
 
 }  // namespace photonsim

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "simulation/number_text.h"
 #include "simulation/simulation_error.h"
@@ -10,12 +11,24 @@
 namespace photonsim {
 namespace {
 
-std::int32_t ReadScattererCount(const std::string& text) {
+std::int64_t ReadScattererCount(const std::string& text, CountReading reading) {
+  if (reading == CountReading::Runner) return TextToWideInteger(text);
   const std::int32_t count = TextToInteger(text);
   if (count > MaxScatterers) {
     throw SimulationError("'" + text + "' is too many scatterers: at most " + std::to_string(MaxScatterers));
   }
   return count;
+}
+
+// " for the lcg generator; ...": whose cap it is, and where a count beyond it may go.
+std::string CapWords(const ScattererCap& cap, bool beyond) {
+  std::string words = cap.generator.empty() ? "" : " for the " + cap.generator + " generator";
+  if (beyond && !cap.larger.empty()) words += "; " + cap.larger;
+  return words;
+}
+
+std::string CountRangeReason(const ScattererCap& cap, bool beyond) {
+  return "the number of scatterers must be from 0 to " + std::to_string(cap.most) + CapWords(cap, beyond);
 }
 
 // Converts text number `text` of the page's order, naming it when it fails.
@@ -37,11 +50,12 @@ std::string NumberText(double value) {
 
 }  // namespace
 
-void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parameters& parameters) {
+void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parameters& parameters,
+                       CountReading reading) {
   const auto real = [localeSeparator](const std::string& text) {
     return [&text, localeSeparator] { return TextToFloat(text, localeSeparator); };
   };
-  parameters.scatterers = Converted(0, [&texts] { return ReadScattererCount(texts.scatterers); });
+  parameters.scatterers = Converted(0, [&texts, reading] { return ReadScattererCount(texts.scatterers, reading); });
   parameters.radius = Converted(1, real(texts.radius));
   parameters.cavity.lx = Converted(2, real(texts.lx));
   parameters.cavity.ly = Converted(3, real(texts.ly));
@@ -54,10 +68,31 @@ void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parame
   parameters.cavity.outputReflection = Converted(10, real(texts.outputReflection));
 }
 
-Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator) {
+Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator, CountReading reading) {
   Parameters parameters;
-  ConvertParameters(texts, localeSeparator, parameters);
+  ConvertParameters(texts, localeSeparator, parameters, reading);
   return parameters;
+}
+
+std::int64_t TextToWideInteger(std::string_view text) {
+  constexpr std::string_view blanks = " \t\n\r\v\f";
+  const std::size_t first = text.find_first_not_of(blanks);
+  std::string_view s = first == std::string_view::npos ? std::string_view() : text.substr(first);
+  s = s.substr(0, s.find_last_not_of(blanks) + 1);
+  // from_chars takes a minus but no plus, and no sign after a plus.
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus) s.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (s.empty() || (plus && s.front() == '-') || error != std::errc() || end != s.data() + s.size()) {
+    throw SimulationError("'" + std::string(text) + "' is not a valid integer value");
+  }
+  return value;
+}
+
+std::optional<std::string> FaultOfScattererCount(std::int64_t count, const ScattererCap& cap) {
+  if (count >= 0 && count <= cap.most) return std::nullopt;
+  return CountRangeReason(cap, count > cap.most);
 }
 
 std::optional<std::string> FaultOfValue(ParameterField field, double value) {
@@ -66,7 +101,7 @@ std::optional<std::string> FaultOfValue(ParameterField field, double value) {
   switch (field) {
     case ParameterField::Scatterers:
       if (value >= 0 && value <= MaxScatterers) return std::nullopt;
-      return "the number of scatterers must be from 0 to " + std::to_string(MaxScatterers);
+      return CountRangeReason({}, value > MaxScatterers);
     case ParameterField::Radius:
       if (!(value >= 0 && value <= std::numeric_limits<double>::max())) {
         return "the radius must be finite and not negative";
@@ -95,10 +130,12 @@ std::optional<std::string> FaultOfValue(ParameterField field, double value) {
   return std::nullopt;
 }
 
-std::optional<ParameterFault> FindMeaninglessValue(const Parameters& parameters) {
+std::optional<ParameterFault> FindMeaninglessValue(const Parameters& parameters, const ScattererCap& cap) {
   const Vec3& d = parameters.direction;
+  if (std::optional<std::string> reason = FaultOfScattererCount(parameters.scatterers, cap)) {
+    return ParameterFault{ParameterField::Scatterers, *reason};
+  }
   const std::pair<double, ParameterField> values[] = {
-      {static_cast<double>(parameters.scatterers), ParameterField::Scatterers},
       {parameters.radius, ParameterField::Radius},
       {parameters.cavity.lx, ParameterField::Lx},
       {parameters.cavity.ly, ParameterField::Ly},

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "simulation/simulation_error.h"
 #include "simulation/vec3.h"
 
 namespace photonsim {
 
-// Largest number of scatterers a medium may hold.
+// Largest number of scatterers the set-up page, and an eager medium, which
+// holds every centre at once, may hold.
 inline constexpr std::int32_t MaxScatterers = 1000000;
 
 // The box [0, lx] × [0, ly] × [0, l]; z is the transport axis. The four side
@@ -53,7 +55,7 @@ struct Absorption {
 // are in the cavity. The source and the absorption have no field on the
 // page: the page's runs take their defaults.
 struct Parameters {
-  std::int32_t scatterers = 0;
+  std::int64_t scatterers = 0;  // wide for a lazy medium; an eager one holds at most MaxScatterers
   double radius = 0.0;
   Cavity cavity;
   Vec3 direction;              // as entered: nothing normalises it
@@ -91,12 +93,32 @@ class ParameterTextError : public SimulationError {
   int text_;
 };
 
+// How the number of scatterers is read: as the set-up page reads its field,
+// a 32-bit integer of at most MaxScatterers; or as the runners read theirs,
+// any 64-bit integer, for FindMeaninglessValue to hold to their generator's cap.
+enum class CountReading { SetUpPage, Runner };
+
 // Converts the texts in the page's order and stores each value in
 // `parameters` as soon as it is converted: a failing text throws and leaves
 // its field and the fields after it as they were. `localeSeparator` is
 // accepted as decimal separator besides '.'.
-void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parameters& parameters);
-Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator = '.');
+void ConvertParameters(const ParameterTexts& texts, char localeSeparator, Parameters& parameters,
+                       CountReading reading = CountReading::SetUpPage);
+Parameters ConvertParameters(const ParameterTexts& texts, char localeSeparator = '.',
+                             CountReading reading = CountReading::SetUpPage);
+
+// Text to a 64-bit integer as TextToInteger reads one of 32 bits, and
+// failing with its words: the runners' counts pass 2^31.
+std::int64_t TextToWideInteger(std::string_view text);
+
+// The most scatterers a count may give, and the words that refuse a count
+// beyond it: the set-up page's by default; a runner's follows its generator
+// (ScattererCapOf in parameter_list.h).
+struct ScattererCap {
+  std::int64_t most = MaxScatterers;
+  std::string generator;  // the generator it is for, named in a refusal: "lcg"; none for the page's
+  std::string larger;     // where a larger count may go, named when one is refused; none when nowhere
+};
 
 // The largest cavity size and radius, and the largest and the smallest
 // direction component but 0, for which no step can overflow. With sizes and
@@ -111,7 +133,7 @@ inline constexpr double MaxDirectionComponent = 1e50;
 inline constexpr double MinDirectionComponent = 1e-200;
 
 // Values that describe no medium, or one whose steps could overflow: a
-// negative or too large count, a radius or a cavity size out of range, a
+// negative count or one beyond `cap`, a radius or a cavity size out of range, a
 // direction component out of range or a direction of length 0, a reflection
 // coefficient outside [0, 1].
 enum class ParameterField { Scatterers, Radius, Lx, Ly, L, Direction, WallReflection, OutputReflection };
@@ -119,10 +141,14 @@ struct ParameterFault {
   ParameterField field;
   std::string reason;
 };
-std::optional<ParameterFault> FindMeaninglessValue(const Parameters& parameters);
+std::optional<ParameterFault> FindMeaninglessValue(const Parameters& parameters, const ScattererCap& cap = {});
 
-// What is wrong with one value of `field`, taken alone; for the direction,
-// one of its components.
+// What is wrong with one value of `field`, taken alone, the count held to
+// the set-up page's cap; for the direction, one of its components.
 std::optional<std::string> FaultOfValue(ParameterField field, double value);
+
+// What is wrong with `count` scatterers under `cap`, in whole numbers: a
+// double would round counts past 2^53.
+std::optional<std::string> FaultOfScattererCount(std::int64_t count, const ScattererCap& cap = {});
 
 }  // namespace photonsim

@@ -567,7 +567,7 @@ std::vector<Attribute> RunDescription(const std::string& program, const std::str
                       {"most_paths", run.count},
                       {"max_scatterings", std::int64_t{run.maxScatterings}},
                       {"search", std::string(run.search == SearchMethod::Grid ? "grid" : "brute")},
-                      {"generator", std::string(run.media.generator == Generator::Lcg ? "lcg" : "philox")},
+                      {"generator", std::string(GeneratorName(run.media.generator))},
                       {"seed", run.media.seed},
                       {"threads", std::int64_t{run.threads}},
                       {"until", until},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,12 +219,12 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--bogus", "--bogus"},
       {"--paths 0", "--paths"},
       {"--radius abc --per-path " + untouched, "'abc' is not a valid floating point value"},
-      {"--scatterers 1000001", "'1000001' is too many scatterers: at most 1000000"},
+      {"--scatterers 1000001", "--scatterers 1000001: the number of scatterers must be from 0 to 1000000"},
       {"--per-path /nonexistent-dir/paths.csv", "cannot write '/nonexistent-dir/paths.csv'"},
       {"--per-path - --histogram -", "same destination"},
       {"--paths 99999999999999999999", "is not a number of paths"},
       {"--first-path -1", "'-1' is not a path number"},
-      {"--generator mt", "photonsim-batch: --generator: 'mt' is not one of lcg, philox\n"},
+      {"--generator mt", "photonsim-batch: --generator: 'mt' is not one of lcg, philox, lazy\n"},
       {"--search foo", "photonsim-batch: --search: 'foo' is not one of grid, brute\n"},
       {"--threads 0", "'0' is not a number of threads from 1 to 1024"},
       {"--threads 1025", "'1025' is not a number of threads"},
@@ -271,6 +272,113 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(std::ifstream(untouched).good());
+}
+
+// Each generator's cap on the count, named with the option and the cap, an
+// eager generator's with the lazy one's beside it, wherever the count comes
+// from; and what lazy media cannot go with.
+TEST(PhotonsimBatch, RefusesACountPastItsGeneratorsCapAndBruteForceAmongLazySpheres) {
+  const std::string file = Scratch("two_million.toml");
+  std::ofstream(file) << "scatterers = 2000000\nradius = 0.05\n";
+  const std::string eager = ": the number of scatterers must be from 0 to 1000000 for the ";
+  const std::string lazyBeside = " generator; the lazy generator takes up to 2^53\n";
+  const std::string lazyRange = ": the number of scatterers must be from 0 to 9007199254740992 for the lazy generator\n";
+  const std::string program = "photonsim-batch: ";
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"--scatterers 1000001", program + "--scatterers 1000001" + eager + "lcg" + lazyBeside},
+      {"--generator philox --scatterers 9007199254740992",
+       program + "--scatterers 9007199254740992" + eager + "philox" + lazyBeside},
+      {"--config " + file, program + "--scatterers 2000000" + eager + "lcg" + lazyBeside},
+      {"--sweep scatterers=1000,1000001", program + "--sweep: scatterers = 1000001" + eager + "lcg" + lazyBeside},
+      {"--scatterers 900000 --sweep l=100,200 --hold density",
+       program + "--sweep: l = 200: --hold density gives 1800000 spheres" + eager + "lcg" + lazyBeside},
+      {"--generator lazy --scatterers 9007199254740993", program + "--scatterers 9007199254740993" + lazyRange},
+      {"--generator lazy --scatterers -1", program + "--scatterers -1" + lazyRange},
+      {"--generator lazy --scatterers 9223372036854775808",
+       program + "--scatterers: '9223372036854775808' is not a valid integer value\n"},
+      {"--generator lazy --sweep scatterers=1000,9007199254740993",
+       program + "--sweep: '9007199254740993' is not held exactly: a sweep's values are doubles, whole only to 2^53\n"},
+      {"--generator lazy --search brute", program + "--search brute cannot go with --generator lazy: a lazy medium is "
+                                                    "drawn only near the photon, which the grid alone finds\n"},
+      {"--seed 3", program + "--seed needs --generator philox or lazy: the lcg generator always starts afresh\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const BatchRun run = RunBatch(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// What the eager caps refuse, lazy media take, up to the cap of 2^53: a
+// box of 10^6 on a side holds 2^53 spheres of radius 2.5 at n R^3 = 0.14.
+TEST(PhotonsimBatch, TakesCountsPastTheEagerCapWithLazyMedia) {
+  const std::string file = Scratch("two_million.toml");
+  std::ofstream(file) << "scatterers = 2000000\nradius = 0.05\n";
+  const std::string lazy = "--generator lazy --paths 2 ";
+  const struct {
+    std::string arguments;
+    std::string summary;
+  } cases[] = {
+      {lazy + "--config " + file, "paths: 2\n"},
+      {lazy + "--scatterers 900000 --radius 0.05 --sweep l=100,200 --hold density",
+       "l = 200 (1800000 spheres): 2 paths"},
+      {lazy + "--scatterers 9007199254740992 --lx 1e6 --ly 1e6 --l 1e6 --max-scatterings 100", "paths: 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const BatchRun run = RunBatch(c.arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+  }
+}
+
+// A path's lazy medium is a function of the seed and its number alone: any
+// threads and any slices give the same rows and histogram.
+TEST(PhotonsimBatch, GivesTheSameLazyPathsForEveryThreadCountAndSlice) {
+  const std::string perPath = Scratch("paths.csv"), histogram = Scratch("histogram.csv");
+  const std::string common = "--generator lazy --seed 77 --scatterers 1500 --radius 3 --xd 0.3 --zd 0.9 --per-path " +
+                             perPath + " --histogram " + histogram;
+  const BatchRun whole = RunBatch(common + " --paths 200 --threads 1");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::vector<std::string> wholeRows = Lines(Slurp(perPath));
+  const std::string wholeHistogram = Slurp(histogram);
+  ASSERT_EQ(RunBatch(common + " --paths 200 --threads 2").status, 0);
+  EXPECT_EQ(Lines(Slurp(perPath)), wholeRows);
+  EXPECT_EQ(Slurp(histogram), wholeHistogram);
+  std::vector<std::string> rows = {wholeRows[0]};
+  for (const char* slice : {"--first-path 0 --paths 70 --threads 2", "--first-path 70 --paths 130 --threads 3"}) {
+    ASSERT_EQ(RunBatch(common + " " + slice).status, 0) << slice;
+    const std::vector<std::string> sliceRows = Lines(Slurp(perPath));
+    rows.insert(rows.end(), sliceRows.begin() + 1, sliceRows.end());
+  }
+  EXPECT_EQ(rows, wholeRows);
+  EXPECT_NE(Lines(RunBatch(common + " --paths 200 --seed 78").out), Lines(whole.out)) << "another seed, other media";
+}
+
+double SummaryFigure(const std::string& summary, const std::string& name) {
+  const std::size_t at = summary.find("\n" + name + ": ");
+  return at == std::string::npos ? -1 : std::strtod(summary.c_str() + at + name.size() + 3, nullptr);
+}
+
+// Ten times the eager cap at about the defaults' density: a path's cost no
+// longer grows with N. The free paths are the dilute limit's, 1 / (n pi R^2),
+// to about 1 % at this n R^3 of 0.07, within the run's own error; a density
+// the cells got wrong would move them by its own share.
+TEST(PhotonsimBatch, TracesPathsAmongTenMillionLazySpheresWithTheDiluteLimitsFreePaths) {
+  const BatchRun run =
+      RunBatch("--generator lazy --scatterers 10000000 --lx 1300 --ly 1300 --l 1300 --paths 200 --threads 2");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const double density = 1e7 / (1300.0 * 1300.0 * 1300.0);
+  const double dilute = 1 / (density * std::numbers::pi * 2.5 * 2.5);
+  EXPECT_EQ(SummaryFigure(run.out, "means over paths that reached a wall"), 200);
+  const double error = SummaryFigure(run.out, "standard error of mean free path");
+  ASSERT_GT(error, 0) << run.out;
+  EXPECT_NEAR(SummaryFigure(run.out, "mean free path"), dilute, 4 * error + 0.02 * dilute) << run.out;
 }
 
 // With radius 0 and a direction a little longer than 1 the first two paths

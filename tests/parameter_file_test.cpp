@@ -105,6 +105,19 @@ TEST(ParameterFile, LeavesOutTheSeedOfTheLcgAndUntilWithoutTargets) {
             "first_path = 0\nmax_scatterings = 1000000\ngenerator = \"lcg\"\n");
 }
 
+// The lazy generator keeps its seed, and its count may pass 32 bits up to its cap.
+TEST(ParameterFile, ReadsBackTheLazyGeneratorWithItsSeedAndCount) {
+  Parameters parameters = ConvertParameters(ParameterTexts{});
+  parameters.scatterers = std::int64_t{1} << 53;
+  RunOptions run;
+  run.count = 1;
+  run.media = {Generator::Lazy, {}, 12345};
+  const std::map<std::string, std::string> texts = TextsOf(ParameterFileText(parameters, run));
+  EXPECT_EQ(texts.at("scatterers"), "9007199254740992");
+  EXPECT_EQ(texts.at("generator"), "lazy");
+  EXPECT_EQ(texts.at("seed"), "12345");
+}
+
 TEST(ParameterFile, TakesIntegersForRealsAndASeedAsDigits) {
   const std::map<std::string, std::string> texts =
       TextsOf("lx = 40\nseed = \"18446744073709551615\"\nuntil = \"length:1%\"\n");
@@ -142,14 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"lx = 1e200\n", "p.toml:1: lx: a cavity size must be at most 1e+100, so that no step can overflow"},
         Refusal{"lx = inf\n", "p.toml:1: lx: 'inf' is not a valid floating point value"},
         Refusal{"lx = nan\n", "p.toml:1: lx: 'nan' is not a valid floating point value"},
-        Refusal{"scatterers = 1000001\n", "p.toml:1: scatterers: the number of scatterers must be from 0 to 1000000"},
+        // A file's count may be for any generator: the command line may give lazy.
+        Refusal{"scatterers = 9007199254740993\n",
+                "p.toml:1: scatterers: the number of scatterers must be from 0 to 9007199254740992"},
+        Refusal{"scatterers = -1\n", "p.toml:1: scatterers: the number of scatterers must be from 0 to 9007199254740992"},
         Refusal{"wall_reflection = 1.5\n", "p.toml:1: wall_reflection: a reflection coefficient must be from 0 to 1"},
         Refusal{"xd = 1e-300\n",
                 "p.toml:1: xd: a direction component must be 0 or from 1e-200 to 1e+50 in size, so that no step can "
                 "overflow"},
         Refusal{"paths = 0\n", "p.toml:1: paths: '0' is not a number of paths from 1 to 9223372036854775807"},
         Refusal{"seed = -1\n", "p.toml:1: seed: '-1' is not a seed from 0 to 2^64 - 1"},
-        Refusal{"generator = \"mt\"\n", "p.toml:1: generator: 'mt' is not one of lcg, philox"},
+        Refusal{"generator = \"mt\"\n", "p.toml:1: generator: 'mt' is not one of lcg, philox, lazy"},
         Refusal{"max_scatterings = 0\n",
                 "p.toml:1: max_scatterings: '0' is not a number of scatterings from 1 to 2147483647"}));
 

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a parameter file. Reading must end in the
 // settings or in a SimulationError, never in another exception or a crash,
-// and every setting it takes is one its option takes, with its line.
+// and every setting it takes is one its option takes under some generator,
+// with its line.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,9 @@ void Check(std::string_view file) {
     return;
   }
   for (const ParameterSetting& setting : settings) {
-    if (FaultOfText(*setting.parameter, setting.text)) Fail("a setting its option refuses", setting.text);
+    if (FaultOfText(*setting.parameter, setting.text, WidestScattererCap())) {
+      Fail("a setting its option refuses", setting.text);
+    }
     if (setting.line < 1) Fail("a setting without its line", setting.text);
   }
 }

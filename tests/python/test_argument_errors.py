@@ -11,9 +11,9 @@ from conftest import batch_reason, run_batch
 
 # (keywords, the message's start, batch options whose fault has the same reason)
 MEANINGLESS = [
-    ({"scatterers": 1000001}, "scatterers=1000001", ["--scatterers", "-1"]),
+    ({"scatterers": 1000001}, "scatterers=1000001", ["--scatterers", "1000001"]),
     ({"scatterers": -1}, "scatterers=-1", ["--scatterers", "-1"]),
-    ({"scatterers": 2**40}, "scatterers=1099511627776", ["--scatterers", "-1"]),
+    ({"scatterers": 2**40}, "scatterers=1099511627776", ["--scatterers", "1099511627776"]),
     ({"radius": -1.0}, "radius=-1", ["--radius", "-1"]),
     ({"radius": math.nan}, "radius=nan", ["--radius", "-1"]),
     ({"radius": math.inf}, "radius=inf", ["--radius", "-1"]),

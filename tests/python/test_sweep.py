@@ -28,6 +28,11 @@ SWEEPS = {
                                 {"scatterers": 1500, "radius": 1.75, "direction": (0.3, -0.2, 0.9)}, 500),
     "grey walls, trapped paths": ("wall_reflection", "0:1:3", "0:1:3", None,
                                   {"scatterers": 5000, "cavity": (40.0, 40.0, 40.0), "max_scatterings": 200}, 300),
+    # Counts past the eager generators' cap, swept and held.
+    "lazy scatterers": ("scatterers", "500000:2000000:2", "500000:2000000:2", None,
+                        {"radius": 0.05, "generator": "lazy", "seed": 9}, 5),
+    "lazy l, density held": ("l", [100, 300], "100,300", "density",
+                             {"scatterers": 900000, "radius": 0.05, "generator": "lazy"}, 3),
 }
 
 
@@ -114,6 +119,14 @@ REFUSALS = [
      "photonsim-batch: --hold: "),
     ({"name": "radius", "values": "1,2", "radius": 3.0}, ["--sweep", "radius=1,2", "--radius", "3"],
      "sweep('radius', ...) and radius= ", "photonsim-batch: --sweep and --radius "),
+    # Counts past their generator's cap, and one a double cannot hold.
+    ({"name": "scatterers", "values": "1000,1000001"}, ["--sweep", "scatterers=1000,1000001"], "sweep: ",
+     "photonsim-batch: --sweep: "),
+    ({"name": "l", "values": "100,200", "hold": "density", "scatterers": 900000},
+     ["--sweep", "l=100,200", "--hold", "density", "--scatterers", "900000"], "sweep: l = 200: hold='density' ",
+     "photonsim-batch: --sweep: l = 200: --hold density "),
+    ({"name": "scatterers", "values": "1000,9007199254740993", "generator": "lazy"},
+     ["--sweep", "scatterers=1000,9007199254740993", "--generator", "lazy"], "sweep: ", "photonsim-batch: --sweep: "),
 ]
 
 
