@@ -99,7 +99,7 @@ py::array_t<double> MediumCentres(std::int64_t path, std::int64_t scatterers, do
                                         outputReflection, source, entry.value_or(Entry{}), beamRadius, absorption,
                                         sphereReflectivity},
                                        {path, 1, 1, "grid", DefaultMaxScatterings, "path", std::nullopt});
-  // Only a lazy medium gets past the cap: it is listed whole, which is for a medium an eager one could be.
+  // Only a lazy count passes the eager cap; listed whole, a medium is held to it.
   if (setUp.parameters.scatterers > MaxScatterers) {
     throw py::value_error("scatterers=" + std::to_string(scatterers) + ": medium() lists at most " +
                           std::to_string(MaxScatterers) + " centres; a lazy medium of more is drawn only near the "
