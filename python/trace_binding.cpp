@@ -23,7 +23,7 @@ constexpr std::size_t StepsBetweenSignalChecks = 4096;
 // The steps of one path: every position the photon takes, and the sphere of each step.
 struct Steps {
   std::vector<Vec3> points;
-  std::vector<std::int32_t> spheres;  // -1 for the final step, to the wall
+  std::vector<std::int64_t> spheres;  // -1 for the final step, to the wall
   PathRecord record;
 };
 
@@ -84,7 +84,7 @@ Result Trace(std::int64_t path, std::int64_t scatterers, double radius, const Tr
   Result result;
   result.Set("points", PointArray(steps.points));
   result.Set("spheres",
-             py::array_t<std::int32_t>(static_cast<py::ssize_t>(steps.spheres.size()), steps.spheres.data()));
+             py::array_t<std::int64_t>(static_cast<py::ssize_t>(steps.spheres.size()), steps.spheres.data()));
   result.Set("record", py::cast(std::move(record)));
   return result;
 }
@@ -130,11 +130,10 @@ constexpr const char* TraceReturns = R"(
 Returns a photonsim.Result with fields
     points ((S + 1) x 3 float64): the entry point on z = 0, then the end
         point of each of the S steps; the last is the path's end.
-    spheres (S int32): the index into medium()'s centres of the sphere each
+    spheres (S int64): the index into medium()'s centres of the sphere each
         step reflected off; -1 for a step to the walls, and for the one step
         of a photon that enters inside a sphere and leaves off its flat cut.
-        With "lazy", the index among the spheres the path drew, in the order
-        it drew them, which is not medium()'s order. With walls that
+        With walls that
         reflect nothing a path that reaches a wall has S = scatterings + 1
         steps, and a trapped one S = max_scatterings, all of them
         reflections; wall reflections are steps too, and count towards the

@@ -327,6 +327,18 @@ bool LazyMedium::Inside(const Vec3& point) {
   return false;
 }
 
+// The centres of every cell before its own in id order: up from its leaf,
+// the first half's count wherever the way runs through a second half. Both
+// halves of every node above a drawn cell are kept.
+std::int64_t LazyMedium::OrderOf(std::int32_t index) {
+  const std::uint64_t key = keys_[static_cast<std::size_t>(index)];
+  auto before = static_cast<std::int64_t>(key & ((std::uint64_t{1} << StretchBits) - 1));
+  for (std::uint64_t node = key >> StretchBits; node > 1; node >>= 1) {
+    if ((node & 1) != 0) before += *nodeCounts_.Find(node - 1);
+  }
+  return before;
+}
+
 void LazyMedium::DrawAll() {
   const std::uint64_t end = 2 * layout_.FirstLeaf();
   for (std::uint64_t id = layout_.FirstLeaf(); id < end; ++id) Drawn(layout_.CellOf(id));

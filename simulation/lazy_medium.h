@@ -40,6 +40,10 @@ class LazyMedium {
   // absorption; valid until the next search.
   MediumView View() const;
 
+  // The place of drawn centre `index` in key order: its index in the
+  // medium PlaceLazyMedium places whole.
+  std::int64_t OrderOf(std::int32_t index);
+
   const LazyLayout& Layout() const { return layout_; }
   std::int64_t CellsDrawn() const { return cellsDrawn_; }
 

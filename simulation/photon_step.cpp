@@ -363,7 +363,9 @@ StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram&
 }
 
 StepResult PhotonStep(LazyMedium& medium, Photon& photon, FlightHistogram& histogram) {
-  return StepAmong(LazySpheres{medium}, photon, histogram);
+  StepResult step = StepAmong(LazySpheres{medium}, photon, histogram);
+  if (step.scatterer >= 0) step.scatterer = medium.OrderOf(static_cast<std::int32_t>(step.scatterer));
+  return step;
 }
 
 double CarriedWeight(const Photon& photon, const Absorption& absorption) {

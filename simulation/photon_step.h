@@ -58,7 +58,9 @@ struct StepResult {
   Vec3 point;                   // the photon's position after the step
   WallMarks marks;              // only for WallReached
   int histogramBin = NoBin;     // only for WallReached: the bin of the last exit, if any
-  std::int32_t scatterer = -1;  // only for Scattered: the index of the sphere hit
+  // Only for Scattered: the index of the sphere hit, in a lazy medium its
+  // place in key order.
+  std::int64_t scatterer = -1;
   // For WallReflected and WallReached: the shares that left, in the order of
   // the six plane distances.
   std::array<PathExit, MostWallsAtOnce> exits{};

@@ -97,6 +97,7 @@ TEST(LazyMedium, FindsWhatTestingEverySphereOfTheWholeMediumFinds) {
         const MediumView drawn = lazy.View();
         const auto i = static_cast<std::size_t>(found.index), j = static_cast<std::size_t>(expected.index);
         ASSERT_EQ(std::tie(drawn.x[i], drawn.y[i], drawn.z[i]), std::tie(whole.x[j], whole.y[j], whole.z[j]));
+        ASSERT_EQ(lazy.OrderOf(found.index), expected.index);
       }
     }
     EXPECT_GT(hits, 25);

@@ -107,8 +107,7 @@ def test_trace_reflects_on_spheres_of_the_medium_listed_whole():
     gaps = np.abs(np.linalg.norm(traced.points[1:-1, None, :] - centres[None, :, :], axis=2) - radius)
     on = gaps.argmin(axis=1)
     assert (gaps.min(axis=1) < 1e-9).all()
-    # A sphere the path drew keeps its index: the same index, the same sphere.
-    assert all(len(set(on[hits == index])) == 1 for index in set(hits))
+    assert (on == hits).all()
 
 
 def test_a_lazy_medium_listed_whole_has_its_count_of_centres_in_the_box():
