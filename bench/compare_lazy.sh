@@ -30,7 +30,8 @@ done
 meanFreePath=$(awk 'BEGIN { printf "%.6f", 1e6 / (4000 * atan2(0, -1) * 2.5 * 2.5) }')
 side() { awk -v n="$1" 'BEGIN { printf "%.6f", exp(log(n / 0.004) / 3) }'; }
 counts="10000 100000 1000000 10000000 100000000"
-declare -A growthPaths=([10000]=2000 [100000]=1000 [1000000]=300 [10000000]=100 [100000000]=30)
+# At 10^8 a few long paths hold most of the steps: fewer paths would time one or two.
+declare -A growthPaths=([10000]=2000 [100000]=1000 [1000000]=300 [10000000]=300 [100000000]=100)
 
 declare -A command
 command[large.philox]="$walk philox 100 100000 2.5 300"
