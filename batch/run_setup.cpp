@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "batch/csv_output.h"
+#include "simulation/lazy_layout.h"
 #include "simulation/parameter_list.h"
 #include "batch/stop_signals.h"
 #include "batch/summary_output.h"
@@ -47,6 +48,11 @@ Parameters CheckedParameters(const BatchOptions& options, char separator) {
   parameters.absorption = options.absorption;
   if (const std::optional<SourceFault> fault = FindSourceFault(parameters)) {
     throw SimulationError(OptionName(*FindParameter(fault->key)) + ": " + fault->reason);
+  }
+  if (options.generator == Generator::Lazy) {
+    if (const std::optional<ParameterFault> fault = LazyMediumFault(parameters)) {
+      throw SimulationError(OptionsOf(fault->field, texts) + ": " + fault->reason);
+    }
   }
   return parameters;
 }

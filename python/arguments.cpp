@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "simulation/lazy_layout.h"
 #include "simulation/number_format.h"
 #include "simulation/parameter_list.h"
 #include "simulation/simulation_error.h"
@@ -123,6 +124,11 @@ Parameters ReadParameters(const MediumArguments& medium, const MediaSource& medi
     throw py::value_error(Named(fault->field, medium) + ": " + fault->reason);
   }
   ReadSourceAndAbsorption(medium, parameters);
+  if (media.generator == Generator::Lazy) {
+    if (const std::optional<ParameterFault> fault = LazyMediumFault(parameters)) {
+      throw py::value_error(Named(fault->field, medium) + ": " + fault->reason);
+    }
+  }
   return parameters;
 }
 

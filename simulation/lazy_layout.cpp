@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "simulation/number_format.h"
 #include "simulation/photon_step.h"
 #include "simulation/root_bounds.h"
 #include "simulation/simulation_error.h"
@@ -86,20 +87,32 @@ CellIndex LazyLayout::CellOf(std::uint64_t leafId) const {
 }
 
 LazyLayout ChooseLazyLayout(const Parameters& parameters) {
-  if (std::optional<std::string> fault = LazyMediumFault(parameters)) throw SimulationError(*fault);
+  if (std::optional<ParameterFault> fault = LazyMediumFault(parameters)) throw SimulationError(fault->reason);
   return Layout(parameters);
 }
 
-std::optional<std::string> LazyMediumFault(const Parameters& parameters) {
+std::optional<ParameterFault> LazyMediumFault(const Parameters& parameters) {
   if (parameters.scatterers < 0 || parameters.scatterers > MaxLazyScatterers) {
-    return "the number of scatterers must be from 0 to " + std::to_string(MaxLazyScatterers) + " in a lazy medium";
+    return ParameterFault{ParameterField::Scatterers, "the number of scatterers must be from 0 to " +
+                                                          std::to_string(MaxLazyScatterers) + " in a lazy medium"};
   }
   const LazyLayout layout = Layout(parameters);
   const double mean = static_cast<double>(layout.scatterers) / std::ldexp(1.0, layout.depth);
   if (!(mean <= MostMeanPerCell)) {
-    return "a lazy medium this dense would hold about " + std::to_string(static_cast<std::int64_t>(mean)) +
-           " centres in each of its cells, more than " + std::to_string(static_cast<std::int64_t>(MostMeanPerCell)) +
-           ": fewer or smaller spheres, or a larger box";
+    return ParameterFault{ParameterField::Scatterers,
+                          "a lazy medium this dense would hold about " +
+                              std::to_string(static_cast<std::int64_t>(mean)) + " centres in each of its cells, " +
+                              "more than " + std::to_string(static_cast<std::int64_t>(MostMeanPerCell)) +
+                              ": fewer or smaller spheres, or a larger box"};
+  }
+  // Diffuse light enters along directions of its own, of unit length.
+  const Vec3& d = parameters.direction;
+  const double lengthSquared = d.x * d.x + d.y * d.y + d.z * d.z;
+  if (parameters.source.kind != SourceKind::Lambertian && !(lengthSquared <= 1.0 + ListedExcess)) {
+    return ParameterFault{ParameterField::Direction,
+                          "a lazy medium takes a direction of length at most 1 (to within " +
+                              FormatShortest(ListedExcess) + " in its square), which keeps its search near the " +
+                              "ray; |D|² is " + FormatShortest(lengthSquared)};
   }
   return std::nullopt;
 }

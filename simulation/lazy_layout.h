@@ -47,10 +47,12 @@ struct LazyLayout {
 // LazyMediumFault finds one.
 LazyLayout ChooseLazyLayout(const Parameters& parameters);
 
-// Why the parameters' medium cannot be placed lazily: a count out of range,
-// or so dense that a cell would hold more centres than its stretch of the
-// stream can draw.
-std::optional<std::string> LazyMediumFault(const Parameters& parameters);
+// Why the parameters' medium cannot be placed lazily: a count out of range;
+// a medium so dense that a cell would hold more centres than its stretch of
+// the stream can draw; or an entered direction longer than unit length,
+// whose hits the formula finds ever farther from the ray, beyond the cells'
+// lists: its search in boxes of cells could draw the whole of a huge medium.
+std::optional<ParameterFault> LazyMediumFault(const Parameters& parameters);
 
 // Where a node's and a cell's stretches of the path's stream start; both lie
 // below PhiloxEntryBlock, where the entry draws start.

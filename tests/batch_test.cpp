@@ -304,6 +304,12 @@ TEST(PhotonsimBatch, RefusesACountPastItsGeneratorsCapAndBruteForceAmongLazySphe
       {"--generator lazy --search brute", program + "--search brute cannot go with --generator lazy: a lazy medium is "
                                                     "drawn only near the photon, which the grid alone finds\n"},
       {"--seed 3", program + "--seed needs --generator philox or lazy: the lcg generator always starts afresh\n"},
+      {"--generator lazy --scatterers 2000000000 --lx 10 --ly 10 --l 10",
+       program + "--scatterers 2000000000: a lazy medium this dense would hold about 250000000 centres in each of its cells, "
+                 "more than 65536: fewer or smaller spheres, or a larger box\n"},
+      {"--generator lazy --zd 2",
+       program + "--xd 0.00000 --yd 0.00000 --zd 2: a lazy medium takes a direction of length at most 1 (to within "
+                 "1e-12 in its square), which keeps its search near the ray; |D|² is 4\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -243,10 +243,36 @@ TEST(LazyMedium, RefusesAMediumTooDenseForItsCells) {
   // 2·10^9 spheres of radius 2.5 in 10³: cells at least a radius wide, 8
   // of them, hold 2.5·10^8 each.
   const Parameters dense = MediumOf(2000000000, 2.5, 10, 10, 10);
-  const std::optional<std::string> fault = LazyMediumFault(dense);
+  const std::optional<ParameterFault> fault = LazyMediumFault(dense);
   ASSERT_TRUE(fault.has_value());
-  EXPECT_NE(fault->find("dense"), std::string::npos) << *fault;
+  EXPECT_EQ(fault->field, ParameterField::Scatterers);
+  EXPECT_NE(fault->reason.find("dense"), std::string::npos) << fault->reason;
   EXPECT_THROW(LazyMedium(dense, Seed), SimulationError);
+}
+
+// Longer than unit length the formula's hits lie ever farther from the ray;
+// diffuse light draws directions of its own.
+TEST(LazyMedium, TakesOnlyADirectionOfAtMostUnitLength) {
+  Parameters parameters = MediumOf(4000, 2.5, 100, 100, 100);
+  const struct {
+    Vec3 direction;
+    bool taken;
+  } cases[] = {{{0, 0, 1}, true},
+               {{0.6, 0, 0.8}, true},
+               {{0.5773502691896258, 0.5773502691896258, 0.5773502691896258}, true},
+               {{0.3, 0, 0.9}, true},
+               {{0, 0, 2}, false},
+               {{0.57736, 0.57736, 0.57736}, false}};
+  for (const auto& c : cases) {
+    parameters.direction = c.direction;
+    const std::optional<ParameterFault> fault = LazyMediumFault(parameters);
+    EXPECT_EQ(!fault.has_value(), c.taken) << c.direction.x << " " << c.direction.z;
+    if (fault) {
+      EXPECT_EQ(fault->field, ParameterField::Direction);
+    }
+  }
+  parameters.source.kind = SourceKind::Lambertian;
+  EXPECT_FALSE(LazyMediumFault(parameters).has_value());
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ def test_the_lazy_cap_is_named_beside_an_eager_ones():
     (lambda: photonsim.medium(0, scatterers=1000001, generator="lazy"),
      "scatterers=1000001: medium() lists at most 1000000 centres; a lazy medium of more is drawn only near the "
      "photon, in trace() and run()"),
+    (lambda: photonsim.run(1, generator="lazy", direction=(0, 0, 2)),
+     "direction=(0, 0, 2): a lazy medium takes a direction of length at most 1 (to within 1e-12 in its square), "
+     "which keeps its search near the ray; |D|² is 4"),
+    (lambda: photonsim.trace(0, generator="lazy", scatterers=2000000000, cavity=(10, 10, 10)),
+     "scatterers=2000000000: a lazy medium this dense would hold about 250000000 centres in each of its cells, "
+     "more than 65536: fewer or smaller spheres, or a larger box"),
 ])
 def test_what_lazy_media_cannot_do_is_refused_with_value_error(call, message):
     with pytest.raises(ValueError) as raised:
