@@ -198,8 +198,11 @@ TEST(PackedSummary, AddedToAnEmptySummaryGivesTheSummaryItWasPackedFrom) {
 
 // Two parts of a run, one added whole and one packed, give the whole run.
 TEST(PackedSummary, AddsToASummaryAsTheSummaryItselfAdds) {
-  const RunSummary first = TracedSummary(200);
-  for (const RunSummary& second : {TracedSummary(300), ExtremeSummary()}) {
+  // The extremes' counts are the largest a count holds: added to nothing,
+  // as anything more would overflow.
+  const std::pair<RunSummary, RunSummary> cases[] = {{TracedSummary(200), TracedSummary(300)},
+                                                     {RunSummary{}, ExtremeSummary()}};
+  for (const auto& [first, second] : cases) {
     RunSummary expected = first, merged = first;
     expected.Add(second);
     PackedSummary(second).AddTo(merged);
