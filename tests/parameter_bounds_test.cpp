@@ -105,5 +105,40 @@ TEST(ParameterBounds, KeepTheWordsOfValuesThatDescribeNoMedium) {
   EXPECT_EQ(FindMeaninglessValue(parameters)->field, ParameterField::Direction);
 }
 
+// Each coefficient alone out of [0, 1] is refused, named as its own; at 0
+// and 1 and between, taken. The other coefficient stays at a value taken.
+TEST(ParameterBounds, RefuseEachReflectionCoefficientOutsideZeroToOne) {
+  const double Nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    ParameterField field;
+    double Cavity::*coefficient;
+  } coefficients[] = {{ParameterField::WallReflection, &Cavity::wallReflection},
+                      {ParameterField::OutputReflection, &Cavity::outputReflection}};
+  const double refused[] = {
+      -0.25, -std::numeric_limits<double>::denorm_min(), std::nextafter(1.0, 2.0), 1.5, Infinity, -Infinity, Nan};
+  const double taken[] = {0.0, -0.0, 0.25, 1.0};
+  for (const auto& [field, coefficient] : coefficients) {
+    for (const double value : refused) {
+      SCOPED_TRACE(std::string(field == ParameterField::WallReflection ? "wall " : "output ") +
+                   testing::PrintToString(value));
+      Parameters parameters = Defaults();
+      parameters.cavity.wallReflection = 0.5;
+      parameters.cavity.outputReflection = 0.5;
+      parameters.cavity.*coefficient = value;
+      const std::optional<ParameterFault> fault = FindMeaninglessValue(parameters);
+      ASSERT_TRUE(fault);
+      EXPECT_EQ(fault->field, field);
+      EXPECT_EQ(fault->reason, "a reflection coefficient must be from 0 to 1");
+      EXPECT_EQ(FaultOfValue(field, value), "a reflection coefficient must be from 0 to 1");
+    }
+    for (const double value : taken) {
+      Parameters parameters = Defaults();
+      parameters.cavity.*coefficient = value;
+      EXPECT_FALSE(FindMeaninglessValue(parameters)) << value;
+      EXPECT_FALSE(FaultOfValue(field, value)) << value;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace photonsim

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace photonsim {
+
+void PrintTo(SimdTarget target, std::ostream* out) { *out << SimdTargetName(target); }
+
 namespace {
 
 // Random123's known-answer vectors for Philox4x32-10 (its tests/kat_vectors),
@@ -127,6 +133,48 @@ TEST(PhiloxMedium, PlacesTheDocumentedMappingForEveryCountOnEverySimdTarget) {
     EXPECT_GT(compared, 1000000);
   }
 }
+
+// Random123's known answers through one target's lanes: each answer's block
+// at every place of a run of 70, so that it falls in every lane of every
+// vector of a group (32 blocks at most) and in the scalar rest after two, the counter wrapping past 2^64
+// around it; every other block as Random123's scalar Philox gives it.
+class PhiloxLanes : public testing::TestWithParam<SimdTarget> {};
+
+TEST_P(PhiloxLanes, GiveRandom123sKnownAnswersInEveryLane) {
+  const SimdTarget target = GetParam();
+  const std::vector<SimdTarget> runs = SupportedSimdTargets();
+  if (std::find(runs.begin(), runs.end(), target) == runs.end())
+    GTEST_SKIP() << "this processor does not run " << SimdTargetName(target) << "; its lanes are not tested here";
+  const struct {
+    std::uint64_t seed, path, block;
+    std::array<std::uint32_t, 4> words;
+  } answers[] = {
+      {0, 0, 0, {0x6627e8d5, 0xe169c58d, 0xbc57ac4c, 0x9b00dbd8}},
+      {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}, {0x408f276d, 0x41c83b0e, 0xa20bc7c6, 0x6d5451fd}},
+      {0x299f31d0a4093822, 0x0370734413198a2e, 0x85a308d3243f6a88, {0xd16cfe09, 0x94fdcceb, 0x5001e420, 0x24126ea1}},
+  };
+  constexpr std::int32_t Run = 70;
+  std::vector<std::uint32_t> words(4 * Run);
+  for (const auto& answer : answers) {
+    for (std::int32_t place = 0; place < Run; ++place) {
+      const std::uint64_t first = answer.block - static_cast<std::uint64_t>(place);
+      PhiloxBlocks(answer.seed, answer.path, first, Run, words.data(), target);
+      for (std::int32_t b = 0; b < Run; ++b) {
+        const std::array<std::uint32_t, 4> got = {words[4 * b], words[4 * b + 1], words[4 * b + 2], words[4 * b + 3]};
+        const std::array<std::uint32_t, 4> expected =
+            b == place ? answer.words : PhiloxBlock(answer.seed, answer.path, first + static_cast<std::uint64_t>(b));
+        ASSERT_EQ(got, expected) << std::hex << "seed " << answer.seed << " block " << first + b << std::dec
+                                 << ", place " << b << " of the run";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, PhiloxLanes,
+                         testing::Values(SimdTarget::Baseline, SimdTarget::Avx2, SimdTarget::Avx512),
+                         [](const testing::TestParamInfo<SimdTarget>& info) {
+                           return std::string(SimdTargetName(info.param));
+                         });
 
 }  // namespace
 }  // namespace photonsim
