@@ -570,6 +570,40 @@ class AutomaticRunTest : public MainWindowFixture {
     QVERIFY(NoBinNote(*form_).startsWith(QString("%1 of %2 paths").arg(expected.unbinned).arg(second)));
   }
 
+  // Stopped while a core is inside path 4's million scatterings, Run to end
+  // keeps paths 0 to 3; started again, it carries the run on, stopped again
+  // while it finishes path 4 here, and once more to the run's end: the
+  // whole run's histogram, count and note, as the batch runner counts it.
+  void runToEndStoppedTwiceAndResumedEndsWithTheWholeRunsHistogram() {
+    constexpr int Paths = 8;
+    SetUpDenseMedium(*form_, Paths - 1);
+    ClickButton(*form_, "ToolButton4");
+    RunToEnd(*form_).trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(TextOf(*form_, "Edit3").toInt() >= 2 || !RunToEnd(*form_).isChecked(), 60000);
+    RunToEnd(*form_).trigger();
+    WaitForRunToEnd(*form_);
+    const std::int32_t first = form_->Simulation().TracingCount;
+    QVERIFY2(first >= 2 && first < Paths, qPrintable(StatusOf(*form_)));
+    const BatchCounts part = DenseBatch(first);
+    QCOMPARE(form_->Simulation().FlightHistogram, part.histogram);
+
+    RunToEnd(*form_).trigger();
+    QCOMPARE(RunStartOf(*form_), QString("Carrying on: %1 paths so far").arg(first));
+    QVERIFY(Find<QTimer>(*form_, "CurrentPathTimer")->isActive());
+    RunToEnd(*form_).trigger();
+    QVERIFY(!RunToEndGoesOn(*form_));
+    QCOMPARE(form_->Simulation().FlightHistogram, part.histogram);
+
+    RunToEnd(*form_).trigger();
+    QCOMPARE(RunStartOf(*form_), QString("Carrying on: %1 paths so far").arg(first));
+    WaitForRunToEnd(*form_);
+    const BatchCounts whole = DenseBatch(Paths);
+    QCOMPARE(form_->Simulation().FlightHistogram, whole.histogram);
+    QVERIFY2(StatusOf(*form_).startsWith(QString("Done: %1 paths in ").arg(Paths)), qPrintable(StatusOf(*form_)));
+    QCOMPARE(TextOf(*form_, "Edit3"), QString::number(Paths));
+    QVERIFY(NoBinNote(*form_).startsWith(QString("%1 of %2 paths").arg(whole.unbinned).arg(Paths)));
+  }
+
   void stoppingTheAutomaticRunSaysWhatItCounted_data() {
     QTest::addColumn<bool>("dense");
     QTest::addColumn<int>("paths");

@@ -226,6 +226,34 @@ class LightSourcesTest : public MainWindowFixture {
     QVERIFY(std::fabs(TextOf(*form_, "Edit4").toDouble() - (1 - kept)) < 1e-14);
   }
 
+  // Run to end shows its last path's Lose Coefficient as a step shows a
+  // path's: the half-reflecting box's paths are all alike, each losing 1/2 +
+  // 1/4 + 1/16 through the side walls and leaving nothing cut off; under an
+  // absorption of 0.1 also what the host took, all but z = L's 1/8 e^-0.8 and
+  // z = 0's 1/16 e^-1.6.
+  void loseCoefficientAfterRunToEndIsTheLastPathsLostShare_data() {
+    QTest::addColumn<QString>("absorption");
+    QTest::addColumn<double>("lost");
+    QTest::newRow("no absorption") << "0" << 0.8125;
+    QTest::newRow("absorption 0.1") << "0.1" << 1 - (std::exp(-0.8) / 8 + std::exp(-1.6) / 16);
+  }
+
+  void loseCoefficientAfterRunToEndIsTheLastPathsLostShare() {
+    QFETCH(QString, absorption);
+    QFETCH(double, lost);
+    SetUpHalfReflectingBox(*form_);
+    TypeInto(*form_, "Edit17", "4");
+    ChooseSource(*form_, "pencil");
+    TypeInto(*form_, "AbsorptionEdit", absorption);
+    ClickButton(*form_, "ToolButton4");
+    RunToEnd(*form_).trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 60000);
+    QVERIFY2(StatusOf(*form_).startsWith("Done: 5 paths"), qPrintable(StatusOf(*form_)));
+    const QString shown = TextOf(*form_, "Edit4");
+    QVERIFY2(std::fabs(shown.toDouble() - lost) < 1e-14, qPrintable(shown));
+    QCOMPARE(TextOf(*form_, "Edit2"), QString("16"));
+  }
+
  private:
   void Button2Click() { ClickButton(*form_, "Button2"); }
 };

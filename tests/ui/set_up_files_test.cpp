@@ -75,6 +75,19 @@ QString DifferenceToBatch(const QString& windowFile, const QStringList& options,
 
 QAction& RunToEnd(const TForm1& form) { return *Find<QAction>(form, "RunToEnd1"); }
 
+// A run file's status, its detail and its count of paths, one a line, as h5py reads them.
+QStringList StatusOfRunFile(const QString& file) {
+  QProcess read;
+  read.start(PYTHON_EXE, {"-c",
+                          "import sys, h5py\n"
+                          "with h5py.File(sys.argv[1], 'r') as f:\n"
+                          "    print(f.attrs['status']); print(f.attrs['status_detail']); print(len(f['paths/path']))",
+                          file});
+  if (!read.waitForFinished(120000) || read.exitCode() != 0)
+    qFatal("cannot read %s: %s", qPrintable(file), read.readAllStandardError().constData());
+  return QString::fromUtf8(read.readAllStandardOutput()).trimmed().split('\n');
+}
+
 // Files this process writes may grow to `bytes` at most while it lives; a
 // write past it fails with EFBIG rather than ending the process.
 class FileSizeLimit {
@@ -160,6 +173,59 @@ class SetUpFilesTest : public MainWindowFixture {
     const QString difference =
         DifferenceToBatch(file, ScatteringOptions + QStringList{"--paths", "3000"}, folder.path());
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+  }
+
+  // A run stopped part way is saved as stopped, by AutoRun's stop or Run to
+  // end's; only one that counted all its paths is complete.
+  void savedOutputSaysWhetherTheRunWasStoppedOrComplete_data() {
+    QTest::addColumn<bool>("byRunToEnd");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("AutoRun stopped after 3 of 10 paths") << false << true << "stopped";
+    QTest::newRow("Run to end stopped while a core is inside path 4") << true << true << "stopped";
+    QTest::newRow("AutoRun to its end") << false << false << "complete";
+    QTest::newRow("Run to end to its end") << true << false << "complete";
+  }
+
+  void savedOutputSaysWhetherTheRunWasStoppedOrComplete() {
+    QFETCH(bool, byRunToEnd);
+    QFETCH(bool, stopped);
+    QFETCH(QString, status);
+    QTemporaryDir folder;
+    // Path 4 of the dense medium takes a million scatterings: a Run to end
+    // stopped once paths beyond the first are counted stops before it. The
+    // runs to their end take paths 0 to 3.
+    SetUpDenseMedium(*form_, stopped ? 9 : 3);
+    ClickButton(*form_, "ToolButton4");
+    if (byRunToEnd) {
+      RunToEnd(*form_).trigger();
+      if (stopped) {
+        QTRY_VERIFY_WITH_TIMEOUT(TextOf(*form_, "Edit3").toInt() >= 2 || !RunToEnd(*form_).isChecked(), 60000);
+        RunToEnd(*form_).trigger();
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 120000);
+    } else {
+      ClickButton(*form_, "ToolButton7");
+      const int stopAt = stopped ? 3 : 10;  // the run of 4 stops itself
+      for (int tick = 0; tick < 100000 && RunTimer(*form_).isActive() && form_->Simulation().TracingCount < stopAt;
+           ++tick)
+        Tick(*form_);
+      if (stopped) ClickButton(*form_, "ToolButton7");
+      QVERIFY(!RunTimer(*form_).isActive());
+    }
+    const QString counted = TextOf(*form_, "Edit3");
+    const QString file = folder.filePath("window.h5");
+    AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton2"); });
+    const QStringList found = StatusOfRunFile(file);
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found[0], status);
+    QCOMPARE(found[2], counted);
+    if (stopped) {
+      QVERIFY2(counted.toInt() < 10, qPrintable(counted));
+      QCOMPARE(found[1], "stopped by a stop in the window, after " + counted + " paths");
+    } else {
+      QCOMPARE(counted, QString("4"));
+    }
   }
 
   // Paths whose media follow on from the window's earlier ones are no
