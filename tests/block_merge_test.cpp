@@ -2,7 +2,6 @@
 #include "mpi/block_merge.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +19,7 @@
 #include "simulation/parameters.h"
 #include "simulation/precision_target.h"
 #include "simulation/simulation_error.h"
+#include "tests/deadline.h"
 #include "tests/first_difference.h"
 
 namespace photonsim::mpi {
@@ -86,7 +86,11 @@ Merged MergedBlocks(const Parameters& parameters, const RunOptions& run, const s
   BlockMerge merge(
       PlanOf(run), run.until, [&rows](const PathRecord& record) { rows.Write(record); }, progress);
   for (const std::int64_t block : order) {
-    merge.Take(Unpack(Pack(TraceBlock(parameters, run, block, true, [] { return true; }).value())));
+    BlockResult result = Unpack(Pack(TraceBlock(parameters, run, block, true, [] { return true; }).value()));
+    {
+      const Deadline merged(BuildSeconds(10), "the merge of block " + std::to_string(block));
+      merge.Take(std::move(result));
+    }
     if (waiting) waiting->push_back(merge.Waiting());
   }
   EXPECT_TRUE(merge.Done());
@@ -349,14 +353,15 @@ TEST(BlockTrace, APollThatGivesUpEndsTheBlockInsideAnEndlessPath) {
     });
     const std::thread::id caller = std::this_thread::get_id();
     bool polledElsewhere = false;
-    // A stop never seen would trace the endless path for ever: the alarm ends
-    // the test instead.
-    alarm(120);
-    const std::optional<BlockResult> endless = TraceBlock(dense, endlessRun, 0, false, [&] {
-      polledElsewhere = polledElsewhere || std::this_thread::get_id() != caller;
-      return !failed.load();
-    });
-    alarm(0);
+    std::optional<BlockResult> endless;
+    {
+      // A stop never seen would trace the endless path for ever.
+      const Deadline seen(BuildSeconds(10), "the block inside an endless path, its poll giving up,");
+      endless = TraceBlock(dense, endlessRun, 0, false, [&] {
+        polledElsewhere = polledElsewhere || std::this_thread::get_id() != caller;
+        return !failed.load();
+      });
+    }
     EXPECT_FALSE(endless);
     EXPECT_FALSE(polledElsewhere) << "MPI is called from the polls: they stay on the caller's thread";
     const std::optional<BlockResult> failure = failing.get();

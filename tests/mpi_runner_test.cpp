@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "mpi/block_plan.h"
 #include "tests/batch_process.h"
+#include "tests/deadline.h"
 #include "tests/first_difference.h"
 
 namespace photonsim {
@@ -29,6 +31,10 @@ namespace {
 constexpr const char* MpiRunOptions =
     "-q --timeout 120 --mca odls_base_sigkill_timeout 0 --oversubscribe --mca pml ob1 --mca btl self,vader --mca "
     "btl_vader_single_copy_mechanism none -x ASAN_OPTIONS=detect_leaks=0";
+
+// A run here takes a second at most: one that hangs (blocks never merged,
+// say) fails well before mpirun's own --timeout.
+const std::chrono::seconds MpiRunLimit = BuildSeconds(15);
 
 struct Outputs {
   BatchRun run;
@@ -64,8 +70,8 @@ Outputs RunMpi(int ranks, const std::string& options) {
   const std::string command = std::string(MPIEXEC) + " " + MpiRunOptions +
                               (geteuid() == 0 ? " --allow-run-as-root" : "") + " -n " + std::to_string(ranks) + " " +
                               PHOTONSIM_MPI_EXE + " " + WithFiles(options, program) + " >" + out + " 2>" + err;
-  const int raw = std::system(command.c_str());
-  return Files({WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)}, program);
+  const int status = RunWithin(command, MpiRunLimit, "photonsim-mpi on " + std::to_string(ranks) + " ranks");
+  return Files({status, Slurp(out), Slurp(err)}, program);
 }
 
 // photonsim-batch's messages and help under photonsim-mpi's name.
@@ -226,8 +232,9 @@ TEST(PhotonsimMpi, ShowsProgressAsPathsDoneOfThisRun) {
                              (geteuid() == 0 ? " --allow-run-as-root" : "") +
                              " --mca iof_base_redirect_app_stderr_to_stdout 1 -n 2 " + PHOTONSIM_MPI_EXE +
                              " --threads 1 --first-path 100000 --paths 3000 --scatterers 500 --radius 4";
-  const int raw = std::system(("script -qec '" + mpirun + "' /dev/null >" + out).c_str());
-  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(out);
+  const int status =
+      RunWithin("script -qec '" + mpirun + "' /dev/null >" + out, MpiRunLimit, "photonsim-mpi under script");
+  ASSERT_EQ(status, 0) << Slurp(out);
   const std::string terminal = Slurp(out);
   std::vector<std::int64_t> done;
   const std::regex count("([0-9]+)/([0-9]+) paths");

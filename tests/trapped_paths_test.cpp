@@ -13,6 +13,7 @@
 
 #include "simulation/photon_step.h"
 #include "simulation/run.h"
+#include "tests/deadline.h"
 
 namespace photonsim {
 namespace {
@@ -148,6 +149,7 @@ TEST(TrappedPath, ATraceThatSeesTheStopThrowsTraceStopped) {
   ASSERT_GE(path, 0);
   const std::atomic<bool> stop{true};
   PathTracer tracer(Dense, SearchMethod::Grid, {}, EndlessLimit);
+  const Deadline seen(BuildSeconds(10), "a trace inside an endless path, with the stop set,");
   EXPECT_THROW(tracer.Trace(path, &stop), TraceStopped);
 }
 
@@ -176,7 +178,11 @@ TEST(TrappedPath, AStopEndsARunInsideAPathThatWouldNotEndCountingThePathsBeforeI
     stop = true;
   });
   RunSummary summary;
-  const std::vector<PathRecord> records = Records(run, summary);
+  std::vector<PathRecord> records;
+  {
+    const Deadline seen(BuildSeconds(10), "a run stopped inside an endless path");
+    records = Records(run, summary);
+  }
   ASSERT_TRUE(stop);
   ASSERT_EQ(records.size(), static_cast<std::size_t>(path));
   for (std::int64_t k = 0; k < path; ++k) EXPECT_EQ(records[static_cast<std::size_t>(k)].path, k);
