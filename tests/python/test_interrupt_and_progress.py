@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import photonsim
+from deadline import within  # noqa: F401 (a fixture)
 
 # Far longer than the test may last: some 5000 of these paths a second on two cores.
 LONG_PATHS = 10**6
@@ -21,7 +22,11 @@ CAUGHT_PATH = 4
 CAUGHT = {"scatterers": 5000, "radius": 2.5, "cavity": (40.0, 40.0, 40.0), "max_scatterings": 50_000_000}
 
 
-def seconds_from_sigint_to_interrupt(call):
+# Past it a call still running after SIGINT has hung: it never saw the stop.
+STOP_DEADLINE = 20
+
+
+def seconds_from_sigint_to_interrupt(call, within):
     """Sends SIGINT from a timer thread 0.3 s into `call`, which must raise
     KeyboardInterrupt; the timer's thread runs Python, so it fires only if
     `call` released the GIL."""
@@ -34,7 +39,7 @@ def seconds_from_sigint_to_interrupt(call):
     timer = threading.Timer(0.3, interrupt)
     timer.start()
     try:
-        with pytest.raises(KeyboardInterrupt):
+        with within(STOP_DEADLINE, "the call interrupted by SIGINT"), pytest.raises(KeyboardInterrupt):
             call()
         interrupted = time.monotonic()
     finally:
@@ -43,26 +48,26 @@ def seconds_from_sigint_to_interrupt(call):
     return interrupted - signalled[0]
 
 
-def test_ctrl_c_interrupts_a_long_run_and_the_next_run_works():
+def test_ctrl_c_interrupts_a_long_run_and_the_next_run_works(within):
     # A guard against a hang, not a speed test.
-    assert seconds_from_sigint_to_interrupt(lambda: photonsim.run(LONG_PATHS, threads=2, **LARGE_MEDIUM)) < 5.0
+    assert seconds_from_sigint_to_interrupt(lambda: photonsim.run(LONG_PATHS, threads=2, **LARGE_MEDIUM), within) < 5.0
     assert np.array_equal(photonsim.run(20).path, np.arange(20))
 
 
 @pytest.mark.parametrize("threads", [1, 2])
-def test_ctrl_c_interrupts_a_run_inside_one_long_path(threads):
+def test_ctrl_c_interrupts_a_run_inside_one_long_path(threads, within):
     # A guard against waiting for the path's end, not a speed test.
     assert seconds_from_sigint_to_interrupt(
-        lambda: photonsim.run(2, first_path=CAUGHT_PATH, threads=threads, **CAUGHT)) < 5.0
+        lambda: photonsim.run(2, first_path=CAUGHT_PATH, threads=threads, **CAUGHT), within) < 5.0
     assert photonsim.run(1, first_path=CAUGHT_PATH + 1, **CAUGHT).summary.paths_reaching_wall == 1
 
 
-def test_ctrl_c_interrupts_trace_inside_one_long_path():
+def test_ctrl_c_interrupts_trace_inside_one_long_path(within):
     # trace holds the GIL, so the signal comes from another process.
     start = time.monotonic()
     sender = subprocess.Popen(["/bin/sh", "-c", f"sleep 0.3; kill -INT {os.getpid()}"])
     try:
-        with pytest.raises(KeyboardInterrupt):
+        with within(STOP_DEADLINE, "the trace interrupted by SIGINT"), pytest.raises(KeyboardInterrupt):
             photonsim.trace(CAUGHT_PATH, **CAUGHT)
         interrupted = time.monotonic()
     finally:

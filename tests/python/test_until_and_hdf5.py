@@ -13,6 +13,7 @@ import numpy as np
 import pytest
 
 import photonsim
+from deadline import within  # noqa: F401 (a fixture)
 from conftest import batch_options, batch_reason, read_per_path, run_batch, same_bits, summary_lines
 
 CHECK = 1024  # paths between the checks of the targets
@@ -275,21 +276,25 @@ def test_a_file_of_an_earlier_run_is_replaced(tmp_path):
     assert os.listdir(tmp_path) == ["run.h5"]
 
 
-def interrupt_after(seconds, call):
+# Past it a run still going after its stop has hung: it never saw the stop.
+STOP_DEADLINE = 20
+
+
+def interrupt_after(seconds, call, within):
     """SIGINT from a timer thread `seconds` into `call`, which must raise KeyboardInterrupt."""
     timer = threading.Timer(seconds, lambda: os.kill(os.getpid(), signal.SIGINT))
     timer.start()
     try:
-        with pytest.raises(KeyboardInterrupt):
+        with within(seconds + STOP_DEADLINE, "the run interrupted by SIGINT"), pytest.raises(KeyboardInterrupt):
             call()
     finally:
         timer.cancel()
 
 
-def test_ctrl_c_leaves_a_stopped_file_of_the_whole_paths(tmp_path):
+def test_ctrl_c_leaves_a_stopped_file_of_the_whole_paths(tmp_path, within):
     name = tmp_path / "run.h5"
     interrupt_after(1.0, lambda: photonsim.run(10**7, threads=2, until="length:0.0001%", hdf5=name,
-                                               **LONG_MEDIUM))
+                                               **LONG_MEDIUM), within)
     written = datasets(name)
     paths = len(written["paths/path"])
     assert paths > 0
@@ -303,6 +308,37 @@ def test_ctrl_c_leaves_a_stopped_file_of_the_whole_paths(tmp_path):
     assert same_bits(written["paths/length"], again.length)
     assert same_bits(written["exits/share"], again.exit_share)
     assert same_bits(written["histogram/total"], again.histogram)
+    assert os.listdir(tmp_path) == ["run.h5"]
+
+
+class BrokenStream(Exception):
+    """What a standard error that cannot be written raises."""
+
+
+class BrokenStandardError:
+    def write(self, text):
+        raise BrokenStream(text)
+
+    def flush(self):
+        pass
+
+
+def test_a_run_stopped_by_its_failing_progress_line_leaves_a_stopped_file(tmp_path, monkeypatch, within):
+    # The plain line, not tqdm's bar, writes to sys.stderr: its first write raises.
+    monkeypatch.setitem(sys.modules, "tqdm", None)
+    monkeypatch.setattr(sys, "stderr", BrokenStandardError())
+    name = tmp_path / "run.h5"
+    with within(STOP_DEADLINE, "the run stopped by its progress line"), pytest.raises(BrokenStream):
+        photonsim.run(10**7, threads=2, progress=True, hdf5=name, **LONG_MEDIUM)
+    monkeypatch.undo()
+    written = datasets(name)["paths/path"]
+    paths = len(written)
+    assert 0 < paths < 10**7
+    assert same_bits(written, np.arange(paths))
+    described = attributes(name)
+    assert (described["status"], described["status_detail"]) == ("stopped",
+                                                                  f"stopped by BrokenStream, after {paths} paths")
+    assert attributes(name, "summary")["paths"] == paths
     assert os.listdir(tmp_path) == ["run.h5"]
 
 
