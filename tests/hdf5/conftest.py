@@ -2,10 +2,12 @@
 float(), which gives every double back exactly, and the HDF5 file with h5py."""
 import csv
 import os
+import signal
 import subprocess
 
 import h5py
 import numpy as np
+import pytest
 
 BATCH = os.environ.get("PHOTONSIM_BATCH", "")
 MPI = os.environ.get("PHOTONSIM_MPI", "")
@@ -22,6 +24,57 @@ OUTCOMES = {"wall": 0, "trapped": 1, "cutoff": 2}
 FACES = WALL_NAMES + ("none",)
 
 
+# A run here, and a runner's end after its stop signal, take seconds at most
+# (some ten times as long in the sanitizer build): one still going after
+# these has hung, on blocks never merged or a stop never seen.
+SLOWER_BUILD = int(os.environ.get("PHOTONSIM_SLOWER_BUILD", "1"))
+RUN_DEADLINE = 30 * SLOWER_BUILD
+STOP_DEADLINE = 20 * SLOWER_BUILD
+
+
+def hung(process, seconds, what):
+    """Ends `process` and the tests, saying that `what` hung: the tests after
+    it would hang as well."""
+    end(process)
+    pytest.exit(f"{what} did not end within {seconds} s", returncode=1)
+
+
+def ended_within(process, seconds, what):
+    """The output of `process` once it ends; still going after `seconds`, it
+    has hung."""
+    try:
+        return process.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        hung(process, seconds, what)
+
+
+def end(process):
+    """SIGTERM, then SIGKILL five seconds later, to `process` and to its group
+    when it leads one (mpirun passes SIGTERM on to its ranks)."""
+    for stop in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            if os.getpgid(process.pid) == process.pid:
+                os.killpg(process.pid, stop)
+            else:
+                process.send_signal(stop)
+        except ProcessLookupError:
+            pass
+        try:
+            process.communicate(timeout=5)
+            return
+        except subprocess.TimeoutExpired:
+            continue
+
+
+def run_within(command, what):
+    """`command` in a process group of its own, run to its end within
+    RUN_DEADLINE s; its status, stdout and stderr."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    out, err = ended_within(process, RUN_DEADLINE, f"{what}: {' '.join(map(str, command))}")
+    return subprocess.CompletedProcess(command, process.returncode, out, err)
+
+
 def run_batch(*arguments, **popen):
     """photonsim-batch with `arguments`; its status, stdout and stderr."""
     return subprocess.run([BATCH, *map(str, arguments)], capture_output=True, text=True, timeout=300, **popen)
@@ -30,7 +83,7 @@ def run_batch(*arguments, **popen):
 def run_mpi(ranks, *arguments):
     """photonsim-mpi on `ranks` ranks."""
     command = [MPIEXEC, *MPIRUN_OPTIONS, "-n", str(ranks), MPI, *map(str, arguments)]
-    return subprocess.run(command, capture_output=True, text=True, timeout=300)
+    return run_within(command, f"photonsim-mpi on {ranks} ranks")
 
 
 def read_csv(path):

@@ -11,7 +11,8 @@ import h5py
 import numpy as np
 import pytest
 
-from conftest import (BATCH, exit_columns, per_path_columns, read_csv, run_batch, same_bits, summary_lines)
+from conftest import (BATCH, STOP_DEADLINE, ended_within, exit_columns, per_path_columns, read_csv, run_batch,
+                      same_bits, summary_lines)
 
 # Walls that reflect, so that paths have several exits and shares between 0 and 1.
 MIRRORS = ["--wall-reflection", "0.6", "--output-reflection", "0.3"]
@@ -141,11 +142,11 @@ def whole_rows(path):
 def test_a_stopped_run_ends_its_files_at_a_whole_path_and_says_so(tmp_path, long_run, stop):
     process = long_run
     process.send_signal(stop)
-    out, err = process.communicate(timeout=60)
+    name = signal.Signals(stop).name
+    out, err = ended_within(process, STOP_DEADLINE, f"photonsim-batch after {name}")
     assert process.returncode == 128 + stop
     rows = whole_rows(tmp_path / "rows.csv")
     paths = len(rows)
-    name = signal.Signals(stop).name
     assert f"stopped by {name} after {paths} paths: the files hold paths 0 to {paths - 1}" in err
     assert summary_lines(out)["paths"] == str(paths)
     with h5py.File(tmp_path / "run.h5", "r") as f:

@@ -8,7 +8,8 @@ import time
 import h5py
 import pytest
 
-from conftest import MPI, MPIEXEC, MPIRUN_OPTIONS, assert_same_run_files, read_csv, run_batch, run_mpi
+from conftest import (MPI, MPIEXEC, MPIRUN_OPTIONS, RUN_DEADLINE, STOP_DEADLINE, assert_same_run_files, ended_within,
+                      hung, read_csv, run_batch, run_mpi)
 
 SPARSE = ["--scatterers", "500", "--radius", "4"]
 MIRRORS = ["--wall-reflection", "0.6", "--output-reflection", "0.3"]
@@ -57,11 +58,14 @@ def mpi_process(tmp_path):
         command = [MPIEXEC, *MPIRUN_OPTIONS, "--mca", "odls_base_sigkill_timeout", str(sigkill_timeout), "-n",
                    str(ranks), MPI, "--paths", "100000000", "--generator", "philox", "--threads", "2", *SPARSE,
                    "--per-path", tmp_path / "rows.csv", "--hdf5", tmp_path / "run.h5"]
-        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   start_new_session=True)
         started.append(process)
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + RUN_DEADLINE
         while not (tmp_path / "rows.csv").exists() or os.path.getsize(tmp_path / "rows.csv") < 2_000_000:
-            assert time.monotonic() < deadline and process.poll() is None
+            assert process.poll() is None, process.communicate()[1]
+            if time.monotonic() > deadline:
+                hung(process, RUN_DEADLINE, "photonsim-mpi's first 2 MB of rows")
             time.sleep(0.05)
         return process
 
@@ -88,13 +92,8 @@ def rank_pid(process, rank):
 
 
 def ended(process):
-    """Its output once it ends; mpirun, told to stop if it hangs, ends its ranks too."""
-    try:
-        return process.communicate(timeout=60)
-    except subprocess.TimeoutExpired:
-        process.terminate()
-        process.communicate()
-        raise
+    """Its output once it ends after a rank's signal; mpirun, told to stop if it hangs, ends its ranks too."""
+    return ended_within(process, STOP_DEADLINE, "photonsim-mpi after a rank's signal")
 
 
 def whole_rows(path):

@@ -9,7 +9,8 @@ import time
 import h5py
 import pytest
 
-from conftest import BATCH, MPI, assert_same_run_files, assert_same_runs, read_csv, run_batch, run_mpi
+from conftest import (BATCH, MPI, STOP_DEADLINE, assert_same_run_files, assert_same_runs, ended_within, read_csv,
+                      run_batch, run_mpi)
 
 MIRRORS = ["--wall-reflection", "0.6", "--output-reflection", "0.3"]
 TABLE_MEANS = ("mean_path_length", "mean_scatterings", "mean_free_path", "mean_transmitted_share",
@@ -129,7 +130,7 @@ def test_a_signal_stops_the_sweep_at_a_whole_path_and_the_files_say_so(tmp_path)
             assert line and time.monotonic() < deadline
         time.sleep(0.5)
         process.send_signal(signal.SIGTERM)
-        out, err = process.communicate(timeout=60)
+        out, err = ended_within(process, STOP_DEADLINE, "photonsim-batch's sweep after SIGTERM")
     finally:
         if process.poll() is None:
             process.kill()
