@@ -13,6 +13,7 @@ import pytest
 
 import photonsim
 from conftest import ROW_FIELDS, batch_options, run_batch, same_bits
+from deadline import within  # noqa: F401 (a fixture)
 
 # Figures of a run that are its time, not its results.
 TIMING = ("elapsed_seconds", "paths_per_second")
@@ -150,11 +151,12 @@ def test_progress_names_each_point_beside_its_paths(capsys, monkeypatch):
     assert "point 2 of 2, l = 120: 300 of 300 paths" in shown
 
 
-def test_ctrl_c_stops_a_sweep_and_the_next_sweep_works():
+def test_ctrl_c_stops_a_sweep_and_the_next_sweep_works(within):
     timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
     timer.start()
     try:
-        with pytest.raises(KeyboardInterrupt):
+        # Past 20 s the sweep never saw the stop.
+        with within(20, "the sweep interrupted by SIGINT"), pytest.raises(KeyboardInterrupt):
             photonsim.sweep("l", [300, 400], paths=10**6, scatterers=100000, cavity=(300.0, 300.0, 300.0),
                             generator="philox")
     finally:
