@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "simulation/parameter_file.h"
-#include "simulation/parameter_list.h"
-#include "simulation/run.h"
-#include "simulation/run_file.h"
+#include "simulation/config/parameter_file.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/files/run_file.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::batch {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "simulation/media_source.h"
-#include "simulation/parameters.h"
-#include "simulation/path_tracer.h"
-#include "simulation/precision_target.h"
-#include "simulation/sweep.h"
+#include "simulation/config/sweep.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/path/media_source.h"
+#include "simulation/path/path_tracer.h"
+#include "simulation/run/precision_target.h"
 
 namespace photonsim::batch {
 

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "simulation/number_format.h"
-#include "simulation/path_tracer.h"
+#include "simulation/numbers/number_format.h"
+#include "simulation/path/path_tracer.h"
 
 namespace photonsim::batch {
 

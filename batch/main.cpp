@@ -9,8 +9,8 @@
 #include "batch/run_setup.h"
 #include "batch/stop_signals.h"
 #include "batch/sweep_run.h"
-#include "simulation/run.h"
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/run/run.h"
 
 namespace {
 

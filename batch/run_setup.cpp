@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "batch/csv_output.h"
-#include "simulation/lazy_layout.h"
-#include "simulation/parameter_list.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/medium/lazy_layout.h"
 #include "batch/stop_signals.h"
 #include "batch/summary_output.h"
-#include "simulation/simulation_error.h"
-#include "simulation/source.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/path/source.h"
 
 namespace photonsim::batch {
 namespace {

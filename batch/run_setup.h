@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "batch/batch_options.h"
-#include "simulation/parameters.h"
-#include "simulation/run.h"
-#include "simulation/run_file.h"
+#include "simulation/files/run_file.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::batch {
 

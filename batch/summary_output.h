@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/run.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::batch {
 

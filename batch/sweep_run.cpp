@@ -5,8 +5,8 @@
 
 #include "batch/stop_signals.h"
 #include "batch/summary_output.h"
-#include "simulation/parameter_list.h"
-#include "simulation/simulation_error.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim::batch {
 namespace {

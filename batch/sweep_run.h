@@ -8,10 +8,10 @@
 
 #include "batch/batch_options.h"
 #include "batch/run_setup.h"
-#include "simulation/parameters.h"
-#include "simulation/path_tracer.h"
-#include "simulation/run_file.h"
-#include "simulation/sweep_table.h"
+#include "simulation/files/run_file.h"
+#include "simulation/files/sweep_table.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/path/path_tracer.h"
 
 namespace photonsim::batch {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "simulation/binomial.h"
-#include "simulation/philox_stream.h"
+#include "simulation/medium/binomial.h"
+#include "simulation/medium/philox_stream.h"
 
 namespace photonsim {
 namespace {

@@ -17,7 +17,7 @@
 #include "batch/run_setup.h"
 #include "mpi/block_merge.h"
 #include "mpi/block_trace.h"
-#include "simulation/parameters.h"
+#include "simulation/parameters/parameters.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "simulation/medium.h"
-#include "simulation/vec3.h"
+#include "simulation/medium/medium.h"
+#include "simulation/numbers/vec3.h"
 
 namespace photonsim {
 

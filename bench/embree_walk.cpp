@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "bench/embree_scene.h"
-#include "simulation/media_source.h"
-#include "simulation/path_tracer.h"
+#include "simulation/path/media_source.h"
+#include "simulation/path/path_tracer.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "simulation/lazy_medium.h"
-#include "simulation/media_source.h"
-#include "simulation/path_tracer.h"
+#include "simulation/medium/lazy_medium.h"
+#include "simulation/path/media_source.h"
+#include "simulation/path/path_tracer.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "simulation/medium.h"
-#include "simulation/photon_step.h"
-#include "simulation/scatterer_grid.h"
+#include "simulation/medium/medium.h"
+#include "simulation/medium/scatterer_grid.h"
+#include "simulation/path/photon_step.h"
 
 namespace {
 

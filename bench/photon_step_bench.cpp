@@ -1,9 +1,9 @@
 // Cost of one photon step and of one whole path at the default parameters.
 #include <benchmark/benchmark.h>
 
-#include "simulation/path_tracer.h"
-#include "simulation/photon_step.h"
-#include "simulation/set_up.h"
+#include "simulation/path/path_tracer.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/state/set_up.h"
 
 namespace photonsim {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "simulation/medium.h"
-#include "simulation/philox_medium.h"
-#include "simulation/random_source.h"
+#include "simulation/medium/medium.h"
+#include "simulation/medium/philox_medium.h"
+#include "simulation/medium/random_source.h"
 
 namespace photonsim {
 namespace {

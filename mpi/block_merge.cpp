@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "simulation/packed_bytes.h"
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/packed_bytes.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim::mpi {
 

@@ -11,9 +11,9 @@
 #include "batch/run_setup.h"
 #include "mpi/block_plan.h"
 #include "mpi/block_result.h"
-#include "simulation/precision_target.h"
-#include "simulation/run.h"
-#include "simulation/run_summary.h"
+#include "simulation/run/precision_target.h"
+#include "simulation/run/run.h"
+#include "simulation/run/run_summary.h"
 
 namespace photonsim::mpi {
 

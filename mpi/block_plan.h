@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "simulation/run.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::mpi {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "simulation/packed_bytes.h"
+#include "simulation/numbers/packed_bytes.h"
 
 namespace photonsim::mpi {
 namespace {

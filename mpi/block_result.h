@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "simulation/packed_bytes.h"
-#include "simulation/packed_summary.h"
-#include "simulation/path_tracer.h"
+#include "simulation/numbers/packed_bytes.h"
+#include "simulation/path/path_tracer.h"
+#include "simulation/run/packed_summary.h"
 
 namespace photonsim::mpi {
 

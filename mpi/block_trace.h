@@ -6,8 +6,8 @@
 
 #include "mpi/block_plan.h"
 #include "mpi/block_result.h"
-#include "simulation/parameters.h"
-#include "simulation/run.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::mpi {
 

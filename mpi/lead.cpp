@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "mpi/block_trace.h"
-#include "simulation/packed_bytes.h"
+#include "simulation/numbers/packed_bytes.h"
 
 namespace photonsim::mpi {
 namespace {

@@ -9,8 +9,8 @@
 #include "batch/stop_signals.h"
 #include "mpi/block_merge.h"
 #include "mpi/messages.h"
-#include "simulation/parameters.h"
-#include "simulation/run.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::mpi {
 

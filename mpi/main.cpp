@@ -15,7 +15,7 @@
 #include "mpi/mpi_session.h"
 #include "mpi/silenced_output.h"
 #include "mpi/worker.h"
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace {
 

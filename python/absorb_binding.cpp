@@ -13,9 +13,9 @@
 #include "python/path_arrays.h"
 #include "python/result.h"
 #include "python/run_summary.h"
-#include "simulation/photon_step.h"
-#include "simulation/precision_target.h"
-#include "simulation/run_summary.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/run/precision_target.h"
+#include "simulation/run/run_summary.h"
 
 namespace photonsim::python {
 namespace {

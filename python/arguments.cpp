@@ -7,11 +7,11 @@
 #include <limits>
 #include <thread>
 
-#include "simulation/lazy_layout.h"
-#include "simulation/number_format.h"
-#include "simulation/parameter_list.h"
-#include "simulation/simulation_error.h"
-#include "simulation/source.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/medium/lazy_layout.h"
+#include "simulation/numbers/number_format.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/path/source.h"
 
 namespace photonsim::python {
 namespace {

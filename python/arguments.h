@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "simulation/parameters.h"
-#include "simulation/run.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::python {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "simulation/number_text.h"
-#include "simulation/parameter_file.h"
-#include "simulation/run_file.h"
-#include "simulation/simulation_error.h"
+#include "simulation/config/parameter_file.h"
+#include "simulation/files/run_file.h"
+#include "simulation/numbers/number_text.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim::python {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "python/column.h"
 #include "python/result.h"
-#include "simulation/path_tracer.h"
+#include "simulation/path/path_tracer.h"
 
 namespace photonsim::python {
 

@@ -9,7 +9,7 @@
 #include "python/run_binding.h"
 #include "python/sweep_binding.h"
 #include "python/trace_binding.h"
-#include "simulation/flight_histogram.h"
+#include "simulation/path/flight_histogram.h"
 
 namespace py = pybind11;
 

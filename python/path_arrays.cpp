@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "simulation/run_summary.h"
+#include "simulation/run/run_summary.h"
 
 namespace photonsim::python {
 

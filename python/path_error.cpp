@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "simulation/run.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::python {
 namespace {

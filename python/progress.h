@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/precision_target.h"
+#include "simulation/run/precision_target.h"
 
 namespace photonsim::python {
 

@@ -19,7 +19,7 @@
 #include "python/run_call.h"
 #include "python/run_file_output.h"
 #include "python/run_summary.h"
-#include "simulation/source.h"
+#include "simulation/path/source.h"
 
 namespace photonsim::python {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "python/result.h"
 #include "python/run_call.h"
-#include "simulation/run_summary.h"
+#include "simulation/run/run_summary.h"
 
 namespace photonsim::python {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "python/arguments.h"
-#include "simulation/run_file.h"
+#include "simulation/files/run_file.h"
 
 namespace photonsim::python {
 

@@ -2,7 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim::python {
 

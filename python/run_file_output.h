@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "simulation/parameters.h"
-#include "simulation/run.h"
-#include "simulation/run_file.h"
+#include "simulation/files/run_file.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::python {
 

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "simulation/flight_histogram.h"
-#include "simulation/run_file.h"
+#include "simulation/files/run_file.h"
+#include "simulation/path/flight_histogram.h"
 
 namespace photonsim::python {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "python/result.h"
-#include "simulation/run.h"
+#include "simulation/run/run.h"
 
 namespace photonsim::python {
 

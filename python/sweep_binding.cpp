@@ -13,11 +13,11 @@
 #include "python/config_file.h"
 #include "python/run_binding.h"
 #include "python/run_call.h"
-#include "simulation/number_format.h"
-#include "simulation/parameter_list.h"
-#include "simulation/simulation_error.h"
-#include "simulation/sweep.h"
-#include "simulation/sweep_table.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/config/sweep.h"
+#include "simulation/files/sweep_table.h"
+#include "simulation/numbers/number_format.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim::python {
 namespace {

@@ -9,10 +9,10 @@
 #include "python/arguments.h"
 #include "python/path_arrays.h"
 #include "python/result.h"
-#include "simulation/medium.h"
-#include "simulation/photon_step.h"
-#include "simulation/scatterer_grid.h"
-#include "simulation/source.h"
+#include "simulation/medium/medium.h"
+#include "simulation/medium/scatterer_grid.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/path/source.h"
 
 namespace photonsim::python {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "simulation/path_tracer.h"
+#include "simulation/path/path_tracer.h"
 
 namespace photonsim {
 namespace {

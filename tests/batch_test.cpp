@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "batch/csv_output.h"
-#include "simulation/photon_step.h"
-#include "simulation/set_up.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/state/set_up.h"
 #include "tests/batch_process.h"
 
 namespace photonsim {

@@ -1,4 +1,4 @@
-#include "simulation/binomial.h"
+#include "simulation/medium/binomial.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <numbers>
 #include <vector>
 
-#include "simulation/floating_point.h"
-#include "simulation/philox_stream.h"
+#include "simulation/medium/philox_stream.h"
+#include "simulation/numbers/floating_point.h"
 
 namespace photonsim {
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "simulation/media_source.h"
-#include "simulation/philox_medium.h"
-#include "simulation/run.h"
-#include "simulation/source.h"
+#include "simulation/medium/philox_medium.h"
+#include "simulation/path/media_source.h"
+#include "simulation/path/source.h"
+#include "simulation/run/run.h"
 #include "tests/kolmogorov_smirnov.h"
 
 namespace photonsim {

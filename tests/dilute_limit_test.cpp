@@ -8,7 +8,7 @@
 #include <numbers>
 #include <random>
 
-#include "simulation/path_tracer.h"
+#include "simulation/path/path_tracer.h"
 #include "tests/continuum_walk.h"
 
 namespace photonsim {

@@ -1,4 +1,4 @@
-#include "simulation/exact_sum.h"
+#include "simulation/numbers/exact_sum.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "simulation/run.h"
-#include "simulation/run_summary.h"
+#include "simulation/run/run.h"
+#include "simulation/run/run_summary.h"
 
 namespace photonsim {
 namespace {

@@ -6,8 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "simulation/photon_step.h"
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/state/simulation_state.h"
 
 namespace photonsim {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <numeric>
 
-#include "simulation/flight_histogram.h"
+#include "simulation/path/flight_histogram.h"
 
 namespace photonsim {
 namespace {

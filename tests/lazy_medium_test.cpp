@@ -8,9 +8,9 @@
 #include <set>
 #include <tuple>
 
-#include "simulation/lazy_medium.h"
-#include "simulation/media_source.h"
-#include "simulation/photon_step.h"
+#include "simulation/medium/lazy_medium.h"
+#include "simulation/path/media_source.h"
+#include "simulation/path/photon_step.h"
 #include "tests/kolmogorov_smirnov.h"
 
 namespace photonsim {

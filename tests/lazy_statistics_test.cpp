@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "simulation/run.h"
+#include "simulation/run/run.h"
 
 namespace photonsim {
 namespace {

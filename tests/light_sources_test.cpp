@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "simulation/media_source.h"
-#include "simulation/path_tracer.h"
-#include "simulation/random_source.h"
-#include "simulation/source.h"
+#include "simulation/medium/random_source.h"
+#include "simulation/path/media_source.h"
+#include "simulation/path/path_tracer.h"
+#include "simulation/path/source.h"
 #include "tests/kolmogorov_smirnov.h"
 
 namespace photonsim {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "simulation/photon_step.h"
-#include "simulation/set_up.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/state/set_up.h"
 
 namespace photonsim {
 namespace {

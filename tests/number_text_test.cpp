@@ -1,4 +1,4 @@
-#include "simulation/number_text.h"
+#include "simulation/numbers/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
 namespace {

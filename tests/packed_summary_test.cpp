@@ -1,7 +1,7 @@
 // The packed exact sums and summaries that photonsim-mpi's ranks send: each
 // added back gives the bits it was packed from, and bytes that end early or
 // are garbled are refused before anything is read past them.
-#include "simulation/packed_summary.h"
+#include "simulation/run/packed_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "simulation/packed_bytes.h"
-#include "simulation/parameters.h"
-#include "simulation/run.h"
+#include "simulation/numbers/packed_bytes.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/run/run.h"
 
 namespace photonsim {
 namespace {

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "simulation/parameters.h"
-#include "simulation/run.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/run/run.h"
 
 namespace photonsim {
 namespace {

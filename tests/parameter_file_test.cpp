@@ -1,6 +1,6 @@
 // Parameter files: every key written reads back to the same bits, and a file
 // that is wrong is refused naming the key and its line.
-#include "simulation/parameter_file.h"
+#include "simulation/config/parameter_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "simulation/number_text.h"
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/number_text.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
 namespace {

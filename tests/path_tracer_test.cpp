@@ -1,4 +1,4 @@
-#include "simulation/path_tracer.h"
+#include "simulation/path/path_tracer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "simulation/philox_medium.h"
+#include "simulation/medium/philox_medium.h"
 
 #include <gtest/gtest.h>
 

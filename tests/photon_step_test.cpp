@@ -1,4 +1,4 @@
-#include "simulation/photon_step.h"
+#include "simulation/path/photon_step.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "simulation/nearest_scatterer.h"
-#include "simulation/set_up.h"
-#include "simulation/simulation_error.h"
+#include "simulation/medium/nearest_scatterer.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/state/set_up.h"
 
 namespace photonsim {
 

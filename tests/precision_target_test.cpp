@@ -1,11 +1,11 @@
-#include "simulation/precision_target.h"
+#include "simulation/run/precision_target.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "simulation/run.h"
+#include "simulation/run/run.h"
 
 namespace photonsim {
 namespace {

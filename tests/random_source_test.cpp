@@ -1,4 +1,4 @@
-#include "simulation/random_source.h"
+#include "simulation/medium/random_source.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "simulation/path_tracer.h"
+#include "simulation/path/path_tracer.h"
 #include "tests/continuum_walk.h"
 
 namespace photonsim {

@@ -1,11 +1,11 @@
-#include "simulation/run_summary.h"
+#include "simulation/run/run_summary.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "simulation/run.h"
+#include "simulation/run/run.h"
 
 namespace photonsim {
 namespace {

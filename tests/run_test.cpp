@@ -1,4 +1,4 @@
-#include "simulation/run.h"
+#include "simulation/run/run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "simulation/set_up.h"
+#include "simulation/state/set_up.h"
 
 namespace photonsim {
 namespace {

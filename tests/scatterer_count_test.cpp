@@ -7,12 +7,12 @@
 #include <limits>
 #include <string>
 
-#include "simulation/lazy_layout.h"
-#include "simulation/medium.h"
-#include "simulation/number_text.h"
-#include "simulation/parameter_list.h"
-#include "simulation/parameters.h"
-#include "simulation/simulation_error.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/medium/lazy_layout.h"
+#include "simulation/medium/medium.h"
+#include "simulation/numbers/number_text.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/parameters/parameters.h"
 
 namespace photonsim {
 namespace {

@@ -1,4 +1,4 @@
-#include "simulation/scatterer_grid.h"
+#include "simulation/medium/scatterer_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "simulation/path_tracer.h"
-#include "simulation/photon_step.h"
-#include "simulation/set_up.h"
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/path/path_tracer.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/state/set_up.h"
 
 namespace photonsim {
 namespace {

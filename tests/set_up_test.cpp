@@ -1,12 +1,12 @@
-#include "simulation/set_up.h"
+#include "simulation/state/set_up.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "simulation/photon_step.h"
-#include "simulation/random_source.h"
-#include "simulation/simulation_error.h"
+#include "simulation/medium/random_source.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/path/photon_step.h"
 
 namespace photonsim {
 namespace {

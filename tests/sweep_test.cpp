@@ -1,5 +1,5 @@
 // The values of a sweep, the counts that hold a density, and the table's columns.
-#include "simulation/sweep.h"
+#include "simulation/config/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "simulation/number_format.h"
-#include "simulation/parameter_list.h"
-#include "simulation/simulation_error.h"
-#include "simulation/sweep_table.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/files/sweep_table.h"
+#include "simulation/numbers/number_format.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
 namespace {

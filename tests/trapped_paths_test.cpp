@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "simulation/photon_step.h"
-#include "simulation/run.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/run/run.h"
 #include "tests/deadline.h"
 
 namespace photonsim {

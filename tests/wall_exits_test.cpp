@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/path_tracer.h"
+#include "simulation/path/path_tracer.h"
 
 namespace photonsim {
 namespace {

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "simulation/photon_step.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/state/simulation_state.h"
 
 namespace photonsim {
 namespace {

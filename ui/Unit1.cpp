@@ -18,14 +18,15 @@
 #include <thread>
 #include <utility>
 
-#include "simulation/checked_count.h"
-#include "simulation/floating_point.h"
-#include "simulation/parameter_file.h"
-#include "simulation/parameter_list.h"
-#include "simulation/run_file.h"
-#include "simulation/photon_step.h"
-#include "simulation/source.h"
-#include "simulation/simulation_error.h"
+#include "simulation/config/parameter_file.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/files/run_file.h"
+#include "simulation/numbers/checked_count.h"
+#include "simulation/numbers/floating_point.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/path/source.h"
+#include "simulation/state/simulation_state.h"
 #include "ui/Unit2.h"
 #include "ui/distribution_chart.h"
 #include "ui/error_box.h"

@@ -14,10 +14,10 @@
 #include <span>
 #include <vector>
 
-#include "simulation/path_tracer.h"
-#include "simulation/scatterer_grid.h"
-#include "simulation/set_up.h"
-#include "simulation/simulation_state.h"
+#include "simulation/medium/scatterer_grid.h"
+#include "simulation/path/path_tracer.h"
+#include "simulation/state/set_up.h"
+#include "simulation/state/simulation_state.h"
 #include "ui/face_histograms.h"
 #include "ui/fast_run.h"
 #include "ui/source_page.h"

@@ -16,7 +16,7 @@
 #include <limits>
 #include <utility>
 
-#include "simulation/floating_point.h"
+#include "simulation/numbers/floating_point.h"
 
 namespace photonsim {
 

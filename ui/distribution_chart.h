@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "simulation/histogram_csv.h"
-#include "simulation/simulation_state.h"
+#include "simulation/run/histogram_csv.h"
+#include "simulation/state/simulation_state.h"
 
 namespace photonsim {
 

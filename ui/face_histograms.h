@@ -1,8 +1,8 @@
 #pragma once
 
-#include "simulation/exact_histogram.h"
-#include "simulation/histogram_csv.h"
-#include "simulation/photon_step.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/run/exact_histogram.h"
+#include "simulation/run/histogram_csv.h"
 
 namespace photonsim {
 

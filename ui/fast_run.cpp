@@ -4,8 +4,8 @@
 #include <exception>
 #include <utility>
 
-#include "simulation/floating_point.h"
-#include "simulation/media_source.h"
+#include "simulation/numbers/floating_point.h"
+#include "simulation/path/media_source.h"
 
 namespace photonsim {
 

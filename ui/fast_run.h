@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "simulation/parameters.h"
-#include "simulation/path_tracer.h"
-#include "simulation/random_source.h"
+#include "simulation/medium/random_source.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/path/path_tracer.h"
 
 namespace photonsim {
 

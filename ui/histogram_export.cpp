@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "simulation/histogram_csv.h"
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/run/histogram_csv.h"
 
 namespace photonsim {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "simulation/histogram_csv.h"
+#include "simulation/run/histogram_csv.h"
 
 namespace photonsim {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "simulation/parameter_file.h"
-#include "simulation/run.h"
-#include "simulation/run_file.h"
-#include "simulation/simulation_error.h"
+#include "simulation/config/parameter_file.h"
+#include "simulation/files/run_file.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/run/run.h"
 
 namespace photonsim {
 namespace {

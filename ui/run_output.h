@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "simulation/parameters.h"
-#include "simulation/path_tracer.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/path/path_tracer.h"
 
 namespace photonsim {
 

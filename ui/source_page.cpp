@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "simulation/parameter_list.h"
-#include "simulation/source.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/path/source.h"
 #include "ui/error_box.h"
 
 namespace photonsim {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "simulation/parameters.h"
+#include "simulation/parameters/parameters.h"
 
 namespace photonsim {
 

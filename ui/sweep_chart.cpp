@@ -13,7 +13,7 @@
 #include <cmath>
 #include <utility>
 
-#include "simulation/sweep.h"
+#include "simulation/config/sweep.h"
 #include "ui/distribution_chart.h"
 #include "ui/window_sweep.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "simulation/sweep_table.h"
+#include "simulation/files/sweep_table.h"
 
 namespace photonsim {
 

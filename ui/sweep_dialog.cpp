@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include "simulation/number_text.h"
-#include "simulation/simulation_error.h"
-#include "simulation/sweep.h"
+#include "simulation/config/sweep.h"
+#include "simulation/numbers/number_text.h"
+#include "simulation/numbers/simulation_error.h"
 #include "ui/format_number.h"
 
 namespace photonsim {

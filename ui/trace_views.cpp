@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "simulation/floating_point.h"
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/floating_point.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "simulation/photon_step.h"
-#include "simulation/simulation_state.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/state/simulation_state.h"
 #include "ui/picture_view.h"
 
 namespace photonsim {

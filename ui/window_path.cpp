@@ -1,7 +1,7 @@
 #include "ui/window_path.h"
 
-#include "simulation/media_source.h"
-#include "simulation/source.h"
+#include "simulation/path/media_source.h"
+#include "simulation/path/source.h"
 
 namespace photonsim {
 

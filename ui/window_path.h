@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "simulation/parameters.h"
-#include "simulation/photon_step.h"
-#include "simulation/random_source.h"
-#include "simulation/scatterer_grid.h"
-#include "simulation/simulation_state.h"
-#include "simulation/vec3.h"
+#include "simulation/medium/random_source.h"
+#include "simulation/medium/scatterer_grid.h"
+#include "simulation/numbers/vec3.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/state/simulation_state.h"
 
 namespace photonsim {
 

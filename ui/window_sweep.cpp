@@ -9,10 +9,10 @@
 #include <sstream>
 #include <utility>
 
-#include "simulation/parameter_list.h"
-#include "simulation/random_source.h"
-#include "simulation/simulation_error.h"
-#include "simulation/sweep.h"
+#include "simulation/config/parameter_list.h"
+#include "simulation/config/sweep.h"
+#include "simulation/medium/random_source.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "simulation/parameters.h"
-#include "simulation/run_summary.h"
-#include "simulation/sweep_table.h"
+#include "simulation/files/sweep_table.h"
+#include "simulation/parameters/parameters.h"
+#include "simulation/run/run_summary.h"
 #include "ui/fast_run.h"
 
 namespace photonsim {

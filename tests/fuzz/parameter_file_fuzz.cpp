@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "simulation/parameter_file.h"
-#include "simulation/simulation_error.h"
+#include "simulation/config/parameter_file.h"
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
 namespace {

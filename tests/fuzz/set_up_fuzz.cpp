@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "simulation/photon_step.h"
-#include "simulation/scatterer_grid.h"
-#include "simulation/set_up.h"
-#include "simulation/simulation_error.h"
+#include "simulation/medium/scatterer_grid.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/path/photon_step.h"
+#include "simulation/state/set_up.h"
 
 namespace photonsim {
 namespace {

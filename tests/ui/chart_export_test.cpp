@@ -17,9 +17,9 @@
 #include <optional>
 #include <sstream>
 
-#include "simulation/flight_histogram.h"
-#include "simulation/histogram_csv.h"
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/path/flight_histogram.h"
+#include "simulation/run/histogram_csv.h"
 #include "ui/distribution_chart.h"
 #include "ui/histogram_export.h"
 

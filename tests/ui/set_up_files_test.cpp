@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "simulation/run.h"
-#include "simulation/run_file.h"
-#include "simulation/simulation_error.h"
+#include "simulation/files/run_file.h"
+#include "simulation/numbers/simulation_error.h"
+#include "simulation/run/run.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/run_output.h"
 #include "tests/ui/window_driver.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "simulation/simulation_error.h"
+#include "simulation/numbers/simulation_error.h"
 #include "tests/ui/window_driver.h"
 #include "ui/error_box.h"
 #include "ui/format_number.h"

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "simulation/medium/lazy_layout.h"
+#include "simulation/medium/lazy_table.h"
+#include "simulation/medium/medium.h"
+#include "simulation/medium/nearest_scatterer.h"
+#include "simulation/numbers/vec3.h"
+#include "simulation/parameters/parameters.h"
+
+namespace photonsim {
+
+// One path's medium at a time, of N centres independent and uniform in the
+// box, drawn only where the photon comes near: a cell's count comes from the
+// tree of binomial splits (LazyLayout), its centres are uniform in it, and
+// both come from Philox keyed by the seed and counted by the path and the
+// node or cell. A cell is listed, before its spheres are tested, with every
+// centre within the layout's list radius of it, drawn from its neighbours.
+//
+// FindNearest gives what testing every sphere of the medium in the order of
+// their keys (cell id, then place in the cell) would give: the same formula,
+// the same comparisons, the lowest key on ties, whatever order cells were
+// drawn in. Indices are into the centres drawn so far, which View shows.
+class LazyMedium {
+ public:
+  LazyMedium(const Parameters& parameters, std::uint64_t seed);
+
+  // Starts path `path`'s medium, with nothing drawn.
+  void Reset(std::int64_t path);
+
+  NearestHit FindNearest(const Vec3& p, const Vec3& d, double bound);
+
+  // Whether `point`, in the box, lies strictly inside a sphere, as
+  // InsideSphere tests it.
+  bool Inside(const Vec3& point);
+
+  // The centres drawn so far, with the medium's radius, cavity and
+  // absorption; valid until the next search.
+  MediumView View() const;
+
+  // The place of drawn centre `index` in key order: its index in the
+  // medium PlaceLazyMedium places whole.
+  std::int64_t OrderOf(std::int32_t index);
+
+  const LazyLayout& Layout() const { return layout_; }
+  std::int64_t CellsDrawn() const { return cellsDrawn_; }
+
+  // Draws every cell in the order of its id: all N centres in key order.
+  void DrawAll();
+
+ private:
+  struct Cell {
+    std::int32_t first = 0;  // centres [first, first + count)
+    std::int32_t count = 0;
+    std::int32_t listFirst = 0;  // listed_[listFirst, listFirst + listCount)
+    std::int32_t listCount = -1;  // not listed yet
+    std::uint64_t searched = 0;   // the box search that last tested its centres
+  };
+  // The nearest hit so far, with its sphere's key.
+  struct Nearest {
+    NearestHit hit;
+    std::uint64_t key = 0;
+    void Offer(double t, std::int32_t index, std::uint64_t candidateKey);
+  };
+  struct Ray;
+
+  std::int64_t CountOf(std::uint64_t leafId);
+  std::uint64_t PlaceOf(const CellIndex& cell) const;
+  Cell& Drawn(const CellIndex& cell);
+  Cell& Listed(const CellIndex& cell);
+  void OfferEach(const Ray& ray, const std::int32_t* items, std::int32_t count, Nearest& nearest) const;
+  void FollowCells(const Ray& ray, Nearest& nearest);
+  void SearchBoxes(const Ray& ray, Nearest& nearest);
+  CellIndex CellAt(const std::array<double, 3>& point) const;
+
+  LazyLayout layout_;
+  Cavity cavity_;
+  Absorption absorption_;
+  std::uint64_t seed_;
+  std::uint64_t path_ = 0;
+  LazyTable<std::int64_t> nodeCounts_;  // by node id: its count, once its parent was split
+  LazyTable<Cell> cells_;               // by PlaceOf
+  std::vector<double> x_, y_, z_;
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::int32_t> listed_;
+  std::int64_t cellsDrawn_ = 0;
+  std::uint64_t boxSearches_ = 0;
+};
+
+// Every centre of path `path`'s lazy medium in key order: what the lazy
+// search sees, for a count up to MaxScatterers.
+void PlaceLazyMedium(Medium& medium, const Parameters& parameters, std::uint64_t seed, std::int64_t path);
+
+}  // namespace photonsim

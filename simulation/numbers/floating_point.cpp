@@ -1,0 +1,54 @@
+#include "simulation/numbers/floating_point.h"
+
+#include <cfenv>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "simulation/numbers/simulation_error.h"
+
+namespace photonsim {
+
+namespace {
+
+// Doubles are computed in SSE registers on x86-64, so their flags are those of
+// MXCSR; reading it alone costs a fraction of fetestexcept, which also reads
+// the x87 status word.
+int RaisedFaults() {
+#if defined(__SSE2__)
+  const unsigned status = _mm_getcsr();
+  return ((status & _MM_EXCEPT_DIV_ZERO) ? FE_DIVBYZERO : 0) | ((status & _MM_EXCEPT_OVERFLOW) ? FE_OVERFLOW : 0) |
+         ((status & _MM_EXCEPT_INVALID) ? FE_INVALID : 0);
+#else
+  return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+#endif
+}
+
+}  // namespace
+
+// Only MXCSR's flags are read, so only they need clearing; feclearexcept also
+// rewrites the x87 environment, which cost a default path 4 %. Writing MXCSR
+// costs far more than reading it, and without a fault raised there is nothing
+// to clear (the inexact and underflow flags are never read).
+void ClearFloatingPointFaults() {
+#if defined(__SSE2__)
+  const unsigned status = _mm_getcsr();
+  constexpr unsigned Faults = _MM_EXCEPT_DIV_ZERO | _MM_EXCEPT_OVERFLOW | _MM_EXCEPT_INVALID;
+  if (status & Faults) _mm_setcsr(status & ~static_cast<unsigned>(_MM_EXCEPT_MASK));
+#else
+  std::feclearexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+bool FloatingPointFaultRaised() { return RaisedFaults() != 0; }
+
+void ThrowOnFloatingPointFault() {
+  const int raised = RaisedFaults();
+  if (raised == 0) return;
+  ClearFloatingPointFaults();
+  if (raised & FE_DIVBYZERO) throw SimulationError(DivisionByZeroMessage);
+  if (raised & FE_OVERFLOW) throw SimulationError(OverflowMessage);
+  throw SimulationError(InvalidOperationMessage);
+}
+
+}  // namespace photonsim
