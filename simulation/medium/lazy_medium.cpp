@@ -14,15 +14,10 @@
 namespace photonsim {
 namespace {
 
-// A component this small moves the photon by less than the margin over any
-// distance a step can take.
-constexpr double NegligibleComponent = 1e-100;
 constexpr double NeverReached = std::numeric_limits<double>::infinity();
 // Up to this many trials, a fair split is the number of ones among as many
 // random bits: exact, and one block.
 constexpr std::int64_t BitSplitTrials = 64;
-
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Whether the ray's stretch up to `bound` stays within the margin of the box,
 // as a step's does, bounded by the nearest wall: a sphere sticking out of the

@@ -40,6 +40,10 @@ inline double HitRadiusAt(double squaredRadius, double excess, double t, double 
   return std::sqrt(squaredRadius + excess * t * t) * (1 + LengthRounding) + margin + slack;
 }
 
+// A direction component this small moves the photon by less than a
+// search's margin over any distance a step can take.
+inline constexpr double NegligibleComponent = 1e-100;
+
 // A bound on |d|² - 1: |d|² takes 5 roundings and its difference to 1 one more.
 inline double LengthExcess(double lengthSquared) {
   return (lengthSquared > 1.0 ? lengthSquared - 1.0 : 0.0) + Gamma(6) * lengthSquared;

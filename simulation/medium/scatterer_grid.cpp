@@ -20,9 +20,6 @@ namespace {
 // S up to MaxLength. Longer directions are searched by testing every sphere,
 // which gives the same results.
 constexpr double MaxGridDirection = 1e20;
-// Direction components smaller than this move the photon by less than the
-// margin over any distance a step can take.
-constexpr double NegligibleComponent = 1e-100;
 constexpr double NeverReached = std::numeric_limits<double>::max();
 // Cells per scatterer at most, and per axis at most.
 constexpr double MaxCellsPerScatterer = 4.0;

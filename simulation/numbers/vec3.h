@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace photonsim {
 
 struct Vec3 {
@@ -13,5 +15,7 @@ struct Vec3 {
 inline double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 inline bool operator==(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+inline bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace photonsim

@@ -30,9 +30,16 @@ PathRecord PathTracer::Trace(std::int64_t path, const std::atomic<bool>* stop, c
     lazy_->Reset(path);
     photon_ = EnteringPhoton(parameters_, media_.Entry(parameters_, path));
     const bool cut = diffuse && lazy_->Inside(photon_.position);
-    return Follow(
-        path, cut, [this] { return lazy_->View(); }, [this] { return PhotonStep(*lazy_, photon_, histogram_); },
-        stop, observe);
+    // Only an observer sees which sphere was hit: its place in key order, a
+    // walk up the tree, is found for it alone.
+    const auto step = [this, &observe] {
+      StepResult result = PhotonStep(*lazy_, photon_, histogram_);
+      if (observe && result.scatterer >= 0) {
+        result.scatterer = lazy_->OrderOf(static_cast<std::int32_t>(result.scatterer));
+      }
+      return result;
+    };
+    return Follow(path, cut, [this] { return lazy_->View(); }, step, stop, observe);
   }
   media_.Place(medium_, parameters_, path);
   const ScattererGrid* grid = nullptr;

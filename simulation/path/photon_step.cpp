@@ -174,8 +174,6 @@ struct WallDistances {
   double nearest;
 };
 
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // PlaneDistance for the axis planes without its dot products: over finite
 // values a product with the normal's 1 or 0 and their sum give the coordinate
 // itself (a zero's sign aside, which no comparison sees) and raise no fault.
@@ -363,9 +361,7 @@ StepResult PhotonStep(const MediumView& medium, Photon& photon, FlightHistogram&
 }
 
 StepResult PhotonStep(LazyMedium& medium, Photon& photon, FlightHistogram& histogram) {
-  StepResult step = StepAmong(LazySpheres{medium}, photon, histogram);
-  if (step.scatterer >= 0) step.scatterer = medium.OrderOf(static_cast<std::int32_t>(step.scatterer));
-  return step;
+  return StepAmong(LazySpheres{medium}, photon, histogram);
 }
 
 double CarriedWeight(const Photon& photon, const Absorption& absorption) {

@@ -56,8 +56,9 @@ struct StepResult {
   Vec3 point;                   // the photon's position after the step
   WallMarks marks;              // only for WallReached
   int histogramBin = NoBin;     // only for WallReached: the bin of the last exit, if any
-  // Only for Scattered: the index of the sphere hit, in a lazy medium its
-  // place in key order.
+  // Only for Scattered: the index of the sphere hit; in a lazy medium among
+  // the centres drawn so far (LazyMedium::OrderOf gives its place in key
+  // order), and PathTracer hands its observer that place.
   std::int64_t scatterer = -1;
   // For WallReflected and WallReached: the shares that left, in the order of
   // the six plane distances.
