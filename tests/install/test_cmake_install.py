@@ -44,8 +44,9 @@ def test_every_file_is_installed_in_its_place(prefix):
         assert os.access(prefix / "bin" / name, os.X_OK), name
     assert (prefix / "share/applications/photonsim.desktop").is_file()
     assert (prefix / "share/icons/hicolor/scalable/apps/photonsim.svg").is_file()
-    for name in RUNNERS:
+    for name in filter(None, PROGRAMS):
         assert (prefix / "share/man/man1" / f"{name}.1").is_file(), name
+    assert (prefix / "share/doc/photonsim/guide.md").is_file()
 
 
 def test_the_module_lies_where_the_interpreter_looks_under_its_own_prefix(prefix, module_file):
@@ -87,13 +88,28 @@ def test_installed_mpi_runner_on_two_ranks_gives_the_batch_runners_summary(prefi
     assert installed.stdout == batch_summary
 
 
-@pytest.mark.parametrize("name", RUNNERS)
-def test_man_page_reads_without_warnings_and_holds_every_option(prefix, clean_environment, name):
+def shown_man_page(prefix, clean_environment, name):
     page = prefix / "share/man/man1" / f"{name}.1"
     shown = run(["man", "--warnings", "-l", page], env={**clean_environment, "MANPAGER": "cat", "MANWIDTH": "200"})
     assert shown.stderr == ""
     text = shown.stdout
     assert re.search(rf"^NAME\n\s+{name} - trace photon paths", text, re.MULTILINE), text[:400]
+    assert re.search(r"^EXAMPLES\n\s+\S", text, re.MULTILINE), text
+    assert re.search(r"^SEE ALSO\n\s+photonsim", text, re.MULTILINE), text
+    return text
+
+
+def test_window_man_page_reads_without_warnings_and_names_its_installed_guide(prefix, clean_environment):
+    text = shown_man_page(prefix, clean_environment, "photonsim")
+    # The page names the guide under the configured prefix; this install put it under its own.
+    guide = re.search(r"^\s+/\S*/(share/doc/photonsim/guide\.md)$", text, re.MULTILINE)
+    assert guide, text
+    assert (prefix / guide.group(1)).is_file()
+
+
+@pytest.mark.parametrize("name", RUNNERS)
+def test_man_page_reads_without_warnings_and_holds_every_option(prefix, clean_environment, name):
+    text = shown_man_page(prefix, clean_environment, name)
     options = set(re.findall(r"--[a-z][a-z-]*", run([prefix / "bin" / name, "--help"],
                                                       env=clean_environment).stdout))
     assert len(options) > 20
