@@ -19,21 +19,26 @@ CENTRE = 1000.0  # the entry point, the centre of the face z = 0
 
 
 def transmitted_exits(path):
-    xs, ys, shares = [], [], []
+    """The exits on z = L, and the number of paths the file spans: its rows
+    come in path order, so the first and last rows' paths bound them."""
+    xs, ys, shares, paths = [], [], [], []
     with open(path, newline="") as rows:
         for row in csv.DictReader(rows):
+            paths.append(int(row["path"]))
             if row["face"] == "output":
                 xs.append(float(row["x"]) - CENTRE)
                 ys.append(float(row["y"]) - CENTRE)
                 shares.append(float(row["share"]))
-    return np.array(xs), np.array(ys), np.array(shares)
+    if not paths:
+        sys.exit(f"{path}: no exits")
+    return np.array(xs), np.array(ys), np.array(shares), paths[-1] - paths[0] + 1
 
 
 def main(exits, picture):
-    x, y, share = transmitted_exits(exits)
+    x, y, share, paths = transmitted_exits(exits)
     radius = np.hypot(x, y)
     rms = np.sqrt(np.average(radius**2, weights=share))
-    print(f"{share.sum():.0f} transmitted; rms distance from the axis {rms:.1f}, "
+    print(f"{paths} paths, {share.sum():.0f} transmitted; rms distance from the axis {rms:.1f}, "
           f"rms along x {np.sqrt(np.average(x**2, weights=share)):.1f}, median {np.median(radius):.1f}")
     figure, (spots, profile) = plt.subplots(1, 2, figsize=(11, 4.6))
     spots.hist2d(x, y, bins=80, range=[[-1000, 1000], [-1000, 1000]], weights=share, cmap="magma")
@@ -50,7 +55,7 @@ def main(exits, picture):
     profile.set_xlabel("distance from the axis")
     profile.set_ylabel("transmitted share per unit area, normalised")
     profile.legend()
-    figure.suptitle("6.4 × 10⁶ spheres of radius 2.5 in 2000 × 2000 × 400 (lazy medium), 200000 paths")
+    figure.suptitle(f"6.4 × 10⁶ spheres of radius 2.5 in 2000 × 2000 × 400 (lazy medium), {paths} paths")
     figure.tight_layout()
     figure.savefig(picture, dpi=100)
 
