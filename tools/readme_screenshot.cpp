@@ -1,8 +1,11 @@
 // Saves the README's pictures: the main window after a few paths in a box
-// whose walls reflect, and the statistics page after an automatic run, by
-// path length with the transmitted and reflected curves.
+// whose walls reflect, the statistics page after an automatic run, by
+// path length with the transmitted and reflected curves, and the chart of
+// Run L Change between mirror side walls, at the designed size.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -21,6 +24,9 @@ constexpr const char* RunLimit = "4999";
 constexpr const char* WallReflection = "0.5";
 constexpr const char* OutputReflection = "0.5";
 constexpr QSize StatisticsWindowSize{760, 560};
+// Each point of the sweep traces this many paths and one more.
+constexpr const char* SweepRunLimit = "19999";
+constexpr const char* MirrorWalls = "1";
 
 void Click(TForm1& form, const char* name) { form.findChild<QToolButton*>(name)->click(); }
 
@@ -46,13 +52,35 @@ void RunAutomatically(TForm1& form) {
   while (timer->isActive()) QMetaObject::invokeMethod(timer, "timeout");
 }
 
+// Run L Change over its dialog's default range; the dialog is modal, so it
+// is accepted from within its own event loop.
+void SweepLengths(TForm1& form) {
+  form.findChild<QLineEdit*>("Edit15")->setText(MirrorWalls);
+  form.findChild<QLineEdit*>("Edit17")->setText(SweepRunLimit);
+  QTimer accepter;
+  accepter.setInterval(0);
+  QObject::connect(&accepter, &QTimer::timeout, [&accepter] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || dialog->objectName() != "SweepDialog") return;
+    accepter.stop();
+    dialog->accept();
+  });
+  accepter.start();
+  QAction* command = form.findChild<QAction*>("RunLChange1");
+  command->trigger();
+  // The sweep's timer takes in the points until the last.
+  while (command->isChecked()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  Click(form, "ToolButton8");
+  QCoreApplication::processEvents();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("photonsim");
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s MAIN_WINDOW.png STATISTICS_PAGE.png\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s MAIN_WINDOW.png STATISTICS_PAGE.png SWEEP_CHART.png\n", argv[0]);
     return 2;
   }
   TForm1 Form1;
@@ -67,5 +95,9 @@ int main(int argc, char* argv[]) {
   Form1.findChild<QCheckBox*>("LengthAxisBox")->click();
   // The chart lays out its new axes in posted events.
   QCoreApplication::processEvents();
-  return Form1.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+  if (!Form1.grab().save(QString::fromLocal8Bit(argv[2]))) return 1;
+  TForm1 sweepForm;
+  sweepForm.show();
+  SweepLengths(sweepForm);
+  return sweepForm.grab().save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
 }
