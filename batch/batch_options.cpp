@@ -18,6 +18,7 @@
 #include "simulation/config/parameter_list.h"
 #include "simulation/files/run_file.h"
 #include "simulation/run/run.h"
+#include "batch/run_setup.h"
 
 namespace photonsim::batch {
 namespace {
@@ -179,12 +180,52 @@ std::map<std::string_view, CLI::Option*> AddParameterOptions(CLI::App& app, Para
   return added;
 }
 
+bool Given(const std::map<std::string_view, CLI::Option*>& options, std::string_view key) {
+  return options.at(key)->count() > 0;
+}
+
+// The file's settings the command line leaves as they are, and beside them
+// the command line's and the sweep's, as line 0, for the engine to check
+// them together: a file's seed goes with its generator, and under
+// --generator lcg alone it is left out.
+std::vector<ParameterSetting> SettingsTogether(const std::vector<ParameterSetting>& file, ParameterOptionTexts& texts,
+                                               const std::map<std::string_view, CLI::Option*>& options,
+                                               const std::string& sweepText) {
+  const bool seedLeftOut = Given(options, "generator") && !Given(options, "seed") &&
+                           GeneratorNamed(texts.run["generator"]) == Generator::Lcg;
+  std::vector<ParameterSetting> together;
+  for (const ParameterSetting& setting : file) {
+    const std::string_view key = setting.parameter->key;
+    if (!Given(options, key) && !(seedLeftOut && key == "seed")) together.push_back(setting);
+  }
+  const char separator = LocaleDecimalSeparator();
+  for (const ParameterInfo& parameter : ParameterList()) {
+    if (!Given(options, parameter.key)) continue;
+    std::string text = texts.Of(parameter);
+    if (parameter.type == ParameterType::Words) {
+      text.clear();
+      for (const std::string& word : texts.until) text += (text.empty() ? "" : " ") + word;
+    } else if (parameter.field) {
+      std::replace(text.begin(), text.end(), separator, '.');
+    }
+    together.push_back({&parameter, text, 0});
+  }
+  if (!sweepText.empty()) {
+    const Sweep sweep = ParseSweep(sweepText);
+    std::erase_if(together, [&sweep](const ParameterSetting& s) { return s.parameter == sweep.parameter; });
+    if (!sweep.texts.empty()) together.push_back({sweep.parameter, sweep.texts.front(), 0});
+  }
+  return together;
+}
+
 // The values of a parameter file, or of the run file's parameters, for
-// every option the command line does not give.
+// every option the command line does not give, checked together with them.
 void TakeParameterFile(const std::string& name, ParameterOptionTexts& texts,
-                       const std::map<std::string_view, CLI::Option*>& options) {
-  for (const ParameterSetting& setting : ReadParameterFile(ParameterFileTextOf(name), name)) {
-    if (options.at(setting.parameter->key)->count() > 0) continue;
+                       const std::map<std::string_view, CLI::Option*>& options, const std::string& sweepText) {
+  const std::vector<ParameterSetting> file = ReadParameterFile(ParameterFileTextOf(name), name);
+  CheckSettingsTogether(SettingsTogether(file, texts, options, sweepText), name);
+  for (const ParameterSetting& setting : file) {
+    if (Given(options, setting.parameter->key)) continue;
     if (setting.parameter->type != ParameterType::Words) {
       texts.Of(*setting.parameter) = setting.text;
       continue;
@@ -334,7 +375,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   }
   if (!configFile.empty()) {
     try {
-      TakeParameterFile(configFile, texts, parameterOptions);
+      TakeParameterFile(configFile, texts, parameterOptions, sweepText);
     } catch (const SimulationError& error) {
       std::cerr << program << ": --config: " << error.what() << '\n';
       parsed.exitStatus = ExitBadInput;
@@ -344,7 +385,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   options.generator = *GeneratorNamed(texts.run["generator"]);
   options.search = *Chosen(searches, searchText);
   const bool seedGiven = parameterOptions.at("seed")->count() > 0;
-  // A file's seed goes with its generator: under --generator lcg it is left out.
+  // A file's seed goes with its generator: under --generator lcg it is left
+  // out, and with the file's own lcg it was refused.
   if (!seedGiven && options.generator == Generator::Lcg) texts.run["seed"] = "0";
   if (const std::optional<std::string> clash = GeneratorClash(options.generator, seedGiven, options.search)) {
     std::cerr << program << ": " << *clash << '\n';
