@@ -13,6 +13,7 @@
 #include "python/arguments.h"
 #include "python/exit_arrays.h"
 #include "python/interruptible.h"
+#include "python/named_faults.h"
 #include "python/path_arrays.h"
 #include "python/progress.h"
 #include "python/result.h"
@@ -290,7 +291,7 @@ void DefineRun(py::module_& module) {
   static const std::string help = RunHelp();
   std::apply(
       [&](auto... keywords) {
-        module.def("run", &Run, help.c_str(), py::arg("paths") = py::none(), py::kw_only(), keywords...);
+        DefineNamingFaults(module, "run", &Run, help.c_str(), py::arg("paths") = py::none(), py::kw_only(), keywords...);
       },
       RunKeywords());
 }
