@@ -17,13 +17,12 @@
 #include "simulation/config/parameter_file.h"
 #include "simulation/config/parameter_list.h"
 #include "simulation/files/run_file.h"
+#include "simulation/files/version.h"
 #include "simulation/run/run.h"
 #include "batch/run_setup.h"
 
 namespace photonsim::batch {
 namespace {
-
-constexpr std::int64_t MaxPaths = std::numeric_limits<std::int64_t>::max();
 
 template <typename Number>
 std::optional<Number> WholeNumber(const std::string& text, Number least) {
@@ -287,6 +286,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       "the same media, paths and histogram, without a window.",
       program};
   app.get_formatter()->column_width(24);
+  app.set_version_flag("--version", program + " " + std::string(ProgramVersion()), "Print the version and exit");
   ParameterOptionTexts texts{options.texts, {}, {}};
   const std::map<std::string_view, CLI::Option*> parameterOptions = AddParameterOptions(app, texts);
   std::string configFile;
@@ -368,6 +368,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   } catch (const CLI::CallForHelp& help) {
     parsed.exitStatus = app.exit(help);
     return parsed;
+  } catch (const CLI::CallForVersion& version) {
+    parsed.exitStatus = app.exit(version);
+    return parsed;
   } catch (const CLI::ParseError& error) {
     std::cerr << program << ": " << error.what() << '\n';
     parsed.exitStatus = ExitBadInput;
@@ -400,6 +403,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
+  if (const std::optional<std::string> fault = FaultOfRunFileName(options.hdf5File)) {
+    std::cerr << program << ": --hdf5 " << options.hdf5File << ": " << *fault << '\n';
+    parsed.exitStatus = ExitBadInput;
+    return parsed;
+  }
   if (const std::optional<std::string> clash = SameDestination(options)) {
     std::cerr << program << ": " << *clash << '\n';
     parsed.exitStatus = ExitBadInput;
@@ -421,9 +429,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   for (const auto& [key, text] : texts.run) ConvertSourceOrAbsorption(key, text, given);
   options.source = given.source;
   options.absorption = given.absorption;
-  if (options.firstPath > MaxPaths - options.paths) {
-    std::cerr << program << ": --first-path " << firstPathText << " --paths " << pathsText
-              << ": the last path's number would pass " << MaxPaths << '\n';
+  if (const std::optional<std::string> fault = FaultOfPathRange(options.firstPath, options.paths)) {
+    std::cerr << program << ": --first-path " << firstPathText << " --paths " << pathsText << ": " << *fault << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }

@@ -1,7 +1,6 @@
 #include <charconv>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -104,12 +103,10 @@ std::optional<TogetherFault> LazyFault(const Parameters& parameters, Generator g
 }
 
 std::optional<TogetherFault> PathRangeFault(const SettingTexts& texts) {
-  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-  const std::int64_t first = WholeNumber(texts.Run("first_path"));
-  const std::int64_t count = WholeNumber(texts.Run("paths"));
-  if (first <= most - count) return std::nullopt;
-  return TogetherFault{{"first_path", "paths"},
-                       "first_path + paths - 1, the last path's number, would pass " + std::to_string(most)};
+  const std::optional<std::string> reason =
+      FaultOfPathRange(WholeNumber(texts.Run("first_path")), WholeNumber(texts.Run("paths")));
+  if (!reason) return std::nullopt;
+  return TogetherFault{{"first_path", "paths"}, *reason};
 }
 
 // The first fault of the values together, as the runners look for them, or

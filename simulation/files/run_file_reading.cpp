@@ -103,6 +103,12 @@ SimulationError BinaryFileFault(const std::string& name, std::string_view text) 
 
 }  // namespace
 
+std::optional<std::string> FaultOfRunFileName(const std::string& name) {
+  if (name != "-") return std::nullopt;
+  return "HDF5 needs a file, which it writes out of order: '-' names standard output, which cannot take it; name a "
+         "file (./- for one called -)";
+}
+
 std::string ParameterFileTextOf(const std::string& name) {
   // A run file may be large: only its first bytes are read to tell.
   std::ifstream file(name, std::ios::binary);
