@@ -274,7 +274,7 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
   EXPECT_FALSE(std::ifstream(untouched).good());
 }
 
-// Each generator's cap on the count, named with the option and the cap, an
+// Each generator's cap on the count, named with the option or the file's line and the cap, an
 // eager generator's with the lazy one's beside it, wherever the count comes
 // from; and what lazy media cannot go with.
 TEST(PhotonsimBatch, RefusesACountPastItsGeneratorsCapAndBruteForceAmongLazySpheres) {
@@ -291,7 +291,7 @@ TEST(PhotonsimBatch, RefusesACountPastItsGeneratorsCapAndBruteForceAmongLazySphe
       {"--scatterers 1000001", program + "--scatterers 1000001" + eager + "lcg" + lazyBeside},
       {"--generator philox --scatterers 9007199254740992",
        program + "--scatterers 9007199254740992" + eager + "philox" + lazyBeside},
-      {"--config " + file, program + "--scatterers 2000000" + eager + "lcg" + lazyBeside},
+      {"--config " + file, program + "--config: " + file + ":1: scatterers" + eager + "lcg" + lazyBeside},
       {"--sweep scatterers=1000,1000001", program + "--sweep: scatterers = 1000001" + eager + "lcg" + lazyBeside},
       {"--scatterers 900000 --sweep l=100,200 --hold density",
        program + "--sweep: l = 200: --hold density gives 1800000 spheres" + eager + "lcg" + lazyBeside},
