@@ -234,10 +234,11 @@ void TakeParameterFile(const std::string& name, ParameterOptionTexts& texts,
   }
 }
 
-// What keeps the generator from going with a seed given or with the search, if anything.
-std::optional<std::string> GeneratorClash(Generator generator, bool seedGiven, SearchMethod search) {
-  if (seedGiven && generator == Generator::Lcg) {
-    return "--seed needs --generator philox or lazy: the lcg generator always starts afresh";
+// What keeps the generator from going with the seed given or with the search, if anything.
+std::optional<std::string> GeneratorClash(Generator generator, const std::optional<std::string>& seed,
+                                          SearchMethod search) {
+  if (const std::optional<std::string> fault = FaultOfSeedFor(generator); seed && fault) {
+    return "--seed " + *seed + ": " + *fault;
   }
   if (search == SearchMethod::BruteForce && generator == Generator::Lazy) {
     return "--search brute cannot go with --generator lazy: a lazy medium is drawn only near the photon, which "
@@ -391,7 +392,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   // A file's seed goes with its generator: under --generator lcg it is left
   // out, and with the file's own lcg it was refused.
   if (!seedGiven && options.generator == Generator::Lcg) texts.run["seed"] = "0";
-  if (const std::optional<std::string> clash = GeneratorClash(options.generator, seedGiven, options.search)) {
+  const std::optional<std::string> seedText = seedGiven ? std::optional(texts.run["seed"]) : std::nullopt;
+  if (const std::optional<std::string> clash = GeneratorClash(options.generator, seedText, options.search)) {
     std::cerr << program << ": " << *clash << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;

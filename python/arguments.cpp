@@ -104,9 +104,8 @@ MediaSource ReadMedia(const MediumArguments& medium) {
   if (!generator) {
     throw py::value_error("generator='" + medium.generator + "': the generator must be 'lcg', 'philox' or 'lazy'");
   }
-  if (*generator == Generator::Lcg && medium.seed) {
-    throw py::value_error("seed=" + std::to_string(*medium.seed) +
-                          ": a seed needs generator='philox' or 'lazy'; the lcg generator always starts afresh");
+  if (const std::optional<std::string> fault = FaultOfSeedFor(*generator); fault && medium.seed) {
+    throw py::value_error("seed=" + std::to_string(*medium.seed) + ": " + *fault);
   }
   return {*generator, {}, medium.seed.value_or(0)};
 }

@@ -168,7 +168,7 @@ the rows a longer run gives them, and the results are the same bits for any
 number of threads and either search.
 
 Arguments:
-    paths: the number of paths, 0 or more; None (the default) takes it from
+    paths: the number of paths, 1 or more; None (the default) takes it from
         config, and raises TypeError when config gives none either.
     config: a parameter file (TOML) or a run file (hdf5= or photonsim-batch
         --hdf5), a str or os.PathLike. Each argument below that the call

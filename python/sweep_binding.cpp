@@ -118,9 +118,8 @@ std::optional<Triple> GivenTriple(const std::optional<OpenTriple>& triple, std::
       OpenTriple open = *triple;
       open[i].reset();
       const std::string key(swept.key);
-      throw py::value_error("sweep('" + key + "', ...) and " + given + " cannot both give " + key +
-                            ": the sweep gives " + key + " its values; leave its place None, " + std::string(keyword) +
-                            "=" + OpenTripleText(open));
+      throw py::value_error("sweep('" + key + "', ...) and " + given + " cannot both be given: the sweep gives " + key +
+                            " its values; leave its place None: " + std::string(keyword) + "=" + OpenTripleText(open));
     }
     if (i != place && !element) {
       throw py::value_error(given + ": only the swept element of " + std::string(keyword) + " may be None");
@@ -192,15 +191,22 @@ RunSetUp PointSetUp(const RunCall& call, const std::string& point) {
 // Every point, checked before any path is traced as the batch runner checks
 // them; with the density held, its count of spheres N V_point / V.
 std::vector<SweepPointCall> PointCalls(const Sweep& sweep, const RunCall& base, bool holdDensity) {
-  const RunSetUp given = ReadCall(base);
+  // A generator of no known name is refused with the rest of the call below.
+  const ScattererCap cap = ScattererCapOf(GeneratorNamed(MediumOf(base.given).generator).value_or(Generator::Lcg));
+  for (const std::string& text : sweep.texts) {
+    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, text, cap)) {
+      throw py::value_error(Prefix + std::string(sweep.parameter->key) + " = " + text + ": " + *fault);
+    }
+  }
+  // As the runners do: held density starts from the box as given, else the
+  // first point stands in for the swept value as given, which is never run.
+  RunCall checked = base;
+  if (!holdDensity) checked.given = WithValue(base.given, *sweep.parameter, sweep.values.front());
+  const RunSetUp given = ReadCall(checked);
   const ParameterInfo& scatterers = *FindParameter("scatterers");
-  const ScattererCap cap = ScattererCapOf(given.options.media.generator);
   std::vector<SweepPointCall> points;
   for (std::size_t i = 0; i < sweep.values.size(); ++i) {
     const std::string point = std::string(sweep.parameter->key) + " = " + sweep.texts[i];
-    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, sweep.texts[i], cap)) {
-      throw py::value_error(Prefix + point + ": " + *fault);
-    }
     RunCall call = base;
     call.given = WithValue(base.given, *sweep.parameter, sweep.values[i]);
     if (holdDensity) {

@@ -230,7 +230,7 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--threads 1025", "'1025' is not a number of threads"},
       {"--max-scatterings 0", "'0' is not a number of scatterings from 1 to 2147483647"},
       {"--max-scatterings 2147483648", "is not a number of scatterings"},
-      {"--seed 3", "--seed needs --generator philox"},
+      {"--seed 3", "--seed 3: a seed needs generator philox"},
       {"--generator philox --seed -1", "'-1' is not a seed from 0 to 2^64 - 1"},
       {"--generator philox --seed 18446744073709551616", "is not a seed"},
       {"--first-path 9223372036854775807 --paths 2", "the last path's number would pass"},
@@ -303,7 +303,7 @@ TEST(PhotonsimBatch, RefusesACountPastItsGeneratorsCapAndBruteForceAmongLazySphe
        program + "--sweep: '9007199254740993' is not held exactly: a sweep's values are doubles, whole only to 2^53\n"},
       {"--generator lazy --search brute", program + "--search brute cannot go with --generator lazy: a lazy medium is "
                                                     "drawn only near the photon, which the grid alone finds\n"},
-      {"--seed 3", program + "--seed needs --generator philox or lazy: the lcg generator always starts afresh\n"},
+      {"--seed 3", program + "--seed 3: a seed needs generator philox or lazy: the lcg generator always starts afresh\n"},
       {"--generator lazy --scatterers 2000000000 --lx 10 --ly 10 --l 10",
        program + "--scatterers 2000000000: a lazy medium this dense would hold about 250000000 centres in each of its cells, "
                  "more than 65536: fewer or smaller spheres, or a larger box\n"},

@@ -57,6 +57,9 @@ std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std
 std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std::string& text,
                                        const ScattererCap& cap);
 
+// What is wrong with a seed given for `generator`'s media: the lcg takes none.
+std::optional<std::string> FaultOfSeedFor(Generator generator);
+
 // What is wrong with paths `first` to `first + count - 1`, each number
 // alone in range: the last number past 2^63 - 1.
 std::optional<std::string> FaultOfPathRange(std::int64_t first, std::int64_t count);

@@ -71,8 +71,9 @@ std::int64_t WholeNumber(const std::string& text) {
 }
 
 std::optional<TogetherFault> SeedFault(const SettingTexts& texts, Generator generator) {
-  if (generator != Generator::Lcg || !texts.Given("seed")) return std::nullopt;
-  return TogetherFault{{"seed"}, "a seed needs generator philox or lazy: the lcg generator always starts afresh"};
+  const std::optional<std::string> reason = FaultOfSeedFor(generator);
+  if (!reason || !texts.Given("seed")) return std::nullopt;
+  return TogetherFault{{"seed"}, *reason};
 }
 
 std::optional<TogetherFault> MediumFault(const Parameters& parameters, Generator generator) {
