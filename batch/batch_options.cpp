@@ -5,21 +5,21 @@
 #include <charconv>
 #include <iostream>
 #include <iterator>
-#include <map>
-#include <sstream>
 #include <limits>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "batch/run_setup.h"
 #include "simulation/config/parameter_file.h"
 #include "simulation/config/parameter_list.h"
 #include "simulation/files/run_file.h"
 #include "simulation/files/version.h"
 #include "simulation/run/run.h"
-#include "batch/run_setup.h"
 
 namespace photonsim::batch {
 namespace {

@@ -197,7 +197,7 @@ and a value run() refuses.)";
 
 void DefineAbsorb(py::module_& module) {
   DefineNamingFaults(module, "absorb", &AbsorbResult, AbsorbHelp, py::arg("result"), py::arg("absorption") = 0.0,
-             py::arg("sphere_reflectivity") = 1.0);
+                     py::arg("sphere_reflectivity") = 1.0);
 }
 
 }  // namespace photonsim::python

@@ -124,7 +124,8 @@ class KeywordSettings {
       Add("until", words);
     }
     if (swept) {
-      std::erase_if(settings_, [&swept](const ParameterSetting& setting) { return setting.parameter == swept->parameter; });
+      std::erase_if(settings_,
+                    [&swept](const ParameterSetting& setting) { return setting.parameter == swept->parameter; });
       settings_.push_back(*swept);
     }
   }

@@ -37,7 +37,8 @@ struct ArgumentNames {
 // argument alone is one it takes. `loads` tells whether the argument of
 // each place takes a value. With the GIL.
 std::optional<std::string> CallFault(const std::string& function, const ArgumentNames& arguments,
-                      const std::vector<bool (*)(py::handle)>& loads, const py::args& args, const py::kwargs& kwargs);
+                                     const std::vector<bool (*)(py::handle)>& loads, const py::args& args,
+                                     const py::kwargs& kwargs);
 
 template <typename Argument>
 bool Loads(py::handle value) {

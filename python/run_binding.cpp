@@ -291,7 +291,8 @@ void DefineRun(py::module_& module) {
   static const std::string help = RunHelp();
   std::apply(
       [&](auto... keywords) {
-        DefineNamingFaults(module, "run", &Run, help.c_str(), py::arg("paths") = py::none(), py::kw_only(), keywords...);
+        DefineNamingFaults(module, "run", &Run, help.c_str(), py::arg("paths") = py::none(), py::kw_only(),
+                           keywords...);
       },
       RunKeywords());
 }

@@ -95,8 +95,8 @@ std::string OpenTripleText(const OpenTriple& triple) {
 
 // The place the swept parameter has in the keyword `triple` names, or none.
 std::optional<std::size_t> SweptPlace(const ParameterInfo& swept, std::string_view triple) {
-  const std::array<std::string_view, 3> keys =
-      triple == "cavity" ? std::array<std::string_view, 3>{"lx", "ly", "l"} : std::array<std::string_view, 3>{"xd", "yd", "zd"};
+  const std::array<std::string_view, 3> keys = triple == "cavity" ? std::array<std::string_view, 3>{"lx", "ly", "l"}
+                                                                  : std::array<std::string_view, 3>{"xd", "yd", "zd"};
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] == swept.key) return i;
   }
@@ -361,8 +361,8 @@ void DefineSweep(py::module_& module) {
   std::apply(
       [&](auto... keywords) {
         DefineNamingFaults(module, "sweep", &RunSweep, help.c_str(), py::arg("name"), py::arg("values"), py::kw_only(),
-                   py::arg("hold") = py::none(), py::arg("points") = false, py::arg("paths") = py::none(),
-                   keywords...);
+                           py::arg("hold") = py::none(), py::arg("points") = false, py::arg("paths") = py::none(),
+                           keywords...);
       },
       TracingKeywords());
 }

@@ -191,7 +191,6 @@ TEST(ParameterFile, TakesLettersOutsideAsciiInCommentsAlone) {
   }
 }
 
-
 // A file's values checked against one another, with values given beside it
 // (an option, a keyword: line 0); "" where they are taken.
 struct Together {

@@ -137,8 +137,7 @@ void CheckSettingsTogether(const std::vector<ParameterSetting>& settings, const 
     const ParameterSetting* given = texts.Given(key);
     if (!given) continue;
     if (given->line <= 0) return;  // the front end that took it names it
-    throw SimulationError(source + ":" + std::to_string(given->line) + ": " + std::string(key) + ": " +
-                          fault->reason);
+    throw SimulationError(source + ":" + std::to_string(given->line) + ": " + std::string(key) + ": " + fault->reason);
   }
 }
 
