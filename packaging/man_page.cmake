@@ -16,7 +16,7 @@ function(photonsim_man_page target name)
   set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
   set(sections ${CMAKE_CURRENT_BINARY_DIR}/${target}.h2m)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/${target}.h2m.in ${sections} @ONLY)
-  # The runners have no --version; the project's version stands in.
+  # The version from the build: help2man then runs each program only for --help.
   add_custom_command(OUTPUT ${page}
     COMMAND ${HELP2MAN_EXECUTABLE} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
             --include=${sections}

@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as a parameter file. Reading must end in the
 // settings or in a SimulationError, never in another exception or a crash,
 // and every setting it takes is one its option takes under some generator,
-// with its line.
+// with its line; checked together, the settings are taken or refused naming
+// the file and a line.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,11 @@ void Check(std::string_view file) {
       Fail("a setting its option refuses", setting.text);
     }
     if (setting.line < 1) Fail("a setting without its line", setting.text);
+  }
+  try {
+    CheckSettingsTogether(settings, "fuzz.toml");
+  } catch (const SimulationError& error) {
+    if (!std::string_view(error.what()).starts_with("fuzz.toml:")) Fail("a refusal without its line", error.what());
   }
 }
 
