@@ -138,6 +138,11 @@ QString UnbinnedWeightNote(double weight, std::int64_t paths) {
       .arg(paths == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
 }
 
+bool CountsInShares(const Parameters& parameters) {
+  return parameters.cavity.wallReflection != 0.0 || parameters.cavity.outputReflection != 0.0 ||
+         parameters.absorption.Absorbs();
+}
+
 void NameCounts(QLineSeries& series, bool weights) {
   if (QValueAxis* counts = AxisOf(series, Qt::Vertical))
     counts->setTitleText(weights ? QStringLiteral("weight of paths") : QStringLiteral("paths"));

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "simulation/parameters/parameters.h"
 #include "simulation/run/histogram_csv.h"
 #include "simulation/state/simulation_state.h"
 
@@ -43,7 +44,11 @@ QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths);
 // `weight` of the paths' weight, one a path, is in no bin.
 QString UnbinnedWeightNote(double weight, std::int64_t paths);
 
-// The count axis's title: paths, or their weight where walls reflect.
+// Paths of these parameters leave the cavity in shares (walls that reflect,
+// absorption), so that what the bins count is weight.
+bool CountsInShares(const Parameters& parameters);
+
+// The count axis's title: paths, or their weight where paths leave in shares.
 void NameCounts(QLineSeries& series, bool weights);
 
 // The sentence telling how many paths more were ended at the scattering
