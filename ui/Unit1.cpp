@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QLayout>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QLineEdit>
 #include <QLocale>
@@ -128,13 +128,7 @@ TForm1::TForm1(QWidget* parent, std::int32_t maxScatterings) : QMainWindow(paren
   Shape2->SetShape(DecorationShape::Kind::Circle, QBrush(QColor(Maroon)));
   // Labels size themselves to their captions, whatever font stands in for the designed one.
   for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
-  RunStatus = new QLabel(statusBar());
-  RunStatus->setObjectName("RunStatus");
-  statusBar()->addWidget(RunStatus, 1);
-  RunStart = new QLabel(statusBar());
-  RunStart->setObjectName("RunStart");
-  statusBar()->addPermanentWidget(RunStart);
-  statusBar()->installEventFilter(this);
+  CreateStatusLabels();
   Series3 = photonsim::SetUpDistributionChart(*Chart3);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
@@ -159,6 +153,23 @@ void TForm1::KeepDesignedSize() {
                                                    statusBar()->sizeHint().height());
   setMinimumSize(designed);
   resize(designed);
+}
+
+// One row that takes the status bar's room, whatever its labels' texts: the
+// status, and how the run began at its right end.
+void TForm1::CreateStatusLabels() {
+  auto* row = new QWidget(statusBar());
+  row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* labels = new QHBoxLayout(row);
+  labels->setContentsMargins(0, 0, 0, 0);
+  RunStatus = new QLabel(row);
+  RunStatus->setObjectName("RunStatus");
+  RunStart = new QLabel(row);
+  RunStart->setObjectName("RunStart");
+  labels->addWidget(RunStatus, 1);
+  labels->addWidget(RunStart);
+  statusBar()->addWidget(row, 1);
+  row->installEventFilter(this);
 }
 
 // The exports beside the designed Save items, and the note under the chart.
@@ -272,7 +283,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
-    if (watched == statusBar()) FitStatusBar();
+    if (watched == RunStatus->parentWidget()) FitStatusBar();
     const QSize size = static_cast<QResizeEvent*>(event)->size();
     if (watched == TabSheet5) FitStatisticsPage(size);
     if (watched == TabSheet1 || watched == TabSheet4) FitPicturePage(*static_cast<QWidget*>(watched), size);
@@ -1089,12 +1100,11 @@ void TForm1::SetRunStart(const QString& text) {
 // where both fit whole; the status's tooltip holds both.
 void TForm1::FitStatusBar() {
   RunStatus->setToolTip(RunStart->text().isEmpty() ? RunStatus->text() : RunStatus->text() + "\n" + RunStart->text());
-  RunStart->show();
-  statusBar()->layout()->activate();
-  const auto whole = [](const QLabel& label) {
-    return label.width() >= QFontMetrics(label.font()).horizontalAdvance(label.text());
+  const auto textWidth = [](const QLabel& label) {
+    return QFontMetrics(label.font()).horizontalAdvance(label.text());
   };
-  RunStart->setVisible(whole(*RunStatus) && whole(*RunStart));
+  const QWidget& row = *RunStatus->parentWidget();
+  RunStart->setVisible(textWidth(*RunStatus) + row.layout()->spacing() + textWidth(*RunStart) <= row.width());
 }
 
 void TForm1::Button3Click() {

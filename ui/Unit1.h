@@ -133,6 +133,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void ShowStoppedStatus();
   void ShowDoneStatus();
   void ShowRunCount();
+  void CreateStatusLabels();
   void ShowStatus(const QString& text);
   void SetRunStart(const QString& text);
   void FitStatusBar();

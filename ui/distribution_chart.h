@@ -34,8 +34,12 @@ struct CountAxis {
 CountAxis CountAxisFor(double largestCount);
 
 // The length between labelled ticks for an axis `span` long: the least 1, 2
-// or 5 × 10^k that labels it at most five times.
-double LengthTickInterval(double span);
+// or 5 × 10^k that labels it at most `labelsAtMost` times, from 1 to five.
+double LengthTickInterval(double span, int labelsAtMost = 5);
+
+// The length axis's labelled ticks spaced for the plot's width, so that no
+// two labels meet; an axis of bins is left as it is.
+void FitLengthTicks(QLineSeries& series);
 
 // The sentence telling how many of `paths` paths went into no bin.
 QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths);
