@@ -17,12 +17,12 @@
 #include "simulation/config/parameter_file.h"
 #include "simulation/config/parameter_list.h"
 #include "simulation/files/run_file.h"
+#include "simulation/files/version.h"
 #include "simulation/run/run.h"
+#include "batch/run_setup.h"
 
 namespace photonsim::batch {
 namespace {
-
-constexpr std::int64_t MaxPaths = std::numeric_limits<std::int64_t>::max();
 
 template <typename Number>
 std::optional<Number> WholeNumber(const std::string& text, Number least) {
@@ -179,12 +179,52 @@ std::map<std::string_view, CLI::Option*> AddParameterOptions(CLI::App& app, Para
   return added;
 }
 
+bool Given(const std::map<std::string_view, CLI::Option*>& options, std::string_view key) {
+  return options.at(key)->count() > 0;
+}
+
+// The file's settings the command line leaves as they are, and beside them
+// the command line's and the sweep's, as line 0, for the engine to check
+// them together: a file's seed goes with its generator, and under
+// --generator lcg alone it is left out.
+std::vector<ParameterSetting> SettingsTogether(const std::vector<ParameterSetting>& file, ParameterOptionTexts& texts,
+                                               const std::map<std::string_view, CLI::Option*>& options,
+                                               const std::string& sweepText) {
+  const bool seedLeftOut = Given(options, "generator") && !Given(options, "seed") &&
+                           GeneratorNamed(texts.run["generator"]) == Generator::Lcg;
+  std::vector<ParameterSetting> together;
+  for (const ParameterSetting& setting : file) {
+    const std::string_view key = setting.parameter->key;
+    if (!Given(options, key) && !(seedLeftOut && key == "seed")) together.push_back(setting);
+  }
+  const char separator = LocaleDecimalSeparator();
+  for (const ParameterInfo& parameter : ParameterList()) {
+    if (!Given(options, parameter.key)) continue;
+    std::string text = texts.Of(parameter);
+    if (parameter.type == ParameterType::Words) {
+      text.clear();
+      for (const std::string& word : texts.until) text += (text.empty() ? "" : " ") + word;
+    } else if (parameter.field) {
+      std::replace(text.begin(), text.end(), separator, '.');
+    }
+    together.push_back({&parameter, text, 0});
+  }
+  if (!sweepText.empty()) {
+    const Sweep sweep = ParseSweep(sweepText);
+    std::erase_if(together, [&sweep](const ParameterSetting& s) { return s.parameter == sweep.parameter; });
+    if (!sweep.texts.empty()) together.push_back({sweep.parameter, sweep.texts.front(), 0});
+  }
+  return together;
+}
+
 // The values of a parameter file, or of the run file's parameters, for
-// every option the command line does not give.
+// every option the command line does not give, checked together with them.
 void TakeParameterFile(const std::string& name, ParameterOptionTexts& texts,
-                       const std::map<std::string_view, CLI::Option*>& options) {
-  for (const ParameterSetting& setting : ReadParameterFile(ParameterFileTextOf(name), name)) {
-    if (options.at(setting.parameter->key)->count() > 0) continue;
+                       const std::map<std::string_view, CLI::Option*>& options, const std::string& sweepText) {
+  const std::vector<ParameterSetting> file = ReadParameterFile(ParameterFileTextOf(name), name);
+  CheckSettingsTogether(SettingsTogether(file, texts, options, sweepText), name);
+  for (const ParameterSetting& setting : file) {
+    if (Given(options, setting.parameter->key)) continue;
     if (setting.parameter->type != ParameterType::Words) {
       texts.Of(*setting.parameter) = setting.text;
       continue;
@@ -194,10 +234,11 @@ void TakeParameterFile(const std::string& name, ParameterOptionTexts& texts,
   }
 }
 
-// What keeps the generator from going with a seed given or with the search, if anything.
-std::optional<std::string> GeneratorClash(Generator generator, bool seedGiven, SearchMethod search) {
-  if (seedGiven && generator == Generator::Lcg) {
-    return "--seed needs --generator philox or lazy: the lcg generator always starts afresh";
+// What keeps the generator from going with the seed given or with the search, if anything.
+std::optional<std::string> GeneratorClash(Generator generator, const std::optional<std::string>& seed,
+                                          SearchMethod search) {
+  if (const std::optional<std::string> fault = FaultOfSeedFor(generator); seed && fault) {
+    return "--seed " + *seed + ": " + *fault;
   }
   if (search == SearchMethod::BruteForce && generator == Generator::Lazy) {
     return "--search brute cannot go with --generator lazy: a lazy medium is drawn only near the photon, which "
@@ -246,6 +287,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
       "the same media, paths and histogram, without a window.",
       program};
   app.get_formatter()->column_width(24);
+  app.set_version_flag("--version", program + " " + std::string(ProgramVersion()), "Print the version and exit");
   ParameterOptionTexts texts{options.texts, {}, {}};
   const std::map<std::string_view, CLI::Option*> parameterOptions = AddParameterOptions(app, texts);
   std::string configFile;
@@ -327,6 +369,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   } catch (const CLI::CallForHelp& help) {
     parsed.exitStatus = app.exit(help);
     return parsed;
+  } catch (const CLI::CallForVersion& version) {
+    parsed.exitStatus = app.exit(version);
+    return parsed;
   } catch (const CLI::ParseError& error) {
     std::cerr << program << ": " << error.what() << '\n';
     parsed.exitStatus = ExitBadInput;
@@ -334,7 +379,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   }
   if (!configFile.empty()) {
     try {
-      TakeParameterFile(configFile, texts, parameterOptions);
+      TakeParameterFile(configFile, texts, parameterOptions, sweepText);
     } catch (const SimulationError& error) {
       std::cerr << program << ": --config: " << error.what() << '\n';
       parsed.exitStatus = ExitBadInput;
@@ -344,9 +389,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   options.generator = *GeneratorNamed(texts.run["generator"]);
   options.search = *Chosen(searches, searchText);
   const bool seedGiven = parameterOptions.at("seed")->count() > 0;
-  // A file's seed goes with its generator: under --generator lcg it is left out.
+  // A file's seed goes with its generator: under --generator lcg it is left
+  // out, and with the file's own lcg it was refused.
   if (!seedGiven && options.generator == Generator::Lcg) texts.run["seed"] = "0";
-  if (const std::optional<std::string> clash = GeneratorClash(options.generator, seedGiven, options.search)) {
+  const std::optional<std::string> seedText = seedGiven ? std::optional(texts.run["seed"]) : std::nullopt;
+  if (const std::optional<std::string> clash = GeneratorClash(options.generator, seedText, options.search)) {
     std::cerr << program << ": " << *clash << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
@@ -355,6 +402,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   options.holdDensity = !holdText.empty();
   if (const std::optional<std::string> clash = SweepClash(options, parameterOptions)) {
     std::cerr << program << ": " << *clash << '\n';
+    parsed.exitStatus = ExitBadInput;
+    return parsed;
+  }
+  if (const std::optional<std::string> fault = FaultOfRunFileName(options.hdf5File)) {
+    std::cerr << program << ": --hdf5 " << options.hdf5File << ": " << *fault << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }
@@ -379,9 +431,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
   for (const auto& [key, text] : texts.run) ConvertSourceOrAbsorption(key, text, given);
   options.source = given.source;
   options.absorption = given.absorption;
-  if (options.firstPath > MaxPaths - options.paths) {
-    std::cerr << program << ": --first-path " << firstPathText << " --paths " << pathsText
-              << ": the last path's number would pass " << MaxPaths << '\n';
+  if (const std::optional<std::string> fault = FaultOfPathRange(options.firstPath, options.paths)) {
+    std::cerr << program << ": --first-path " << firstPathText << " --paths " << pathsText << ": " << *fault << '\n';
     parsed.exitStatus = ExitBadInput;
     return parsed;
   }

@@ -58,15 +58,22 @@ std::vector<Column> ColumnsOf(const std::vector<std::vector<SweepCell>>& rows) {
 
 std::vector<SweepPoint> SweepPoints(const BatchOptions& options, char separator) {
   const Sweep& sweep = *options.sweep;
-  const Parameters given = CheckedParameters(options, separator);
+  const ScattererCap cap = ScattererCapOf(options.generator);
+  for (const std::string& text : sweep.texts) {
+    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, text, cap)) {
+      throw SimulationError("--sweep: " + std::string(sweep.parameter->key) + " = " + text + ": " + *fault);
+    }
+  }
+  // Held density starts from the box as given; else the swept value as
+  // given is never run, and the first point's stands in for it, so that a
+  // source that fits only at the points' sizes is taken.
+  BatchOptions base = options;
+  if (!options.holdDensity) *SetUpText(base.texts, *sweep.parameter) = sweep.texts.front();
+  const Parameters given = CheckedParameters(base, separator);
   std::vector<SweepPoint> points;
   for (std::size_t i = 0; i < sweep.values.size(); ++i) {
     SweepPoint point{sweep.values[i], std::string(sweep.parameter->key) + " = " + sweep.texts[i], options, {}};
     point.options.sweep.reset();
-    const ScattererCap cap = ScattererCapOf(options.generator);
-    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, sweep.texts[i], cap)) {
-      throw SimulationError("--sweep: " + point.name + ": " + *fault);
-    }
     *SetUpText(point.options.texts, *sweep.parameter) = sweep.texts[i];
     if (options.holdDensity) HoldDensity(point, given, separator);
     point.parameters = PointParameters(point.options, separator, point.name);

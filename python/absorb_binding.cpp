@@ -10,6 +10,7 @@
 
 #include "python/arguments.h"
 #include "python/exit_arrays.h"
+#include "python/named_faults.h"
 #include "python/path_arrays.h"
 #include "python/result.h"
 #include "python/run_summary.h"
@@ -195,7 +196,7 @@ and a value run() refuses.)";
 }  // namespace
 
 void DefineAbsorb(py::module_& module) {
-  module.def("absorb", &AbsorbResult, AbsorbHelp, py::arg("result"), py::arg("absorption") = 0.0,
+  DefineNamingFaults(module, "absorb", &AbsorbResult, AbsorbHelp, py::arg("result"), py::arg("absorption") = 0.0,
              py::arg("sphere_reflectivity") = 1.0);
 }
 

@@ -104,9 +104,8 @@ MediaSource ReadMedia(const MediumArguments& medium) {
   if (!generator) {
     throw py::value_error("generator='" + medium.generator + "': the generator must be 'lcg', 'philox' or 'lazy'");
   }
-  if (*generator == Generator::Lcg && medium.seed) {
-    throw py::value_error("seed=" + std::to_string(*medium.seed) +
-                          ": a seed needs generator='philox' or 'lazy'; the lcg generator always starts afresh");
+  if (const std::optional<std::string> fault = FaultOfSeedFor(*generator); fault && medium.seed) {
+    throw py::value_error("seed=" + std::to_string(*medium.seed) + ": " + *fault);
   }
   return {*generator, {}, medium.seed.value_or(0)};
 }
@@ -159,14 +158,16 @@ std::int32_t ReadMaxScatterings(std::int64_t maxScatterings) {
   return static_cast<std::int32_t>(maxScatterings);
 }
 
+// In the runners' words: as --paths, at least 1.
 void CheckPathRange(const PathArguments& paths) {
   const std::string first = std::string(paths.firstName) + "=" + std::to_string(paths.first);
-  if (paths.count < 0) {
-    throw py::value_error("paths=" + std::to_string(paths.count) + ": the number of paths must be 0 or more");
+  const std::string count = std::to_string(paths.count);
+  if (const std::optional<std::string> fault = FaultOfText(*FindParameter("paths"), count)) {
+    throw py::value_error("paths=" + count + ": " + *fault);
   }
   if (paths.first < 0) throw py::value_error(first + ": a path number must be 0 or more");
-  if (paths.first > std::numeric_limits<std::int64_t>::max() - paths.count) {
-    throw py::value_error(first + ": the last path's number must be below 2**63");
+  if (const std::optional<std::string> fault = FaultOfPathRange(paths.first, paths.count)) {
+    throw py::value_error(first + ": " + *fault);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "python/run_binding.h"
 #include "python/sweep_binding.h"
 #include "python/trace_binding.h"
+#include "simulation/files/version.h"
 #include "simulation/path/flight_histogram.h"
 
 namespace py = pybind11;
@@ -32,4 +33,5 @@ PYBIND11_MODULE(photonsim, module) {
   for (std::size_t i = 0; i < faces.size(); ++i) faces[i] = photonsim::python::FaceNames[i];
   module.attr("FACES") = faces;
   module.attr("NO_BIN") = photonsim::NoBin;
+  module.attr("__version__") = std::string(photonsim::ProgramVersion());
 }

@@ -13,6 +13,7 @@
 #include "python/arguments.h"
 #include "python/exit_arrays.h"
 #include "python/interruptible.h"
+#include "python/named_faults.h"
 #include "python/path_arrays.h"
 #include "python/progress.h"
 #include "python/result.h"
@@ -167,7 +168,7 @@ the rows a longer run gives them, and the results are the same bits for any
 number of threads and either search.
 
 Arguments:
-    paths: the number of paths, 0 or more; None (the default) takes it from
+    paths: the number of paths, 1 or more; None (the default) takes it from
         config, and raises TypeError when config gives none either.
     config: a parameter file (TOML) or a run file (hdf5= or photonsim-batch
         --hdf5), a str or os.PathLike. Each argument below that the call
@@ -290,7 +291,7 @@ void DefineRun(py::module_& module) {
   static const std::string help = RunHelp();
   std::apply(
       [&](auto... keywords) {
-        module.def("run", &Run, help.c_str(), py::arg("paths") = py::none(), py::kw_only(), keywords...);
+        DefineNamingFaults(module, "run", &Run, help.c_str(), py::arg("paths") = py::none(), py::kw_only(), keywords...);
       },
       RunKeywords());
 }

@@ -50,8 +50,13 @@ std::string Repr(const py::handle& value) { return py::repr(value).cast<std::str
 }  // namespace
 
 RunSetUp ReadCall(const RunCall& call) {
-  const GivenArguments given = call.config ? Over(call.given, ReadConfig(*call.config)) : call.given;
+  const GivenArguments given = call.config ? Over(call.given, ReadConfig(*call.config, call.given)) : call.given;
   if (!given.paths) throw py::type_error("run() needs paths, or a config that gives them");
+  if (call.hdf5) {
+    if (const std::optional<std::string> fault = FaultOfRunFileName(call.hdf5->string())) {
+      throw py::value_error("hdf5=" + Repr(py::str(call.hdf5->string())) + ": " + *fault);
+    }
+  }
   const PathArguments defaults;
   return ReadArguments(MediumOf(given), {given.firstPath.value_or(defaults.first), *given.paths, call.threads,
                                          call.search, given.maxScatterings.value_or(defaults.maxScatterings),

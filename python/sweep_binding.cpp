@@ -4,15 +4,19 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "python/config_file.h"
+#include "python/named_faults.h"
 #include "python/run_binding.h"
 #include "python/run_call.h"
+#include "simulation/config/parameter_file.h"
 #include "simulation/config/parameter_list.h"
 #include "simulation/config/sweep.h"
 #include "simulation/files/sweep_table.h"
@@ -44,7 +48,7 @@ Sweep ParsedSweep(const std::string& name, const SweepValues& values) {
   }
 }
 
-// A keyword of a single value cannot be both given and swept; a triple's other elements stay as given.
+// A keyword of a single value cannot be both given and swept; a triple's swept element is None (GivenTriple).
 void CheckNotGiven(const ParameterInfo& parameter, const GivenArguments& given) {
   const ParameterField field = *parameter.field;
   const bool clash = (field == ParameterField::Scatterers && given.scatterers) ||
@@ -76,6 +80,61 @@ void CheckHold(const std::optional<std::string>& hold, const ParameterInfo& para
 // The place of a direction component in direction=(xd, yd, zd).
 std::size_t DirectionElement(const ParameterInfo& component) {
   return component.key == "xd" ? 0 : component.key == "yd" ? 1 : 2;
+}
+
+// cavity= or direction= of a sweep: the swept element None, for the sweep gives it.
+using OpenTriple = std::array<std::optional<double>, 3>;
+
+std::string OpenTripleText(const OpenTriple& triple) {
+  std::string text;
+  for (const std::optional<double>& element : triple) {
+    text += (text.empty() ? "(" : ", ") + (element ? FormatShortest(*element) : std::string("None"));
+  }
+  return text + ")";
+}
+
+// The place the swept parameter has in the keyword `triple` names, or none.
+std::optional<std::size_t> SweptPlace(const ParameterInfo& swept, std::string_view triple) {
+  const std::array<std::string_view, 3> keys =
+      triple == "cavity" ? std::array<std::string_view, 3>{"lx", "ly", "l"} : std::array<std::string_view, 3>{"xd", "yd", "zd"};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == swept.key) return i;
+  }
+  return std::nullopt;
+}
+
+// The triple as given, its swept element NaN until the file or the default
+// fills it. As the runners refuse --l with --sweep l, a number in the swept
+// place is refused, and None anywhere else.
+std::optional<Triple> GivenTriple(const std::optional<OpenTriple>& triple, std::string_view keyword,
+                                  const ParameterInfo& swept) {
+  if (!triple) return std::nullopt;
+  const std::optional<std::size_t> place = SweptPlace(swept, keyword);
+  const std::string given = std::string(keyword) + "=" + OpenTripleText(*triple);
+  Triple closed{};
+  for (std::size_t i = 0; i < closed.size(); ++i) {
+    const std::optional<double>& element = (*triple)[i];
+    if (i == place && element) {
+      OpenTriple open = *triple;
+      open[i].reset();
+      const std::string key(swept.key);
+      throw py::value_error("sweep('" + key + "', ...) and " + given + " cannot both be given: the sweep gives " + key +
+                            " its values; leave its place None: " + std::string(keyword) + "=" + OpenTripleText(open));
+    }
+    if (i != place && !element) {
+      throw py::value_error(given + ": only the swept element of " + std::string(keyword) + " may be None");
+    }
+    closed[i] = element.value_or(std::numeric_limits<double>::quiet_NaN());
+  }
+  return closed;
+}
+
+// The swept element of a triple given with it None: the file's value, or the default.
+void FillSweptPlace(std::optional<Triple>& triple, const std::optional<Triple>& file, const Triple& defaults,
+                    std::string_view keyword, const ParameterInfo& swept) {
+  const std::optional<std::size_t> place = SweptPlace(swept, keyword);
+  if (!triple || !place) return;
+  (*triple)[*place] = (file ? *file : defaults)[*place];
 }
 
 // `given` with the parameter's keyword at `value`; a triple's other elements
@@ -132,15 +191,22 @@ RunSetUp PointSetUp(const RunCall& call, const std::string& point) {
 // Every point, checked before any path is traced as the batch runner checks
 // them; with the density held, its count of spheres N V_point / V.
 std::vector<SweepPointCall> PointCalls(const Sweep& sweep, const RunCall& base, bool holdDensity) {
-  const RunSetUp given = ReadCall(base);
+  // A generator of no known name is refused with the rest of the call below.
+  const ScattererCap cap = ScattererCapOf(GeneratorNamed(MediumOf(base.given).generator).value_or(Generator::Lcg));
+  for (const std::string& text : sweep.texts) {
+    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, text, cap)) {
+      throw py::value_error(Prefix + std::string(sweep.parameter->key) + " = " + text + ": " + *fault);
+    }
+  }
+  // As the runners do: held density starts from the box as given, else the
+  // first point stands in for the swept value as given, which is never run.
+  RunCall checked = base;
+  if (!holdDensity) checked.given = WithValue(base.given, *sweep.parameter, sweep.values.front());
+  const RunSetUp given = ReadCall(checked);
   const ParameterInfo& scatterers = *FindParameter("scatterers");
-  const ScattererCap cap = ScattererCapOf(given.options.media.generator);
   std::vector<SweepPointCall> points;
   for (std::size_t i = 0; i < sweep.values.size(); ++i) {
     const std::string point = std::string(sweep.parameter->key) + " = " + sweep.texts[i];
-    if (const std::optional<std::string> fault = FaultOfText(*sweep.parameter, sweep.texts[i], cap)) {
-      throw py::value_error(Prefix + point + ": " + *fault);
-    }
     RunCall call = base;
     call.given = WithValue(base.given, *sweep.parameter, sweep.values[i]);
     if (holdDensity) {
@@ -186,7 +252,7 @@ std::string PointLabel(std::size_t point, std::size_t points, const std::string&
 Result RunSweep(const std::string& name, const SweepValues& values, const std::optional<std::string>& hold,
                 bool keepPoints, std::optional<std::int64_t> paths, const std::optional<std::filesystem::path>& config,
                 std::optional<std::int64_t> scatterers, std::optional<double> radius,
-                const std::optional<Triple>& cavity, const std::optional<Triple>& direction,
+                const std::optional<OpenTriple>& cavity, const std::optional<OpenTriple>& direction,
                 const std::optional<std::string>& generator, std::optional<std::uint64_t> seed,
                 std::optional<double> wallReflection, std::optional<double> outputReflection,
                 const std::optional<std::string>& source, const std::optional<Entry>& entry,
@@ -194,15 +260,34 @@ Result RunSweep(const std::string& name, const SweepValues& values, const std::o
                 std::optional<double> sphereReflectivity, std::optional<int> threads, const std::string& search, std::optional<std::int64_t> firstPath,
                 std::optional<std::int64_t> maxScatterings, bool progress, const UntilArgument& until) {
   const Sweep sweep = ParsedSweep(name, values);
-  const GivenArguments given{scatterers, radius,     cavity,     direction,          generator, seed,
-                             wallReflection, outputReflection, source, entry, beamRadius,
-                             absorption, sphereReflectivity, paths, firstPath, maxScatterings,
-                             until};
-  CheckNotGiven(*sweep.parameter, given);
-  CheckHold(hold, *sweep.parameter);
-  // The file is read once; each point is then the call with every value it gives.
-  const RunCall base{config ? Over(given, ReadConfig(*config)) : given, std::nullopt, threads, search, progress,
-                     std::nullopt};
+  const ParameterInfo& swept = *sweep.parameter;
+  GivenArguments given{scatterers,
+                       radius,
+                       GivenTriple(cavity, "cavity", swept),
+                       GivenTriple(direction, "direction", swept),
+                       generator,
+                       seed,
+                       wallReflection,
+                       outputReflection,
+                       source,
+                       entry,
+                       beamRadius,
+                       absorption,
+                       sphereReflectivity,
+                       paths,
+                       firstPath,
+                       maxScatterings,
+                       until};
+  CheckNotGiven(swept, given);
+  CheckHold(hold, swept);
+  // The file is read once, checked with the first point's value; each point
+  // is then the call with every value it gives.
+  const GivenArguments file =
+      config ? ReadConfig(*config, given, ParameterSetting{&swept, sweep.texts.front(), 0}) : GivenArguments{};
+  const MediumArguments defaults;
+  FillSweptPlace(given.cavity, file.cavity, defaults.cavity, "cavity", swept);
+  FillSweptPlace(given.direction, file.direction, defaults.direction, "direction", swept);
+  const RunCall base{Over(given, file), std::nullopt, threads, search, progress, std::nullopt};
   if (!base.given.paths) throw py::type_error("sweep() needs paths, or a config that gives them");
   const std::vector<SweepPointCall> points = PointCalls(sweep, base, hold.has_value());
 
@@ -237,7 +322,9 @@ Arguments:
     name: the parameter, one of
         )" + SweepableNames() + R"(;
         lx, ly and l are the elements of cavity, xd, yd and zd those of
-        direction: sweeping l with cavity=(200, 200, 100) varies the third.
+        direction, the swept one None: sweeping l with
+        cavity=(200, 200, None) varies the third, from the config's value or
+        the default as the base of hold.
     values: a sequence of numbers, or a text in the runners' syntax: a list
         "50,100,200", a range "FROM:TO:COUNT" spaced evenly or
         "FROM:TO:COUNT:log" spaced geometrically, its ends exactly FROM and
@@ -273,7 +360,7 @@ void DefineSweep(py::module_& module) {
   static const std::string help = SweepHelp();
   std::apply(
       [&](auto... keywords) {
-        module.def("sweep", &RunSweep, help.c_str(), py::arg("name"), py::arg("values"), py::kw_only(),
+        DefineNamingFaults(module, "sweep", &RunSweep, help.c_str(), py::arg("name"), py::arg("values"), py::kw_only(),
                    py::arg("hold") = py::none(), py::arg("points") = false, py::arg("paths") = py::none(),
                    keywords...);
       },

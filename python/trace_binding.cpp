@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "python/arguments.h"
+#include "python/named_faults.h"
 #include "python/path_arrays.h"
 #include "python/result.h"
 #include "simulation/medium/medium.h"
@@ -171,9 +172,9 @@ void DefineTrace(py::module_& module) {
   static const std::string mediumHelp = std::string(MediumIntro) + MediumKeywordsHelp() + MediumReturns();
   std::apply(
       [&](auto... mediumKeywords) {
-        module.def("trace", &Trace, traceHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...,
+        DefineNamingFaults(module, "trace", &Trace, traceHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...,
                    py::arg("search") = "grid", py::arg("max_scatterings") = DefaultMaxScatterings);
-        module.def("medium", &MediumCentres, mediumHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...);
+        DefineNamingFaults(module, "medium", &MediumCentres, mediumHelp.c_str(), py::arg("path"), py::kw_only(), mediumKeywords...);
       },
       MediumKeywords());
 }

@@ -230,7 +230,7 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
       {"--threads 1025", "'1025' is not a number of threads"},
       {"--max-scatterings 0", "'0' is not a number of scatterings from 1 to 2147483647"},
       {"--max-scatterings 2147483648", "is not a number of scatterings"},
-      {"--seed 3", "--seed needs --generator philox"},
+      {"--seed 3", "--seed 3: a seed needs generator philox"},
       {"--generator philox --seed -1", "'-1' is not a seed from 0 to 2^64 - 1"},
       {"--generator philox --seed 18446744073709551616", "is not a seed"},
       {"--first-path 9223372036854775807 --paths 2", "the last path's number would pass"},
@@ -274,7 +274,7 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
   EXPECT_FALSE(std::ifstream(untouched).good());
 }
 
-// Each generator's cap on the count, named with the option and the cap, an
+// Each generator's cap on the count, named with the option or the file's line and the cap, an
 // eager generator's with the lazy one's beside it, wherever the count comes
 // from; and what lazy media cannot go with.
 TEST(PhotonsimBatch, RefusesACountPastItsGeneratorsCapAndBruteForceAmongLazySpheres) {
@@ -291,7 +291,7 @@ TEST(PhotonsimBatch, RefusesACountPastItsGeneratorsCapAndBruteForceAmongLazySphe
       {"--scatterers 1000001", program + "--scatterers 1000001" + eager + "lcg" + lazyBeside},
       {"--generator philox --scatterers 9007199254740992",
        program + "--scatterers 9007199254740992" + eager + "philox" + lazyBeside},
-      {"--config " + file, program + "--scatterers 2000000" + eager + "lcg" + lazyBeside},
+      {"--config " + file, program + "--config: " + file + ":1: scatterers" + eager + "lcg" + lazyBeside},
       {"--sweep scatterers=1000,1000001", program + "--sweep: scatterers = 1000001" + eager + "lcg" + lazyBeside},
       {"--scatterers 900000 --sweep l=100,200 --hold density",
        program + "--sweep: l = 200: --hold density gives 1800000 spheres" + eager + "lcg" + lazyBeside},
@@ -303,7 +303,7 @@ TEST(PhotonsimBatch, RefusesACountPastItsGeneratorsCapAndBruteForceAmongLazySphe
        program + "--sweep: '9007199254740993' is not held exactly: a sweep's values are doubles, whole only to 2^53\n"},
       {"--generator lazy --search brute", program + "--search brute cannot go with --generator lazy: a lazy medium is "
                                                     "drawn only near the photon, which the grid alone finds\n"},
-      {"--seed 3", program + "--seed needs --generator philox or lazy: the lcg generator always starts afresh\n"},
+      {"--seed 3", program + "--seed 3: a seed needs generator philox or lazy: the lcg generator always starts afresh\n"},
       {"--generator lazy --scatterers 2000000000 --lx 10 --ly 10 --l 10",
        program + "--scatterers 2000000000: a lazy medium this dense would hold about 250000000 centres in each of its cells, "
                  "more than 65536: fewer or smaller spheres, or a larger box\n"},

@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "simulation/numbers/number_text.h"
 #include "simulation/numbers/simulation_error.h"
@@ -188,6 +190,72 @@ TEST(ParameterFile, TakesLettersOutsideAsciiInCommentsAlone) {
     EXPECT_THROW(ReadParameterFile(file, "p.toml"), SimulationError) << file;
   }
 }
+
+
+// A file's values checked against one another, with values given beside it
+// (an option, a keyword: line 0); "" where they are taken.
+struct Together {
+  const char* file;
+  std::vector<std::pair<const char*, const char*>> beside;
+  const char* message;
+};
+
+class SettingsTogether : public testing::TestWithParam<Together> {};
+
+TEST_P(SettingsTogether, AreRefusedAtTheFilesLineOfTheFirstKeyAtFault) {
+  std::vector<ParameterSetting> settings = ReadParameterFile(GetParam().file, "p.toml");
+  for (const auto& [key, text] : GetParam().beside) settings.push_back({FindParameter(key), text, 0});
+  std::string message;
+  try {
+    CheckSettingsTogether(settings, "p.toml");
+  } catch (const SimulationError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsTogether,
+    testing::Values(
+        Together{"generator = \"lcg\"\nseed = 3\n", {}, "p.toml:2: seed: a seed needs generator philox or lazy: "
+                                                        "the lcg generator always starts afresh"},
+        Together{"radius = 2\nseed = 0\n", {}, "p.toml:2: seed: a seed needs generator philox or lazy: the lcg "
+                                               "generator always starts afresh"},
+        Together{"generator = \"philox\"\nseed = 3\n", {}, ""},
+        Together{"seed = 3\n", {{"generator", "lazy"}}, ""},
+        // The front end that took a seed beside the file names it in its own words.
+        Together{"generator = \"lcg\"\n", {{"seed", "3"}}, ""},
+        Together{"source = \"disc\"\nbeam_radius = 60\n", {},
+                 "p.toml:2: beam_radius: the disc of radius 60 about 50,50 does not fit on the face z = 0, 100 by 100"},
+        Together{"source = \"disc\"\nbeam_radius = 60\n", {{"lx", "200"}, {"ly", "200"}}, ""},
+        Together{"source = \"disc\"\nlx = 100\n", {{"beam_radius", "60"}}, ""},
+        Together{"source = \"gaussian\"\nentry_x = 20\nbeam_radius = 15\n", {},
+                 "p.toml:3: beam_radius: the Gaussian beam's disc of twice its radius, 30, about 20,50 does not fit "
+                 "on the face z = 0, 100 by 100"},
+        Together{"lx = 10\nentry_x = 20\n", {},
+                 "p.toml:2: entry_x: the entry point 20,50 lies outside the face z = 0, 10 by 100"},
+        // The first of the direction's keys the file gives is named.
+        Together{"radius = 1\nzd = 0\n", {},
+                 "p.toml:2: zd: the direction's squared length must be finite and greater than 0"},
+        Together{"xd = 0\nzd = 0\n", {}, "p.toml:1: xd: the direction's squared length must be finite and greater "
+                                         "than 0"},
+        Together{"zd = 0\n", {{"yd", "1"}}, ""},
+        Together{"scatterers = 2000000\n", {},
+                 "p.toml:1: scatterers: the number of scatterers must be from 0 to 1000000 for the lcg generator; the "
+                 "lazy generator takes up to 2^53"},
+        Together{"scatterers = 2000000\n", {{"generator", "lazy"}}, ""},
+        Together{"generator = \"lazy\"\nscatterers = 2000000000\nlx = 10\nly = 10\nl = 10\n", {},
+                 "p.toml:2: scatterers: a lazy medium this dense would hold about 250000000 centres in each of its "
+                 "cells, more than 65536: fewer or smaller spheres, or a larger box"},
+        Together{"generator = \"lazy\"\nxd = 1\n", {},
+                 "p.toml:2: xd: a lazy medium takes a direction of length at most 1 (to within 1e-12 in its square), "
+                 "which keeps its search near the ray; |D|² is 2"},
+        Together{"first_path = 9223372036854775807\n", {},
+                 "p.toml:1: first_path: the last path's number would pass 9223372036854775807"},
+        Together{"paths = 9223372036854775807\n", {{"first_path", "1"}}, ""},
+        Together{"first_path = 9223372036854775806\npaths = 1\n", {}, ""},
+        // A value beside the file that fails alone is left to the front end.
+        Together{"source = \"disc\"\nbeam_radius = 60\n", {{"lx", "abc"}}, ""}));
 
 }  // namespace
 }  // namespace photonsim

@@ -248,6 +248,17 @@ std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std
   }
 }
 
+std::optional<std::string> FaultOfSeedFor(Generator generator) {
+  if (generator != Generator::Lcg) return std::nullopt;
+  return "a seed needs generator philox or lazy: the lcg generator always starts afresh";
+}
+
+std::optional<std::string> FaultOfPathRange(std::int64_t first, std::int64_t count) {
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  if (first <= most - count) return std::nullopt;
+  return "the last path's number would pass " + std::to_string(most);
+}
+
 std::string_view GeneratorName(Generator generator) { return GeneratorNames[static_cast<std::size_t>(generator)]; }
 
 std::optional<Generator> GeneratorNamed(std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,6 +56,13 @@ std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std
 // The same as a runner converts it: a count in 64 bits, held to `cap`.
 std::optional<std::string> FaultOfText(const ParameterInfo& parameter, const std::string& text,
                                        const ScattererCap& cap);
+
+// What is wrong with a seed given for `generator`'s media: the lcg takes none.
+std::optional<std::string> FaultOfSeedFor(Generator generator);
+
+// What is wrong with paths `first` to `first + count - 1`, each number
+// alone in range: the last number past 2^63 - 1.
+std::optional<std::string> FaultOfPathRange(std::int64_t first, std::int64_t count);
 
 // Stores the value `text` of a key of the source or of the absorption in
 // `parameters`, converted as FaultOfText checks it (an entry coordinate's

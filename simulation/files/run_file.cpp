@@ -12,12 +12,10 @@
 #include <utility>
 
 #include "simulation/config/parameter_file.h"
+#include "simulation/files/hdf5_handle.h"
+#include "simulation/files/version.h"
 #include "simulation/numbers/simulation_error.h"
 #include "simulation/path/source.h"
-
-#ifndef PHOTONSIM_VERSION
-#error "PHOTONSIM_VERSION names the program's version"
-#endif
 
 namespace photonsim {
 namespace {
@@ -26,10 +24,6 @@ namespace {
 // a stopped run loses little.
 constexpr hsize_t ChunkRows = 8192;
 constexpr unsigned DeflateLevel = 1;  // most of the gain, at the least cost
-
-// The library's messages go to standard error unless silenced; its failures
-// are reported as SimulationErrors instead. The setting is a thread's own.
-void SilenceLibraryMessages() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
 
 // A file whose close failed (a full disk) stays half open in the library,
 // which crashes closing it again when the process exits: the library is
@@ -41,27 +35,6 @@ void KeepLibraryOutOfExit() {
 
 // The system's reason for the last failure, when the library left one.
 std::string Reason(int error) { return error != 0 ? std::strerror(error) : "the HDF5 library could not write it"; }
-
-// A library handle, closed by the function that matches its kind.
-class Handle {
- public:
-  Handle() = default;
-  Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-  Handle(Handle&& other) noexcept : id_(std::exchange(other.id_, H5I_INVALID_HID)), close_(other.close_) {}
-  Handle& operator=(Handle&& other) noexcept {
-    std::swap(id_, other.id_);
-    std::swap(close_, other.close_);
-    return *this;
-  }
-  ~Handle() {
-    if (id_ >= 0) close_(id_);
-  }
-  hid_t get() const { return id_; }
-
- private:
-  hid_t id_ = H5I_INVALID_HID;
-  herr_t (*close_)(hid_t) = nullptr;
-};
 
 // Runs a library call; throws naming the file when it fails.
 class Writing {
@@ -544,7 +517,7 @@ void SharedRunFile::Finish(const std::string& table, const std::vector<Column>& 
 }
 
 std::vector<Attribute> ProgramAttributes(const std::string& program, const std::string& commandLine) {
-  return {{"program", program}, {"version", std::string(PHOTONSIM_VERSION)}, {"command_line", commandLine}};
+  return {{"program", program}, {"version", std::string(ProgramVersion())}, {"command_line", commandLine}};
 }
 
 std::vector<Attribute> RunDescription(const std::string& program, const std::string& commandLine,
@@ -610,50 +583,6 @@ std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elaps
   const double rate = elapsedSeconds > 0 ? static_cast<double>(summary.paths) / elapsedSeconds : 0.0;
   figures.push_back({"paths_per_second", rate});
   return figures;
-}
-
-}  // namespace photonsim
-
-namespace photonsim {
-namespace {
-
-// The first bytes of every HDF5 file that starts at offset 0, as this program's do.
-constexpr std::string_view Hdf5Signature = "\x89HDF\r\n\x1a\n";
-
-std::string ParametersTomlOf(const std::string& name) {
-  SilenceLibraryMessages();
-  const auto fault = [&name](const std::string& why) { return SimulationError("'" + name + "' " + why); };
-  const Handle file(H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
-  if (file.get() < 0) throw fault("cannot be opened as an HDF5 file: it is truncated or damaged");
-  if (H5Aexists(file.get(), "parameters_toml") <= 0) {
-    throw fault("holds no attribute parameters_toml: it is not a run file of this program");
-  }
-  const Handle attribute(H5Aopen(file.get(), "parameters_toml", H5P_DEFAULT), H5Aclose);
-  const Handle type(attribute.get() < 0 ? H5I_INVALID_HID : H5Aget_type(attribute.get()), H5Tclose);
-  const Handle space(attribute.get() < 0 ? H5I_INVALID_HID : H5Aget_space(attribute.get()), H5Sclose);
-  if (type.get() < 0 || space.get() < 0 || H5Tget_class(type.get()) != H5T_STRING ||
-      H5Tis_variable_str(type.get()) <= 0 || H5Sget_simple_extent_type(space.get()) != H5S_SCALAR) {
-    throw fault("has an attribute parameters_toml that is not one text");
-  }
-  const Handle text = StringType(Writing(name));
-  char* value = nullptr;
-  if (H5Aread(attribute.get(), text.get(), &value) < 0 || value == nullptr) {
-    throw fault("has an attribute parameters_toml that cannot be read: the file is damaged");
-  }
-  std::string toml(value);
-  H5free_memory(value);
-  return toml;
-}
-
-}  // namespace
-
-std::string ParameterFileTextOf(const std::string& name) {
-  // A run file may be large: only its first bytes are read to tell.
-  std::ifstream file(name, std::ios::binary);
-  std::string start(Hdf5Signature.size(), '\0');
-  file.read(start.data(), static_cast<std::streamsize>(start.size()));
-  if (file && start == Hdf5Signature) return ParametersTomlOf(name);
-  return ReadWholeFile(name);
 }
 
 }  // namespace photonsim

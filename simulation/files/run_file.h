@@ -126,6 +126,10 @@ std::vector<Attribute> ProgramAttributes(const std::string& program, const std::
 std::vector<Attribute> RunDescription(const std::string& program, const std::string& commandLine,
                                       const Parameters& parameters, const RunOptions& run);
 
+// What keeps `name` from naming a run file: "-", which names standard
+// output for the CSVs, cannot take HDF5, which seeks back in its file.
+std::optional<std::string> FaultOfRunFileName(const std::string& name);
+
 // The text of a parameter file, or of the parameters a run file was made
 // with (its attribute parameters_toml); throws SimulationError naming the
 // file when it cannot be read, or is an HDF5 file but no readable run file.

@@ -91,10 +91,31 @@ def parameters_out_of_range(path, tmp_path):
         f.attrs["parameters_toml"] = "paths = 10\nlx = 1e300\n"
 
 
+def signature_overwritten(path, tmp_path):
+    assert run_batch("--paths", "20", "--hdf5", path).returncode == 0
+    data = bytearray(path.read_bytes())
+    data[0:8] = b"damaged!"
+    path.write_bytes(bytes(data))
+
+
+def binary_data(path, tmp_path):
+    path.write_bytes(b"radius = 2\n\x00\x01\x02")
+
+
+def sweep_file(path, tmp_path):
+    assert run_batch("--paths", "2", "--sweep", "l=50,100", "--hdf5", path).returncode == 0
+
+
 @pytest.mark.parametrize("make,message", [
     (truncated_run_file, "cannot be opened as an HDF5 file: it is truncated or damaged"),
-    (other_layout, "holds no attribute parameters_toml: it is not a run file of this program"),
-    (parameters_of_another_type, "has an attribute parameters_toml that is not one text"),
+    (other_layout, "holds no attribute parameters_toml: it is an HDF5 file, but not a run file of this program"),
+    (parameters_of_another_type, "has an attribute parameters_toml that is not one readable text: the file is damaged"),
+    (signature_overwritten, "bad.h5' is a damaged HDF5 file: its first 8 bytes, the signature \\211HDF\\r\\n\\032\\n, "
+                            "are overwritten, so it cannot be opened; if nothing else is damaged, writing them back "
+                            "(printf '\\211HDF\\r\\n\\032\\n' | dd of='"),
+    (binary_data, "bad.h5' holds binary data: it is neither a parameter file (TOML text) nor an HDF5 run file"),
+    (sweep_file, "bad.h5' holds a sweep of l (2 runs, in groups point_0 to point_1), not one run: run it again with its "
+                 "command line, "),
     (parameters_that_are_no_toml, "bad.h5:1:"),
     (parameters_out_of_range, "bad.h5:2: lx: a cavity size must be at most 1e+100"),
 ])

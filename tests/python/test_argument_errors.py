@@ -70,6 +70,8 @@ def test_the_largest_scattering_limit_is_accepted_and_traps_no_ordinary_path():
 
 @pytest.mark.parametrize("call,name", [
     (lambda: photonsim.run(-1), "paths=-1"),
+    (lambda: photonsim.run(0), "paths=0"),
+    (lambda: photonsim.sweep("l", [50], paths=0), "paths=0"),
     (lambda: photonsim.run(1, first_path=-1), "first_path=-1"),
     (lambda: photonsim.run(2, first_path=2**63 - 1), "first_path=9223372036854775807"),
     (lambda: photonsim.trace(-3), "path=-3"),
@@ -89,10 +91,21 @@ def test_out_of_range_run_options_raise_value_error_naming_them(call, name):
         call()
 
 
+# What each keyword takes, in the words a wrong type is refused with.
+TAKES = {
+    "scatterers": "an int", "radius": "a number", "cavity": "three numbers, (Lx, Ly, L)",
+    "direction": "three numbers, (dx, dy, dz)", "threads": "an int, or None for all cores",
+    "search": "a str: 'grid' or 'brute'", "progress": "a bool", "generator": "a str: 'lcg', 'philox' or 'lazy'",
+    "seed": "an int from 0 to 2**64 - 1", "max_scatterings": "an int", "config": "a file name, a str or os.PathLike",
+    "entry": "two numbers, (x, y), either None for the centre", "until": "a str 'MEAN:ERROR' or a list of them",
+}
+
+
 @pytest.mark.parametrize("keywords", [
     {"scatterers": "4000"},
     {"scatterers": 4000.0},
     {"radius": "2.5"},
+    {"radius": "abc"},
     {"cavity": 5},
     {"cavity": (100, 100)},
     {"cavity": "abc"},
@@ -108,10 +121,41 @@ def test_out_of_range_run_options_raise_value_error_naming_them(call, name):
     {"max_scatterings": "5"},
     {"max_scatterings": 2**63},
     {"config": 5},
+    {"entry": (1, "a")},
+    {"until": 5},
 ])
-def test_wrong_types_raise_type_error(keywords):
-    with pytest.raises(TypeError):
+def test_a_wrong_type_raises_type_error_naming_the_keyword_and_what_it_takes(keywords):
+    [(keyword, value)] = keywords.items()
+    with pytest.raises(TypeError) as raised:
         photonsim.run(1, **keywords)
+    assert str(raised.value) == f"run(): {keyword}={value!r}: {keyword} takes {TAKES[keyword]}"
+
+
+@pytest.mark.parametrize("call,message", [
+    (lambda: photonsim.trace("1"), "trace(): path='1': path takes an int, the path's number"),
+    (lambda: photonsim.medium(1, radius=None), "medium(): radius=None: radius takes a number"),
+    (lambda: photonsim.sweep(5, [1]), "sweep(): name=5: name takes a str, the name of the parameter to sweep"),
+    (lambda: photonsim.sweep("l", [50], hold=3), "sweep(): hold=3: hold takes None or 'density'"),
+    (lambda: photonsim.absorb(5), "absorb(): result=5: result takes a photonsim.Result of run()"),
+    (lambda: photonsim.run(1, lx=5), "run() has no keyword lx: the box's sizes are cavity=(Lx, Ly, L)"),
+    (lambda: photonsim.trace(1, zd=1), "trace() has no keyword zd: the direction is direction=(dx, dy, dz)"),
+    (lambda: photonsim.run(1, entry_x=5), "run() has no keyword entry_x: the entry point is entry=(x, y)"),
+    (lambda: photonsim.absorb(None, paths=5), "absorb() has no keyword paths; it takes result, absorption, "
+                                              "sphere_reflectivity"),
+    (lambda: photonsim.run(1, 2), "run() takes 1 argument by place (paths) and the rest by keyword; 2 were given "
+                                  "by place"),
+    (lambda: photonsim.run(1, paths=1), "run(): paths given twice, by place and by keyword"),
+    (lambda: photonsim.trace(), "trace() needs path"),
+])
+def test_a_call_it_cannot_take_raises_type_error_saying_why(call, message):
+    with pytest.raises(TypeError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+def test_help_keeps_the_signature_with_its_types():
+    assert photonsim.run.__doc__.startswith("run(paths: Optional[int] = None, *, config: Optional[os.PathLike] = None,")
+    assert photonsim.trace.__doc__.startswith("trace(path: int, *, scatterers: int = 4000,")
 
 
 @pytest.mark.parametrize("threads", [1, 2])

@@ -48,7 +48,7 @@ def test_the_lazy_cap_is_named_beside_an_eager_ones():
     (lambda: photonsim.trace(0, generator="lazy", search="brute"),
      "search='brute': a lazy medium is drawn only near the photon, which the grid alone finds"),
     (lambda: photonsim.run(1, seed=3),
-     "seed=3: a seed needs generator='philox' or 'lazy'; the lcg generator always starts afresh"),
+     "seed=3: a seed needs generator philox or lazy: the lcg generator always starts afresh"),
     (lambda: photonsim.run(1, generator="Lazy"), "generator='Lazy': the generator must be 'lcg', 'philox' or 'lazy'"),
     (lambda: photonsim.medium(0, scatterers=1000001, generator="lazy"),
      "scatterers=1000001: medium() lists at most 1000000 centres; a lazy medium of more is drawn only near the "

@@ -52,18 +52,6 @@ def test_wall_counts_of_the_summary_count_the_rows_walls():
     assert result.summary.ended_on_no_wall == np.count_nonzero(~result.walls.any(axis=1))
 
 
-def test_no_paths_give_empty_rows_and_an_empty_histogram():
-    result = photonsim.run(0)
-    assert [result[f].shape for f in ROW_FIELDS + ("bin", "cut_off")] == [(0,), (0,), (0,), (0, 3), (0, 3), (0, 6),
-                                                                         (0,), (0,), (0,), (0,), (0,), (0,), (0,)]
-    assert result.exit_point.shape == (0, 3)
-    assert not result.histogram.any()
-    assert (result.summary.paths, result.summary.trapped, result.summary.paths_reaching_wall) == (0, 0, 0)
-    assert math.isnan(result.summary.trapped_share)
-    assert math.isnan(result.summary.mean_path_length)
-    assert math.isnan(result.summary.mean_free_path_standard_error)
-
-
 def test_fields_read_by_name_and_as_attributes_are_the_same_arrays():
     result = photonsim.run(3)
     assert all(result[name] is getattr(result, name) for name in result.keys())

@@ -21,12 +21,12 @@ TIMING = ("elapsed_seconds", "paths_per_second")
 # (name, values for the module, the same values in the runners' text, hold, medium keywords, paths)
 SWEEPS = {
     "geometric l, density held": ("l", "25:400:4:log", "25:400:4:log", "density",
-                                  {"scatterers": 800, "cavity": (60.0, 80.0, 100.0), "generator": "philox",
+                                  {"scatterers": 800, "cavity": (60.0, 80.0, None), "generator": "philox",
                                    "seed": 7}, 600),
     "scatterers from none": ("scatterers", [0, 300.0, 1200], "0,300,1200", None,
                              {"cavity": (50.0, 70.0, 90.0), "direction": (0.3, -0.2, 0.9)}, 500),
     "xd with direction given": ("xd", np.array([-0.5, 0.1, 0.7]), "-0.5,0.1,0.7", None,
-                                {"scatterers": 1500, "radius": 1.75, "direction": (0.3, -0.2, 0.9)}, 500),
+                                {"scatterers": 1500, "radius": 1.75, "direction": (None, -0.2, 0.9)}, 500),
     "grey walls, trapped paths": ("wall_reflection", "0:1:3", "0:1:3", None,
                                   {"scatterers": 5000, "cavity": (40.0, 40.0, 40.0), "max_scatterings": 200}, 300),
     # Counts past the eager generators' cap, swept and held.
@@ -84,7 +84,7 @@ def assert_same_run(point, separate):
 
 
 def test_each_point_is_the_separate_run_of_its_value_on_the_cavity_given():
-    medium = {"radius": 2.0, "cavity": (50.0, 70.0, 100.0), "generator": "philox", "seed": 3,
+    medium = {"radius": 2.0, "cavity": (50.0, 70.0, None), "generator": "philox", "seed": 3,
               "until": "length:5%", "threads": 2}
     table = photonsim.sweep("l", [60, 90], points=True, paths=4000, **medium)
     for point, length in zip(table.points, (60.0, 90.0)):
@@ -98,7 +98,7 @@ def test_held_density_gives_n_v_point_over_v_rounded_half_away_from_zero():
     assert table.scatterers.tolist() == [2, 5, 5]
     for point, (count, length) in zip(table.points, ((2, 50.0), (5, 150.0), (5, 175.0))):
         assert_same_run(point, photonsim.run(50, scatterers=count, cavity=(100.0, 100.0, length)))
-    widened = photonsim.sweep("lx", "200", hold="density", paths=1, scatterers=1000, cavity=(100.0, 50.0, 40.0))
+    widened = photonsim.sweep("lx", "200", hold="density", paths=1, scatterers=1000, cavity=(None, 50.0, 40.0))
     assert widened.scatterers.tolist() == [2000]
 
 
@@ -157,7 +157,7 @@ def test_ctrl_c_stops_a_sweep_and_the_next_sweep_works(within):
     try:
         # Past 20 s the sweep never saw the stop.
         with within(20, "the sweep interrupted by SIGINT"), pytest.raises(KeyboardInterrupt):
-            photonsim.sweep("l", [300, 400], paths=10**6, scatterers=100000, cavity=(300.0, 300.0, 300.0),
+            photonsim.sweep("l", [300, 400], paths=10**6, scatterers=100000, cavity=(300.0, 300.0, None),
                             generator="philox")
     finally:
         timer.cancel()
