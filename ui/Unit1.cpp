@@ -324,8 +324,9 @@ void TForm1::SaveParameter1Click() {
   ShowStatus(tr("Parameters saved to %1").arg(name));
 }
 
-// Every key is read and checked before any field changes; the keys the
-// page has no field for are named when they ask for other than the page's.
+// Every key is read and checked, alone and with the others, before any field
+// changes; the keys the page has no field for are named when they ask for
+// other than the page's.
 void TForm1::OpenParameter1Click() {
   RefuseWhileRunning(tr("Open Parameter"), Sweep.Running());
   const QString name = QFileDialog::getOpenFileName(this, tr("Open parameters"), QString(),
@@ -336,8 +337,11 @@ void TForm1::OpenParameter1Click() {
   std::vector<std::pair<std::string_view, QString>> sourceTexts;
   QStringList unused;
   const FieldList fields = SetUpFields();
-  for (const photonsim::ParameterSetting& setting :
-       photonsim::ReadParameterFile(photonsim::ParameterFileTextOf(file), file)) {
+  const std::vector<photonsim::ParameterSetting> settings =
+      photonsim::ReadParameterFile(photonsim::ParameterFileTextOf(file), file);
+  // Values that do not go together are refused here as the runners refuse them.
+  photonsim::CheckSettingsTogether(settings, file);
+  for (const photonsim::ParameterSetting& setting : settings) {
     const photonsim::ParameterInfo& parameter = *setting.parameter;
     const QString text = QString::fromStdString(setting.text);
     if (parameter.key == "paths") {

@@ -2,6 +2,7 @@
 // parameter file and back, and the window's run as the batch runner's run file.
 #include <sys/resource.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QProcess>
 #include <csignal>
@@ -171,6 +172,49 @@ class SetUpFilesTest : public MainWindowFixture {
         WatchErrorBox([&] { AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "OpenParameter1"); }); });
     QCOMPARE(seen.text, file + ":2: radius: the radius must be finite and not negative.");
     QCOMPARE(TextOf(*form_, "Edit9"), QString("100"));
+  }
+
+  // Values each right alone that do not go together are refused as
+  // photonsim-batch --config refuses the same file, in its words, before any
+  // field changes.
+  void openParameterRefusesValuesThatDoNotGoTogether_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("words");  // FILE the file's name
+    QTest::newRow("a disc wider than the face")
+        << QByteArray("source = \"disc\"\nbeam_radius = 60\n")
+        << "FILE:2: beam_radius: the disc of radius 60 about 50,50 does not fit on the face z = 0, 100 by 100";
+    QTest::newRow("an entry point off the face")
+        << QByteArray("lx = 10\nentry_x = 20\n")
+        << "FILE:2: entry_x: the entry point 20,50 lies outside the face z = 0, 10 by 100";
+    QTest::newRow("a seed with the lcg")
+        << QByteArray("generator = \"lcg\"\nseed = 3\n")
+        << "FILE:2: seed: a seed needs generator philox or lazy: the lcg generator always starts afresh";
+  }
+
+  void openParameterRefusesValuesThatDoNotGoTogether() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, words);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("together.toml");
+    WriteFile(file, text);
+    const QString expected = QString(words).replace("FILE", file);
+    QProcess batch;
+    batch.start(PHOTONSIM_BATCH_EXE, {"--config", file, "--paths", "1"});
+    QVERIFY(batch.waitForFinished(120000));
+    QCOMPARE(batch.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(batch.readAllStandardError()).trimmed(), "photonsim-batch: --config: " + expected);
+
+    const char* const fields[] = {"Edit9", "EntryXEdit", "BeamRadiusEdit"};
+    QStringList before;
+    for (const char* field : fields) before << TextOf(*form_, field);
+    const QString source = Find<QComboBox>(*form_, "SourceBox")->currentText();
+    const ErrorBoxSeen seen =
+        WatchErrorBox([&] { AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "OpenParameter1"); }); });
+    QCOMPARE(seen.text, expected + ".");
+    QStringList after;
+    for (const char* field : fields) after << TextOf(*form_, field);
+    QCOMPARE(after, before);
+    QCOMPARE(Find<QComboBox>(*form_, "SourceBox")->currentText(), source);
   }
 
   void openParameterNamesTheKeysTheWindowHasNoFieldFor() {
