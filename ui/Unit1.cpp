@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QLineEdit>
@@ -32,6 +31,7 @@
 #include "ui/Unit2.h"
 #include "ui/distribution_chart.h"
 #include "ui/error_box.h"
+#include "ui/file_dialog.h"
 #include "ui/format_number.h"
 #include "ui/histogram_export.h"
 #include "ui/image_list.h"
@@ -293,7 +293,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::SaveHistogram1Click() {
   const QString name =
-      QFileDialog::getSaveFileName(this, tr("Save the histogram"), "histogram.csv", tr("CSV files (*.csv)"));
+      photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the histogram"), "histogram.csv", tr("CSV files (*.csv)"));
   if (name.isEmpty()) return;
   photonsim::SaveHistogramCsv(name, Histograms, State.CavityL);
   ShowStatus(tr("Histogram saved to %1").arg(name));
@@ -303,7 +303,7 @@ void TForm1::SaveHistogram1Click() {
 // the picture holds the histogram the CSV export would write.
 void TForm1::SaveChart1Click() {
   const bool sweep = SweepChartBox->isChecked();
-  const QString name = QFileDialog::getSaveFileName(this, tr("Save the chart"), sweep ? "sweep.png" : "distribution.png",
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the chart"), sweep ? "sweep.png" : "distribution.png",
                                                     tr("PNG images (*.png)"));
   if (name.isEmpty()) return;
   if (!sweep) Button3Click();
@@ -317,7 +317,7 @@ void TForm1::SaveChart1Click() {
 // Checked before the dialog, so that a field that does not convert writes nothing.
 void TForm1::SaveParameter1Click() {
   const photonsim::Parameters parameters = CheckedPageValues();
-  const QString name = QFileDialog::getSaveFileName(this, tr("Save the parameters"), "parameters.toml",
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the parameters"), "parameters.toml",
                                                     tr("Parameter files (*.toml)"));
   if (name.isEmpty()) return;
   photonsim::SaveTextFile(name, photonsim::SetUpParameterFile(parameters, MaxScatterings));
@@ -329,7 +329,7 @@ void TForm1::SaveParameter1Click() {
 // other than the page's.
 void TForm1::OpenParameter1Click() {
   RefuseWhileRunning(tr("Open Parameter"), Sweep.Running());
-  const QString name = QFileDialog::getOpenFileName(this, tr("Open parameters"), QString(),
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Open, tr("Open parameters"), QString(),
                                                     tr("Parameter files (*.toml);;Run files (*.h5);;All files (*)"));
   if (name.isEmpty()) return;
   const std::string file = name.toStdString();
@@ -379,7 +379,7 @@ void TForm1::SaveOutput1Click() {
         tr("Save Output: no path has been counted yet; run some first (Initial, then AutoRun or Run to end)")
             .toStdString());
   const QString name =
-      QFileDialog::getSaveFileName(this, tr("Save the output"), "run.h5", tr("HDF5 run files (*.h5)"));
+      photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the output"), "run.h5", tr("HDF5 run files (*.h5)"));
   if (name.isEmpty()) return;
   photonsim::SaveRunFile(name.toStdString(),
                          {RecordedWith, MaxScatterings, TracingThreads(), RunSeconds, RunComplete, RecordsRepeatable},
@@ -1055,7 +1055,7 @@ void TForm1::SweepChartBoxClick() {
 // The table of the points done, as photonsim-batch --sweep-table writes it.
 void TForm1::SaveSweep1Click() {
   const QString name =
-      QFileDialog::getSaveFileName(this, tr("Save the sweep"), "sweep.csv", tr("CSV files (*.csv)"));
+      photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the sweep"), "sweep.csv", tr("CSV files (*.csv)"));
   if (name.isEmpty()) return;
   photonsim::SaveTextFile(name, photonsim::SweepTableText(Sweep.Rows()));
   ShowStatus(tr("%1 points saved to %2").arg(Sweep.Rows().size()).arg(name));
