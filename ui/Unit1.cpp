@@ -4,9 +4,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QMenuBar>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <array>
@@ -149,8 +149,8 @@ TForm1::TForm1(QWidget* parent, std::int32_t maxScatterings) : QMainWindow(paren
 // The window opens at the designed size, the menu bar above the toolbar and
 // the pages and the status bar below them, and is made no smaller.
 void TForm1::KeepDesignedSize() {
-  const QSize designed(DesignedClient.width(), menuBar()->sizeHint().height() + DesignedClient.height() +
-                                                   statusBar()->sizeHint().height());
+  const QSize designed(DesignedClient.width(),
+                       menuBar()->sizeHint().height() + DesignedClient.height() + statusBar()->sizeHint().height());
   setMinimumSize(designed);
   resize(designed);
 }
@@ -292,8 +292,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::SaveHistogram1Click() {
-  const QString name =
-      photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the histogram"), "histogram.csv", tr("CSV files (*.csv)"));
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the histogram"),
+                                              "histogram.csv", tr("CSV files (*.csv)"));
   if (name.isEmpty()) return;
   photonsim::SaveHistogramCsv(name, Histograms, State.CavityL);
   ShowStatus(tr("Histogram saved to %1").arg(name));
@@ -303,8 +303,8 @@ void TForm1::SaveHistogram1Click() {
 // the picture holds the histogram the CSV export would write.
 void TForm1::SaveChart1Click() {
   const bool sweep = SweepChartBox->isChecked();
-  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the chart"), sweep ? "sweep.png" : "distribution.png",
-                                                    tr("PNG images (*.png)"));
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the chart"),
+                                              sweep ? "sweep.png" : "distribution.png", tr("PNG images (*.png)"));
   if (name.isEmpty()) return;
   if (!sweep) Button3Click();
   QChartView& shown = sweep ? *SweepChart : *Chart3;
@@ -317,8 +317,8 @@ void TForm1::SaveChart1Click() {
 // Checked before the dialog, so that a field that does not convert writes nothing.
 void TForm1::SaveParameter1Click() {
   const photonsim::Parameters parameters = CheckedPageValues();
-  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the parameters"), "parameters.toml",
-                                                    tr("Parameter files (*.toml)"));
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the parameters"),
+                                              "parameters.toml", tr("Parameter files (*.toml)"));
   if (name.isEmpty()) return;
   photonsim::SaveTextFile(name, photonsim::SetUpParameterFile(parameters, MaxScatterings));
   ShowStatus(tr("Parameters saved to %1").arg(name));
@@ -330,7 +330,7 @@ void TForm1::SaveParameter1Click() {
 void TForm1::OpenParameter1Click() {
   RefuseWhileRunning(tr("Open Parameter"), Sweep.Running());
   const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Open, tr("Open parameters"), QString(),
-                                                    tr("Parameter files (*.toml);;Run files (*.h5);;All files (*)"));
+                                              tr("Parameter files (*.toml);;Run files (*.h5);;All files (*)"));
   if (name.isEmpty()) return;
   const std::string file = name.toStdString();
   std::vector<std::pair<QLineEdit*, QString>> texts;
@@ -378,8 +378,8 @@ void TForm1::SaveOutput1Click() {
     throw photonsim::SimulationError(
         tr("Save Output: no path has been counted yet; run some first (Initial, then AutoRun or Run to end)")
             .toStdString());
-  const QString name =
-      photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the output"), "run.h5", tr("HDF5 run files (*.h5)"));
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the output"), "run.h5",
+                                              tr("HDF5 run files (*.h5)"));
   if (name.isEmpty()) return;
   photonsim::SaveRunFile(name.toStdString(),
                          {RecordedWith, MaxScatterings, TracingThreads(), RunSeconds, RunComplete, RecordsRepeatable},
@@ -1054,8 +1054,8 @@ void TForm1::SweepChartBoxClick() {
 
 // The table of the points done, as photonsim-batch --sweep-table writes it.
 void TForm1::SaveSweep1Click() {
-  const QString name =
-      photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the sweep"), "sweep.csv", tr("CSV files (*.csv)"));
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the sweep"), "sweep.csv",
+                                              tr("CSV files (*.csv)"));
   if (name.isEmpty()) return;
   photonsim::SaveTextFile(name, photonsim::SweepTableText(Sweep.Rows()));
   ShowStatus(tr("%1 points saved to %2").arg(Sweep.Rows().size()).arg(name));
@@ -1104,9 +1104,7 @@ void TForm1::SetRunStart(const QString& text) {
 // where both fit whole; the status's tooltip holds both.
 void TForm1::FitStatusBar() {
   RunStatus->setToolTip(RunStart->text().isEmpty() ? RunStatus->text() : RunStatus->text() + "\n" + RunStart->text());
-  const auto textWidth = [](const QLabel& label) {
-    return QFontMetrics(label.font()).horizontalAdvance(label.text());
-  };
+  const auto textWidth = [](const QLabel& label) { return QFontMetrics(label.font()).horizontalAdvance(label.text()); };
   const QWidget& row = *RunStatus->parentWidget();
   RunStart->setVisible(textWidth(*RunStatus) + row.layout()->spacing() + textWidth(*RunStart) <= row.width());
 }

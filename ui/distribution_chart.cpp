@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QColor>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QHash>
 #include <QLegend>
@@ -9,7 +10,6 @@
 #include <QMargins>
 #include <QPointF>
 #include <QSizePolicy>
-#include <QFontMetrics>
 #include <QValueAxis>
 #include <QVariant>
 #include <algorithm>

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QStatusBar>
 #include <QtTest>
 #include <optional>
 
@@ -241,8 +241,11 @@ class LayoutTest : public MainWindowFixture {
       const int needed = QFontMetrics(label.font()).horizontalAdvance(label.text());
       const QRect at = OnSurface(label, label.rect(), *form_->statusBar());
       if (label.width() < needed || !form_->statusBar()->rect().contains(at))
-        cut << QString("%1 \"%2\" needs %3, has %4 at %5").arg(name, label.text()).arg(needed).arg(label.width()).arg(
-                   Rect(at));
+        cut << QString("%1 \"%2\" needs %3, has %4 at %5")
+                   .arg(name, label.text())
+                   .arg(needed)
+                   .arg(label.width())
+                   .arg(Rect(at));
     }
     return cut.join("\n");
   }

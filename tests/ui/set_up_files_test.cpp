@@ -5,16 +5,16 @@
 #include <QComboBox>
 #include <QFile>
 #include <QProcess>
-#include <csignal>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 #include "simulation/files/run_file.h"
 #include "simulation/numbers/simulation_error.h"
 #include "simulation/run/run.h"
 #include "tests/ui/main_window_fixture.h"
-#include "ui/run_output.h"
 #include "tests/ui/window_driver.h"
+#include "ui/run_output.h"
 
 namespace {
 
@@ -455,6 +455,7 @@ class SetUpFilesTest : public MainWindowFixture {
     QCOMPARE(FileText(file), QString("an earlier file"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"run.h5"});
   }
+
  private:
   QStringList SavedTimes(const QString& file) {
     AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton2"); });

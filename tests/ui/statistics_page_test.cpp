@@ -312,10 +312,18 @@ class StatisticsPageTest : public MainWindowFixture {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("typedAfter");  // into the wall reflection after the paths, with no Initial
     QTest::addColumn<QString>("title");
-    QTest::newRow("absorption") << "AbsorptionEdit" << "0.01" << QString() << "weight of paths";
-    QTest::newRow("spheres that keep half") << "SphereReflectivityEdit" << "0.5" << QString() << "weight of paths";
-    QTest::newRow("walls that reflect, then typed 0") << "Edit15" << "0.5" << "0" << "weight of paths";
-    QTest::newRow("nothing in shares, then walls typed 0.5") << "Edit15" << "0" << "0.5" << "paths";
+    QTest::newRow("absorption") << "AbsorptionEdit"
+                                << "0.01" << QString() << "weight of paths";
+    QTest::newRow("spheres that keep half") << "SphereReflectivityEdit"
+                                            << "0.5" << QString() << "weight of paths";
+    QTest::newRow("walls that reflect, then typed 0") << "Edit15"
+                                                      << "0.5"
+                                                      << "0"
+                                                      << "weight of paths";
+    QTest::newRow("nothing in shares, then walls typed 0.5") << "Edit15"
+                                                             << "0"
+                                                             << "0.5"
+                                                             << "paths";
   }
 
   void countAxisSaysWeightWhereACountedPathLeftInShares() {

@@ -2,10 +2,10 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QMimeDatabase>
-#include <QTemporaryDir>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <array>
 #include <memory>
@@ -335,7 +335,6 @@ class WindowRobustnessTest : public MainWindowFixture {
     QVERIFY2(box.size.width() < form_->width(), qPrintable(QString::number(box.size.width())));
     QCOMPARE(Find<QLineEdit>(*form_, field.toLatin1())->selectedText(), text);
   }
-
 
   // Every file dialog tells a file's type from its name alone: it never
   // reads the file, which for some, such as /proc/kmsg, waits for data for
