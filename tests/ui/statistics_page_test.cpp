@@ -306,7 +306,7 @@ class StatisticsPageTest : public MainWindowFixture {
 
   // The count axis says weight wherever a path counted since the histogram
   // was emptied left in shares, and only then: by the values the paths were
-  // traced with, whatever the fields say at PLOT.
+  // traced with, whatever the last Initial read.
   void countAxisSaysWeightWhereACountedPathLeftInShares_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
@@ -341,6 +341,7 @@ class StatisticsPageTest : public MainWindowFixture {
     if (!typedAfter.isEmpty()) {
       ClickButton(*form_, "ToolButton11");
       TypeInto(*form_, "Edit15", typedAfter);
+      ClickButton(*form_, "ToolButton4");  // read now, its path not yet counted
     }
     ClickButton(*form_, "ToolButton8");
     QCOMPARE(AxisOf(*form_, Qt::Vertical).titleText(), title);
@@ -391,7 +392,7 @@ class StatisticsPageTest : public MainWindowFixture {
   // After 61 default paths, in the window as first shown: no text of the
   // chart is cut short, the count axis labels its top, and path lengths are
   // labelled at two round lengths or more between L/20 = 5 and 101 L/20 = 505,
-  // no two of whose labels meet.
+  // no two of whose labels come within a digit's width.
   void ticksAndTitlesShowWholeAtTheDesignedSize() {
     QFETCH(bool, byLength);
     QFETCH(bool, reflecting);
@@ -418,7 +419,8 @@ class StatisticsPageTest : public MainWindowFixture {
       const int length = text->toPlainText().toInt(&number);
       if (byLength && number && at.top() >= plot.bottom()) {
         QVERIFY2(length % 100 == 0 && length > 0 && length < 505, qPrintable(text->toPlainText()));
-        lengthLabels.push_back(at);
+        // Apart by a digit's width at least, so that no two read as one number.
+        lengthLabels.push_back(at.adjusted(0, 0, QFontMetrics(text->font()).horizontalAdvance(u'0'), 0));
       }
     }
     if (byLength) {
