@@ -3,9 +3,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <array>
@@ -30,6 +31,7 @@
 #include "ui/Unit2.h"
 #include "ui/distribution_chart.h"
 #include "ui/error_box.h"
+#include "ui/file_dialog.h"
 #include "ui/format_number.h"
 #include "ui/histogram_export.h"
 #include "ui/image_list.h"
@@ -57,6 +59,8 @@ constexpr photonsim::SweepRange DensitySweepDefaults{0.1, 1.6, 8, false};
 constexpr double MirrorWalls = 1.0;
 // The form keeps only its size; where the window opens is set here.
 constexpr QPoint DesignedPosition{193, 109};
+// The designed form's client area under its menu: the toolbar and the pages.
+constexpr QSize DesignedClient{507, 350};
 
 // The user's decimal separator, where it is a single character the number
 // conversions can take.
@@ -124,12 +128,7 @@ TForm1::TForm1(QWidget* parent, std::int32_t maxScatterings) : QMainWindow(paren
   Shape2->SetShape(DecorationShape::Kind::Circle, QBrush(QColor(Maroon)));
   // Labels size themselves to their captions, whatever font stands in for the designed one.
   for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
-  RunStatus = new QLabel(statusBar());
-  RunStatus->setObjectName("RunStatus");
-  statusBar()->addWidget(RunStatus, 1);
-  RunStart = new QLabel(statusBar());
-  RunStart->setObjectName("RunStart");
-  statusBar()->addPermanentWidget(RunStart);
+  CreateStatusLabels();
   Series3 = photonsim::SetUpDistributionChart(*Chart3);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
@@ -144,13 +143,40 @@ TForm1::TForm1(QWidget* parent, std::int32_t maxScatterings) : QMainWindow(paren
   AssignShortcuts();
   ConnectHandlers();
   Form2 = new TForm2(this);
+  KeepDesignedSize();
+}
+
+// The window opens at the designed size, the menu bar above the toolbar and
+// the pages and the status bar below them, and is made no smaller.
+void TForm1::KeepDesignedSize() {
+  const QSize designed(DesignedClient.width(),
+                       menuBar()->sizeHint().height() + DesignedClient.height() + statusBar()->sizeHint().height());
+  setMinimumSize(designed);
+  resize(designed);
+}
+
+// One row that takes the status bar's room, whatever its labels' texts: the
+// status, and how the run began at its right end.
+void TForm1::CreateStatusLabels() {
+  auto* row = new QWidget(statusBar());
+  row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* labels = new QHBoxLayout(row);
+  labels->setContentsMargins(0, 0, 0, 0);
+  RunStatus = new QLabel(row);
+  RunStatus->setObjectName("RunStatus");
+  RunStart = new QLabel(row);
+  RunStart->setObjectName("RunStart");
+  labels->addWidget(RunStatus, 1);
+  labels->addWidget(RunStart);
+  statusBar()->addWidget(row, 1);
+  row->installEventFilter(this);
 }
 
 // The exports beside the designed Save items, and the note under the chart.
 void TForm1::CreateStatisticsControls() {
   SaveHistogram1 = new QAction(tr("Save &Histogram as CSV..."), this);
   SaveHistogram1->setObjectName("SaveHistogram1");
-  SaveChart1 = new QAction(tr("Save C&hart as PNG..."), this);
+  SaveChart1 = new QAction(tr("Save &Chart as PNG..."), this);
   SaveChart1->setObjectName("SaveChart1");
   OpenParameter1 = new QAction(tr("Open &Parameter..."), this);
   OpenParameter1->setObjectName("OpenParameter1");
@@ -257,6 +283,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
+    if (watched == RunStatus->parentWidget()) FitStatusBar();
     const QSize size = static_cast<QResizeEvent*>(event)->size();
     if (watched == TabSheet5) FitStatisticsPage(size);
     if (watched == TabSheet1 || watched == TabSheet4) FitPicturePage(*static_cast<QWidget*>(watched), size);
@@ -265,45 +292,56 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::SaveHistogram1Click() {
-  const QString name =
-      QFileDialog::getSaveFileName(this, tr("Save the histogram"), "histogram.csv", tr("CSV files (*.csv)"));
-  if (!name.isEmpty()) photonsim::SaveHistogramCsv(name, Histograms, State.CavityL);
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the histogram"),
+                                              "histogram.csv", tr("CSV files (*.csv)"));
+  if (name.isEmpty()) return;
+  photonsim::SaveHistogramCsv(name, Histograms, State.CavityL);
+  ShowStatus(tr("Histogram saved to %1").arg(name));
 }
 
-// Plotted afresh, so that the picture holds the histogram the CSV export would write.
+// The chart shown: the sweep's, or the distribution plotted afresh, so that
+// the picture holds the histogram the CSV export would write.
 void TForm1::SaveChart1Click() {
-  const QString name =
-      QFileDialog::getSaveFileName(this, tr("Save the chart"), "distribution.png", tr("PNG images (*.png)"));
+  const bool sweep = SweepChartBox->isChecked();
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the chart"),
+                                              sweep ? "sweep.png" : "distribution.png", tr("PNG images (*.png)"));
   if (name.isEmpty()) return;
-  Button3Click();
+  if (!sweep) Button3Click();
+  QChartView& shown = sweep ? *SweepChart : *Chart3;
   // The chart lays out its new axes in a posted event, which the picture needs.
-  QCoreApplication::sendPostedEvents(Chart3->chart(), QEvent::LayoutRequest);
-  photonsim::SaveChartPng(name, *Chart3);
+  QCoreApplication::sendPostedEvents(shown.chart(), QEvent::LayoutRequest);
+  photonsim::SaveChartPng(name, shown);
+  ShowStatus(tr("Chart saved to %1").arg(name));
 }
 
 // Checked before the dialog, so that a field that does not convert writes nothing.
 void TForm1::SaveParameter1Click() {
   const photonsim::Parameters parameters = CheckedPageValues();
-  const QString name = QFileDialog::getSaveFileName(this, tr("Save the parameters"), "parameters.toml",
-                                                    tr("Parameter files (*.toml)"));
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the parameters"),
+                                              "parameters.toml", tr("Parameter files (*.toml)"));
   if (name.isEmpty()) return;
   photonsim::SaveTextFile(name, photonsim::SetUpParameterFile(parameters, MaxScatterings));
   ShowStatus(tr("Parameters saved to %1").arg(name));
 }
 
-// Every key is read and checked before any field changes; the keys the
-// page has no field for are named when they ask for other than the page's.
+// Every key is read and checked, alone and with the others, before any field
+// changes; the keys the page has no field for are named when they ask for
+// other than the page's.
 void TForm1::OpenParameter1Click() {
-  const QString name = QFileDialog::getOpenFileName(this, tr("Open parameters"), QString(),
-                                                    tr("Parameter files (*.toml);;Run files (*.h5);;All files (*)"));
+  RefuseWhileRunning(tr("Open Parameter"), Sweep.Running());
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Open, tr("Open parameters"), QString(),
+                                              tr("Parameter files (*.toml);;Run files (*.h5);;All files (*)"));
   if (name.isEmpty()) return;
   const std::string file = name.toStdString();
   std::vector<std::pair<QLineEdit*, QString>> texts;
   std::vector<std::pair<std::string_view, QString>> sourceTexts;
   QStringList unused;
   const FieldList fields = SetUpFields();
-  for (const photonsim::ParameterSetting& setting :
-       photonsim::ReadParameterFile(photonsim::ParameterFileTextOf(file), file)) {
+  const std::vector<photonsim::ParameterSetting> settings =
+      photonsim::ReadParameterFile(photonsim::ParameterFileTextOf(file), file);
+  // Values that do not go together are refused here as the runners refuse them.
+  photonsim::CheckSettingsTogether(settings, file);
+  for (const photonsim::ParameterSetting& setting : settings) {
     const photonsim::ParameterInfo& parameter = *setting.parameter;
     const QString text = QString::fromStdString(setting.text);
     if (parameter.key == "paths") {
@@ -332,12 +370,19 @@ void TForm1::OpenParameter1Click() {
 }
 
 // The run file of the paths counted since the histogram was last emptied.
+// Refused before any path is counted, and while the run goes on, whose file
+// could say neither "complete" nor "stopped" truly.
 void TForm1::SaveOutput1Click() {
-  const QString name =
-      QFileDialog::getSaveFileName(this, tr("Save the output"), "run.h5", tr("HDF5 run files (*.h5)"));
+  RefuseWhileRunning(tr("Save Output"), false);
+  if (Records.empty())
+    throw photonsim::SimulationError(
+        tr("Save Output: no path has been counted yet; run some first (Initial, then AutoRun or Run to end)")
+            .toStdString());
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the output"), "run.h5",
+                                              tr("HDF5 run files (*.h5)"));
   if (name.isEmpty()) return;
-  const double seconds = RunClock.isValid() ? static_cast<double>(RunClock.elapsed()) / 1000 : 0.0;
-  photonsim::SaveRunFile(name.toStdString(), {RecordedWith, MaxScatterings, TracingThreads(), seconds, RunComplete, RecordsRepeatable},
+  photonsim::SaveRunFile(name.toStdString(),
+                         {RecordedWith, MaxScatterings, TracingThreads(), RunSeconds, RunComplete, RecordsRepeatable},
                          Records);
   ShowStatus(tr("%1 %2 saved to %3").arg(Records.size()).arg(Paths(static_cast<std::int64_t>(Records.size())), name));
 }
@@ -546,6 +591,7 @@ void TForm1::ToolButton6Click() {
 // Into the face histograms, whose total stands in the state's histogram.
 void TForm1::CountExits(std::span<const photonsim::PathExit> exits) {
   if (exits.empty()) return;
+  CountsAreWeights = CountsAreWeights || photonsim::CountsInShares(ParametersRead);
   PathExits.insert(PathExits.end(), exits.begin(), exits.end());
   for (const photonsim::PathExit& exit : exits) Faces.Add(exit);
   ShowHistograms();
@@ -564,6 +610,7 @@ void TForm1::Run2Click() {
     StopAutomaticRunPartWay();
     return;
   }
+  InitialIfPageChanged();
   photonsim::DrawScatterers(*Image1, Scales, State);
   Timer1->start();
   Run2->setText("Stop");
@@ -590,7 +637,7 @@ void TForm1::Timer1Timer() {
   if (pathEnded && State.TracingCount > State.MonteCarloSteps) {
     StopAutomaticRun();
     RunComplete = true;
-    ShowDoneStatus(AutomaticRunClock);
+    ShowDoneStatus();
     State.TracingCount = 0;
     return;
   }
@@ -652,16 +699,52 @@ void TForm1::SetUpNextPath() {
 // part way, carries on with its histograms and count; any other starts anew.
 void TForm1::BeginRun() {
   if (State.TracingCount > 0 && RunParameters && *RunParameters == ParametersRead) {
-    RunStart->setText(tr("Carrying on: %1 %2 so far").arg(EndedPaths).arg(Paths(EndedPaths)));
+    SetRunStart(tr("Carrying on: %1 %2 so far").arg(EndedPaths).arg(Paths(EndedPaths)));
   } else {
+    // A path finished by hand just before is the one the run's first Initial counts: it stays.
+    std::optional<photonsim::PathRecord> finished;
+    if (State.PathDone && !Records.empty() && Records.back().path == MediaPlaced - 1) finished = Records.back();
     EmptyHistogram();
+    if (finished) {
+      CountPath(std::move(*finished));
+      ShowHistograms();
+    }
     State.TracingCount = 0;
-    RunClock.start();
-    RunStart->setText(tr("New run"));
+    RunSeconds = 0;
+    SetRunStart(tr("New run"));
   }
   RunParameters = ParametersRead;
   PathsAtStart = EndedPaths;
   RunComplete = false;
+  RunningClock.start();
+}
+
+// A start carries on or continues the current path only while the page
+// holds the values that path was made with, the path limit aside, which no
+// path reads; otherwise the run begins with the page's Initial, so that
+// none of its paths is of other values. The page is checked here, so that a
+// field that does not convert refuses the start.
+void TForm1::InitialIfPageChanged() {
+  photonsim::Parameters page = CheckedPageValues();
+  page.pathLimit = ParametersRead.pathLimit;
+  if (page != ParametersRead) ToolButton4Click();
+}
+
+// The run's own time: its clock runs only while it goes on.
+void TForm1::StopRunClock() {
+  if (!RunningClock.isValid()) return;
+  RunSeconds += static_cast<double>(RunningClock.elapsed()) / 1000;
+  RunningClock.invalidate();
+}
+
+bool TForm1::RunGoesOn() const {
+  return Timer1->isActive() || CurrentPathTimer->isActive() || FastRunTimer->isActive();
+}
+
+void TForm1::RefuseWhileRunning(const QString& command, bool sweeping) const {
+  if (RunGoesOn() || sweeping)
+    throw photonsim::SimulationError(
+        tr("%1 is refused while a run goes on: stop the run first").arg(command).toStdString());
 }
 
 void TForm1::EmptyHistogram() {
@@ -673,9 +756,24 @@ void TForm1::EmptyHistogram() {
   UnbinnedPaths = 0;
   Records.clear();
   RecordsRepeatable = true;
+  CountsAreWeights = false;
+}
+
+// Counted as a path the window traced itself would be, without drawing.
+void TForm1::CountPath(photonsim::PathRecord record) {
+  CountsAreWeights = CountsAreWeights || photonsim::CountsInShares(ParametersRead);
+  for (const photonsim::PathExit& exit : record.exits) Faces.Add(exit);
+  ++EndedPaths;
+  if (record.outcome == photonsim::PathOutcome::Trapped) {
+    ++TrappedPaths;
+  } else if (record.histogramBin == photonsim::NoBin) {
+    ++UnbinnedPaths;
+  }
+  KeepRecord(std::move(record));
 }
 
 void TForm1::StopAutomaticRun() {
+  if (Timer1->isActive()) StopRunClock();
   Timer1->stop();
   Run2->setText("Run...");
   ToolButton7->setChecked(false);
@@ -697,6 +795,7 @@ void TForm1::RunToEnd1Click() {
     return;
   }
   if (Timer1->isActive()) StopAutomaticRun();
+  InitialIfPageChanged();
   BeginRun();
   FastProgress = {};
   FastProgress.clock.start();
@@ -769,21 +868,15 @@ void TForm1::CountFastRunPaths() {
     if (photonsim::EntersOffCentre(FastProgress.parameters.source))
       photonsim::DrawEntryMark(*Image3, photonsim::EntryOfPath(FastProgress.parameters, FastProgress.origin, record.path),
                                cavity);
+    photonsim::DrawExitMarks(Patterns(), cavity, record.exits);
+    if (record.outcome != photonsim::PathOutcome::Trapped)
+      photonsim::DrawWallMarks(Patterns(), record.end, cavity, record.marks);
     photonsim::PathRecord kept = record;
     kept.path += FastProgress.firstPath;
-    KeepRecord(std::move(kept));
-    for (const photonsim::PathExit& exit : record.exits) Faces.Add(exit);
-    photonsim::DrawExitMarks(Patterns(), cavity, record.exits);
-    if (record.outcome == photonsim::PathOutcome::Trapped) {
-      ++TrappedPaths;
-      continue;
-    }
-    if (record.histogramBin == photonsim::NoBin) ++UnbinnedPaths;
-    photonsim::DrawWallMarks(Patterns(), record.end, cavity, record.marks);
+    CountPath(std::move(kept));
   }
   ShowHistograms();
   FastProgress.counted += static_cast<std::int64_t>(records.size());
-  EndedPaths += static_cast<std::int64_t>(records.size());
   FastProgress.last = records.back();
   const photonsim::PathRecord& last = FastProgress.last;
   ShowPathOutputs(last.length, last.scatterings, EndedPaths, last.lost + last.absorbed);
@@ -794,6 +887,7 @@ void TForm1::CountFastRunPaths() {
 // path. A failure while ending calls it again, which then only gives the
 // controls back.
 void TForm1::EndRunToEnd() {
+  StopRunClock();
   CurrentPathTimer->stop();
   const bool tracing = FastRunTimer->isActive();
   FastRunTimer->stop();
@@ -802,7 +896,7 @@ void TForm1::EndRunToEnd() {
   if (tracing) TakeFastRunResults();
   if (FastProgress.ended) {
     RunComplete = true;
-    ShowDoneStatus(FastProgress.clock);
+    ShowDoneStatus();
   } else {
     ShowStoppedStatus();
   }
@@ -960,8 +1054,8 @@ void TForm1::SweepChartBoxClick() {
 
 // The table of the points done, as photonsim-batch --sweep-table writes it.
 void TForm1::SaveSweep1Click() {
-  const QString name =
-      QFileDialog::getSaveFileName(this, tr("Save the sweep"), "sweep.csv", tr("CSV files (*.csv)"));
+  const QString name = photonsim::AskFileName(this, photonsim::FileDialogKind::Save, tr("Save the sweep"), "sweep.csv",
+                                              tr("CSV files (*.csv)"));
   if (name.isEmpty()) return;
   photonsim::SaveTextFile(name, photonsim::SweepTableText(Sweep.Rows()));
   ShowStatus(tr("%1 points saved to %2").arg(Sweep.Rows().size()).arg(name));
@@ -987,16 +1081,33 @@ void TForm1::ShowStoppedStatus() {
   ShowRunCount();
 }
 
-void TForm1::ShowDoneStatus(const QElapsedTimer& clock) {
-  const double seconds = static_cast<double>(clock.elapsed()) / 1000;
-  ShowStatus(tr("Done: %1 %2 in %3 s").arg(EndedPaths).arg(Paths(EndedPaths)).arg(seconds, 0, 'f', 1));
+// In the run's own time, as Save Output records it.
+void TForm1::ShowDoneStatus() {
+  ShowStatus(tr("Done: %1 %2 in %3 s").arg(EndedPaths).arg(Paths(EndedPaths)).arg(RunSeconds, 0, 'f', 1));
   ShowRunCount();
 }
 
 // Number of Tracing follows the run with the status bar and the chart's note.
 void TForm1::ShowRunCount() { Edit3->setText(NumberText(static_cast<double>(EndedPaths))); }
 
-void TForm1::ShowStatus(const QString& text) { RunStatus->setText(text); }
+void TForm1::ShowStatus(const QString& text) {
+  RunStatus->setText(text);
+  FitStatusBar();
+}
+
+void TForm1::SetRunStart(const QString& text) {
+  RunStart->setText(text);
+  FitStatusBar();
+}
+
+// The run's status comes first: how the run began shows beside it only
+// where both fit whole; the status's tooltip holds both.
+void TForm1::FitStatusBar() {
+  RunStatus->setToolTip(RunStart->text().isEmpty() ? RunStatus->text() : RunStatus->text() + "\n" + RunStart->text());
+  const auto textWidth = [](const QLabel& label) { return QFontMetrics(label.font()).horizontalAdvance(label.text()); };
+  const QWidget& row = *RunStatus->parentWidget();
+  RunStart->setVisible(textWidth(*RunStatus) + row.layout()->spacing() + textWidth(*RunStart) <= row.width());
+}
 
 void TForm1::Button3Click() {
   if (LengthAxisBox->isChecked()) {
@@ -1004,8 +1115,8 @@ void TForm1::Button3Click() {
   } else {
     photonsim::PlotHistogram(*Series3, State.FlightHistogram);
   }
-  // Walls that reflect send a path out in shares: the counts are weights.
-  const bool weights = State.WallReflection != 0.0 || State.OutputReflection != 0.0;
+  // Of the paths counted, not of the fields as they now stand.
+  const bool weights = CountsAreWeights;
   photonsim::NameCounts(*Series3, weights);
   QString note;
   if (weights) {

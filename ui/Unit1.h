@@ -106,11 +106,18 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void FitStatisticsPage(const QSize& pageSize);
   void KeepPictureSizes();
   void KeepPagesWhole();
+  void KeepDesignedSize();
   void FitPicturePage(QWidget& page, const QSize& pageSize);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void AssignShortcuts();
   void EmptyHistogram();
+  void CountPath(photonsim::PathRecord record);
+  void InitialIfPageChanged();
   void BeginRun();
+  void StopRunClock();
+  bool RunGoesOn() const;
+  // Refuses `command` while the window's run, or a sweep where `sweeping`, goes on.
+  void RefuseWhileRunning(const QString& command, bool sweeping) const;
   void CountExits(std::span<const photonsim::PathExit> exits);
   void ShowHistograms();
   void StepAutomatically();
@@ -124,9 +131,12 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void TakeFastRunResults();
   void ShowRunProgress(std::int64_t done, const QElapsedTimer& clock);
   void ShowStoppedStatus();
-  void ShowDoneStatus(const QElapsedTimer& clock);
+  void ShowDoneStatus();
   void ShowRunCount();
+  void CreateStatusLabels();
   void ShowStatus(const QString& text);
+  void SetRunStart(const QString& text);
+  void FitStatusBar();
   enum class SweepKind { Length, Density };
   void CreateSweepControls();
   void RunSweep(QAction& command, SweepKind kind);
@@ -186,7 +196,13 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // Media placed since the start: the current path's number is one less, as
   // the runners number the (k+1)-th Initial's path k.
   std::int64_t MediaPlaced = 0;
-  QElapsedTimer RunClock;  // since the run began, for Save Output
+  // The run's own time, the status's and Save Output's: the seconds it went
+  // on before its last stop, and the clock of its going on now.
+  double RunSeconds = 0;
+  QElapsedTimer RunningClock;
+  // A path counted since the histogram was last emptied left in shares, so
+  // that the bins hold weights rather than paths.
+  bool CountsAreWeights = false;
   QLabel* UnbinnedLabel = nullptr;
   QCheckBox* LengthAxisBox = nullptr;
   // A page's size in the window as designed, which its controls grow from.

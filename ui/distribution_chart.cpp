@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QColor>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QHash>
 #include <QLegend>
@@ -30,9 +31,10 @@ constexpr char WholeNumbers[] = "%.0f";
 constexpr double BinAxisTop = HistogramBins;
 constexpr int BinAxisTicks = 6;
 constexpr char LengthLabels[] = "%g";
-// Five lengths at most are labelled, each wide enough for a six-digit figure
-// on the designed chart.
+// Five lengths at most are labelled, fewer where the plot is too narrow for
+// five labels with a wide letter's room between them.
 constexpr int LengthLabelsAtMost = 5;
+constexpr QChar LabelGap = u'M';
 constexpr Qt::GlobalColor TransmittedColour = Qt::blue;
 constexpr Qt::GlobalColor ReflectedColour = Qt::darkGreen;
 constexpr Qt::GlobalColor SidesColour = Qt::darkMagenta;
@@ -101,8 +103,8 @@ QLineSeries& FaceCurve(QLineSeries& total, const char* name, Qt::GlobalColor col
 
 }  // namespace
 
-double LengthTickInterval(double span) {
-  const double wanted = span / LengthLabelsAtMost;
+double LengthTickInterval(double span, int labelsAtMost) {
+  const double wanted = span / std::clamp(labelsAtMost, 1, LengthLabelsAtMost);
   const double decade = std::pow(10.0, std::floor(std::log10(wanted)));
   for (const double mantissa : {1.0, 2.0, 5.0}) {
     if (mantissa * decade >= wanted) return mantissa * decade;
@@ -138,6 +140,11 @@ QString UnbinnedWeightNote(double weight, std::int64_t paths) {
       .arg(paths == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
 }
 
+bool CountsInShares(const Parameters& parameters) {
+  return parameters.cavity.wallReflection != 0.0 || parameters.cavity.outputReflection != 0.0 ||
+         parameters.absorption.Absorbs();
+}
+
 void NameCounts(QLineSeries& series, bool weights) {
   if (QValueAxis* counts = AxisOf(series, Qt::Vertical))
     counts->setTitleText(weights ? QStringLiteral("weight of paths") : QStringLiteral("paths"));
@@ -171,6 +178,8 @@ QLineSeries* SetUpDistributionChart(QChartView& chart) {
   distribution->legend()->hide();
   distribution->setPlotAreaBackgroundVisible(false);
   distribution->addSeries(series);
+  // The plot's width, which the length labels' spacing follows, is known once the chart is laid out.
+  QObject::connect(distribution, &QChart::plotAreaChanged, series, [series] { FitLengthTicks(*series); });
   distribution->createDefaultAxes();
   QValueAxis* bins = AxisOf(*series, Qt::Horizontal);
   ShowBinAxis(*bins);
@@ -210,6 +219,18 @@ void PlotHistogram(QLineSeries& series, const std::array<double, HistogramBins>&
   }
 }
 
+void FitLengthTicks(QLineSeries& series) {
+  QValueAxis* lengths = AxisOf(series, Qt::Horizontal);
+  if (lengths == nullptr || lengths->tickType() != QValueAxis::TicksDynamic || series.chart() == nullptr) return;
+  const QFontMetrics metrics(lengths->labelsFont());
+  int widest = 0;
+  for (const double end : {lengths->min(), lengths->max()})
+    widest = std::max(widest, metrics.horizontalAdvance(QString::asprintf(LengthLabels, end)));
+  const double room = series.chart()->plotArea().width();
+  const int labels = static_cast<int>(room / (widest + metrics.horizontalAdvance(LabelGap)));
+  lengths->setTickInterval(LengthTickInterval(lengths->max() - lengths->min(), labels));
+}
+
 void PlotByLength(QLineSeries& series, const FaceHistograms& histograms, double cavityL) {
   const QList<QPointF> total = LengthSteps(histograms.total, cavityL);
   series.clearPointsConfiguration();
@@ -228,9 +249,9 @@ void PlotByLength(QLineSeries& series, const FaceHistograms& histograms, double 
     // Round lengths from 0, the first of them inside the range.
     lengths->setTickType(QValueAxis::TicksDynamic);
     lengths->setTickAnchor(0);
-    lengths->setTickInterval(LengthTickInterval(total.back().x() - total.front().x()));
     lengths->setMinorTickCount(0);
     lengths->setLabelFormat(LengthLabels);
+    FitLengthTicks(series);
   }
   // In the axes' small font, so that the designed chart keeps room for the plot.
   QLegend* legend = series.chart()->legend();

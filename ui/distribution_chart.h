@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "simulation/parameters/parameters.h"
 #include "simulation/run/histogram_csv.h"
 #include "simulation/state/simulation_state.h"
 
@@ -33,8 +34,12 @@ struct CountAxis {
 CountAxis CountAxisFor(double largestCount);
 
 // The length between labelled ticks for an axis `span` long: the least 1, 2
-// or 5 × 10^k that labels it at most five times.
-double LengthTickInterval(double span);
+// or 5 × 10^k that labels it at most `labelsAtMost` times, from 1 to five.
+double LengthTickInterval(double span, int labelsAtMost = 5);
+
+// The length axis's labelled ticks spaced for the plot's width, so that no
+// two labels meet; an axis of bins is left as it is.
+void FitLengthTicks(QLineSeries& series);
 
 // The sentence telling how many of `paths` paths went into no bin.
 QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths);
@@ -43,7 +48,11 @@ QString UnbinnedNote(std::int64_t unbinned, std::int64_t paths);
 // `weight` of the paths' weight, one a path, is in no bin.
 QString UnbinnedWeightNote(double weight, std::int64_t paths);
 
-// The count axis's title: paths, or their weight where walls reflect.
+// Paths of these parameters leave the cavity in shares (walls that reflect,
+// absorption), so that what the bins count is weight.
+bool CountsInShares(const Parameters& parameters);
+
+// The count axis's title: paths, or their weight where paths leave in shares.
 void NameCounts(QLineSeries& series, bool weights);
 
 // The sentence telling how many paths more were ended at the scattering

@@ -1,5 +1,6 @@
 #include "ui/trace_views.h"
 
+#include <cmath>
 #include <limits>
 
 #include "simulation/numbers/floating_point.h"
@@ -44,13 +45,26 @@ void DrawMark(PictureView& view, QRgb colour, double across, double acrossExtent
   view.Ellipse({x, y}, {x + MarkDotSize, y + MarkDotSize});
 }
 
+// The first value past the 32-bit pixel range, exact as a double.
+constexpr double PixelRangeEnd = static_cast<double>(std::numeric_limits<std::int32_t>::max()) + 1.0;
+
+// Every pixel's centre lies within `radius` of (x, y); a picture is convex,
+// so its corner pixels' centres decide.
+bool CoversPicture(const QSize& size, double x, double y, double radius) {
+  for (const double cornerX : {0.5, size.width() - 0.5}) {
+    for (const double cornerY : {0.5, size.height() - 0.5}) {
+      if (!(std::hypot(cornerX - x, cornerY - y) < radius)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int32_t ToPixel(double value) {
   // Compared as doubles, where both limits are exact; NaN fails too.
   constexpr double lowest = static_cast<double>(std::numeric_limits<std::int32_t>::min()) - 1.0;
-  constexpr double beyondHighest = static_cast<double>(std::numeric_limits<std::int32_t>::max()) + 1.0;
-  if (!(value > lowest && value < beyondHighest)) throw SimulationError(InvalidOperationMessage);
+  if (!(value > lowest && value < PixelRangeEnd)) throw SimulationError(InvalidOperationMessage);
   return static_cast<std::int32_t>(value);
 }
 
@@ -134,9 +148,21 @@ void DrawScatterers(PictureView& trace, const TraceScales& scales, const Simulat
   trace.Whiten({0, 0}, {size.width(), size.height()});
   trace.SetPenColor(Red);
   trace.SetBrushColor(Red);
-  // The radius is scaled along z for both axes.
-  const std::int64_t r = ProductPixel(scales.ScaleZ, state.ScattererRadius);
   const std::int32_t count = StoredScattererCount(state);  // never more centres than are stored
+  // The radius is scaled along z for both axes.
+  ClearFloatingPointFaults();
+  const double radius = scales.ScaleZ * state.ScattererRadius;
+  CheckFloatingPoint(radius);
+  if (count > 0 && !(radius < PixelRangeEnd)) {
+    // Too wide for the picture's coordinates, and then a sphere centred in
+    // the cavity covers the whole picture: one red fill draws what every
+    // sphere would.
+    if (CoversPicture(size, scales.ScaleZ * state.ScatZ[0], scales.ScaleX * state.ScatX[0], radius)) {
+      trace.Ellipse({-size.width(), -size.height()}, {2 * size.width(), 2 * size.height()});
+      return;
+    }
+  }
+  const std::int64_t r = ToPixel(radius);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int64_t a = ProductPixel(scales.ScaleX, state.ScatX[i]);
     const std::int64_t b = ProductPixel(scales.ScaleZ, state.ScatZ[i]);

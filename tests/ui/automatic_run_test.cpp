@@ -197,27 +197,59 @@ class AutomaticRunTest : public MainWindowFixture {
     QCOMPARE(RunCaption(*form_), QString("&Run..."));
   }
 
-  // Drawing the medium comes first: when it fails, nothing else of the start happens.
+  // The page is checked first: a field that no longer converts refuses the
+  // start, named, and nothing of the start happens.
   void aFailingStartLeavesTheRunStopped() {
     ClickButton(*form_, "ToolButton4");
     ClickButton(*form_, "ToolButton6");
     ClickButton(*form_, "ToolButton6");
     ClickButton(*form_, "ToolButton11");
-    TypeInto(*form_, "Edit8", "1e10");  // a sphere's outline beyond the 32-bit pixel range
-    ClickButton(*form_, "ToolButton4");
+    TypeInto(*form_, "Edit7", "x");
     bool runningWhileShown = true;
     const ErrorBoxSeen box = WatchErrorBox([this] { ClickButton(*form_, "ToolButton7"); },
                                            [&] { runningWhileShown = RunTimer(*form_).isActive(); });
     QCOMPARE(box.times, 1);
-    QCOMPARE(box.text, QString("Invalid floating point operation."));
+    QCOMPARE(box.text, QString("# of Scatterer: 'x' is not a valid integer value."));
     QVERIFY(!runningWhileShown);
     QVERIFY(!RunTimer(*form_).isActive());
     QCOMPARE(RunCaption(*form_), QString("&Run..."));
     QCOMPARE(form_->Simulation().FlightHistogram[6], 1.0);
+    QVERIFY(PictureOf(*form_, "Image1").pixel(0, 0) == photonsim::White);
   }
 
-  // A path stepped by hand counts in the histogram until a run starts.
-  void startingDrawsTheMediumAndZeroesTheHistogram() {
+  // Set-ups Initial and the steps take, whose spheres are far wider than the
+  // trace view: each covers the whole picture, which AutoRun then shows all red.
+  void autoRunTakesSpheresWiderThanThePicture_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("radius 1e9") << "Edit8" << "1e9";
+    QTest::newRow("radius 1e100") << "Edit8" << "1e100";
+    QTest::newRow("L = 1e-9") << "Edit11" << "1e-9";
+  }
+
+  void autoRunTakesSpheresWiderThanThePicture() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "1");
+    TypeInto(*form_, field.toLatin1(), text);
+    ClickButton(*form_, "ToolButton4");
+    const ErrorBoxSeen box = WatchErrorBox([this] {
+      ClickButton(*form_, "ToolButton7");
+      QVERIFY(RunTimer(*form_).isActive());
+      const QImage& trace = PictureOf(*form_, "Image1");
+      QCOMPARE(PixelsOf(trace, photonsim::Red).size(), std::size_t(trace.width()) * std::size_t(trace.height()));
+      TickUntilStopped(*form_);
+    });
+    QVERIFY2(!box.shown, qPrintable(box.text));
+    QVERIFY2(StatusOf(*form_).startsWith("Done: 2 paths in "), qPrintable(StatusOf(*form_)));
+  }
+
+  // A path finished by hand before a run is the one its first tick counts:
+  // it stays in the run, as the batch runner's path 0.
+  void aPathFinishedByHandBeforeARunIsTheRunsFirst() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "2");
     ClickButton(*form_, "ToolButton4");
     ClickButton(*form_, "ToolButton6");
     ClickButton(*form_, "ToolButton6");
@@ -229,7 +261,9 @@ class AutomaticRunTest : public MainWindowFixture {
     QCOMPARE(RunTimer(*form_).interval(), 10);
     QVERIFY(!RunTimer(*form_).isSingleShot());
     QCOMPARE(RunCaption(*form_), QString("Stop"));
-    QVERIFY(IsZero(form_->Simulation().FlightHistogram));
+    QCOMPARE(RunStartOf(*form_), QString("New run"));
+    QCOMPARE(form_->Simulation().FlightHistogram[6], 1.0);
+    QCOMPARE(Total(form_->Simulation().FlightHistogram), 1.0);
     const QImage& trace = PictureOf(*form_, "Image1");
     QVERIFY(PixelsOf(trace, photonsim::Blue).empty());
     QVERIFY(!IsWhite(trace));
@@ -238,6 +272,10 @@ class AutomaticRunTest : public MainWindowFixture {
     Tick(*form_);
     QCOMPARE(form_->Simulation().TracingCount, 1);
     QVERIFY(!form_->Simulation().PathDone);
+    TickUntilStopped(*form_);
+    QCOMPARE(form_->Simulation().FlightHistogram, BatchHistogram(3));
+    QVERIFY2(StatusOf(*form_).startsWith("Done: 3 paths in "), qPrintable(StatusOf(*form_)));
+    QCOMPARE(TextOf(*form_, "Edit3"), QString("3"));
   }
 
   void runStopsOnTheTickAfterTheLastPath_data() {
@@ -658,12 +696,18 @@ class AutomaticRunTest : public MainWindowFixture {
     QTest::addColumn<QString>("field");  // none: nothing changed and no Initial
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("option");  // photonsim-batch's for the changed field
-    QTest::newRow("AutoRun, nothing changed") << false << QString() << QString() << QString();
-    QTest::newRow("Run to end, nothing changed") << true << QString() << QString() << QString();
-    QTest::newRow("AutoRun after the radius changed") << false << "Edit8" << "4" << "--radius";
-    QTest::newRow("Run to end after the wall reflection changed") << true << "Edit15" << "0.5" << "--wall-reflection";
+    QTest::addColumn<bool>("initial");    // pressed after the change
+    QTest::newRow("AutoRun, nothing changed") << false << QString() << QString() << QString() << false;
+    QTest::newRow("Run to end, nothing changed") << true << QString() << QString() << QString() << false;
+    QTest::newRow("AutoRun after the radius changed") << false << "Edit8" << "4" << "--radius" << true;
+    QTest::newRow("Run to end after the wall reflection changed")
+        << true << "Edit15" << "0.5" << "--wall-reflection" << true;
     QTest::newRow("Run to end after the output reflection changed")
-        << true << "Edit16" << "0.25" << "--output-reflection";
+        << true << "Edit16" << "0.25" << "--output-reflection" << true;
+    // The start's own Initial is then the fourth, of path 3.
+    QTest::newRow("AutoRun after the count changed, no Initial") << false << "Edit7" << "0" << "--scatterers" << false;
+    QTest::newRow("Run to end after the wall reflection changed, no Initial")
+        << true << "Edit15" << "0.5" << "--wall-reflection" << false;
   }
 
   // Stopped after two of its six paths, the run carries on while the
@@ -675,6 +719,7 @@ class AutomaticRunTest : public MainWindowFixture {
     QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(QString, option);
+    QFETCH(bool, initial);
     constexpr int Paths = 6;
     ClickButton(*form_, "ToolButton11");
     TypeInto(*form_, "Edit17", QString::number(Paths - 1));
@@ -691,7 +736,7 @@ class AutomaticRunTest : public MainWindowFixture {
     if (!field.isEmpty()) {
       ClickButton(*form_, "ToolButton11");
       TypeInto(*form_, field.toLatin1(), text);
-      ClickButton(*form_, "ToolButton4");  // the fourth Initial: path 3
+      if (initial) ClickButton(*form_, "ToolButton4");  // the fourth Initial: path 3
       expectedRun << option << text << "--first-path" << "3";
     }
     if (byRunToEnd) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
@@ -174,6 +175,37 @@ class LayoutTest : public MainWindowFixture {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
   }
 
+  // The toolbar and the pages take the designed form's client area, the
+  // menu bar above and the status bar below, and the window is made no smaller.
+  void windowOpensAtTheDesignedSizeAndIsMadeNoSmaller() {
+    QCOMPARE(form_->size(), form_->minimumSize());
+    const QWidget* client = form_->centralWidget();
+    QCOMPARE(Find<QWidget>(*form_, "ToolBar1")->geometry(), QRect(0, 0, 507, 25));
+    QCOMPARE(Find<QTabWidget>(*form_, "PageControl1")->geometry(), QRect(0, 25, 507, 325));
+    QCOMPARE(client->width(), 507);
+    QCOMPARE(form_->statusBar()->geometry().top(), client->geometry().bottom() + 1);
+    form_->resize(400, 300);
+    QTRY_COMPARE(form_->size(), form_->minimumSize());
+  }
+
+  // At the designed size a run's status shows whole; how the run began shows
+  // beside it only where both fit, and whole then too.
+  void statusShowsWholeBesideHowTheRunBegan() {
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "99999999");  // long counts and times in the status
+    ClickButton(*form_, "ToolButton4");
+    auto& runToEnd = *Find<QAction>(*form_, "RunToEnd1");
+    for (const QString& start : {QString("New run"), QString("Carrying on: ")}) {
+      runToEnd.trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(StatusOf(*form_).contains("paths/s"), 20000);
+      QVERIFY2(RunStartOf(*form_).startsWith(start), qPrintable(RunStartOf(*form_)));
+      const QString faults = CutLabels();
+      runToEnd.trigger();
+      QVERIFY2(faults.isEmpty(), qPrintable(faults));
+      QVERIFY(!runToEnd.isChecked());
+    }
+  }
+
   void statisticsTitleEndsBeforeThePlotButton() {
     Show("TabSheet5");
     const QWidget* title = Find<QLabel>(*form_, "Label24");
@@ -198,6 +230,27 @@ class LayoutTest : public MainWindowFixture {
     return *shown;
   }
 
+  // The status bar's labels, shown, each that is narrower than its text.
+  QString CutLabels() const {
+    // As drawn: the labels laid out for their last texts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QStringList cut;
+    for (const char* name : {"RunStatus", "RunStart"}) {
+      const QLabel& label = *Find<QLabel>(*form_, name);
+      if (!label.isVisible()) continue;
+      const int needed = QFontMetrics(label.font()).horizontalAdvance(label.text());
+      const QRect at = OnSurface(label, label.rect(), *form_->statusBar());
+      if (label.width() < needed || !form_->statusBar()->rect().contains(at))
+        cut << QString("%1 \"%2\" needs %3, has %4 at %5")
+                   .arg(name, label.text())
+                   .arg(needed)
+                   .arg(label.width())
+                   .arg(Rect(at));
+    }
+    return cut.join("\n");
+  }
+
+ private slots:
   // At its smallest the window shows every page's controls whole, the
   // status bar below the pages.
   void smallestWindowHidesNothingDesigned() {

@@ -240,6 +240,20 @@ class MainWindowTest : public MainWindowFixture {
     QCOMPARE(about->windowTitle(), QString("About photonsim"));
   }
 
+  // Within a menu no two items share an accelerator, so that each letter
+  // chooses one item.
+  void noMenuUsesAnAcceleratorTwice() {
+    for (QAction* menu : Find<QMenuBar>(*form_, "MainMenu1")->actions()) {
+      QMap<QKeySequence, QString> taken;
+      for (const QAction* item : menu->menu()->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(item->text());
+        if (key.isEmpty()) continue;
+        QVERIFY2(!taken.contains(key), qPrintable(menu->text() + ": " + taken.value(key) + " and " + item->text()));
+        taken.insert(key, item->text());
+      }
+    }
+  }
+
   void exitClosesTheMainWindow() {
     ChooseMenuItem(*form_, "File1", "Exit1");
     QVERIFY(!form_->isVisible());

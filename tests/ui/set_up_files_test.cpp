@@ -2,18 +2,19 @@
 // parameter file and back, and the window's run as the batch runner's run file.
 #include <sys/resource.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QProcess>
-#include <csignal>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 #include "simulation/files/run_file.h"
 #include "simulation/numbers/simulation_error.h"
 #include "simulation/run/run.h"
 #include "tests/ui/main_window_fixture.h"
-#include "ui/run_output.h"
 #include "tests/ui/window_driver.h"
+#include "ui/run_output.h"
 
 namespace {
 
@@ -88,6 +89,32 @@ QStringList StatusOfRunFile(const QString& file) {
   return QString::fromUtf8(read.readAllStandardOutput()).trimmed().split('\n');
 }
 
+// The run file's summary figures: its paths, elapsed_seconds and
+// paths_per_second, exactly as stored (repr of the doubles), one a line.
+QStringList TimesOfRunFile(const QString& file) {
+  QProcess read;
+  read.start(PYTHON_EXE, {"-c",
+                          "import sys, h5py\n"
+                          "with h5py.File(sys.argv[1], 'r') as f:\n"
+                          "    s = f['summary'].attrs\n"
+                          "    print(int(s['paths'])); print(repr(float(s['elapsed_seconds']))); "
+                          "print(repr(float(s['paths_per_second'])))",
+                          file});
+  if (!read.waitForFinished(120000) || read.exitCode() != 0)
+    qFatal("cannot read %s: %s", qPrintable(file), read.readAllStandardError().constData());
+  return QString::fromUtf8(read.readAllStandardOutput()).trimmed().split('\n');
+}
+
+// Runs AutoRun to its end, its ticks fired one after another.
+void AutoRunToItsEnd(const TForm1& form) {
+  ClickButton(form, "ToolButton7");
+  for (int tick = 0; tick < 100000 && RunTimer(form).isActive(); ++tick) Tick(form);
+  if (RunTimer(form).isActive()) qFatal("the run did not end");
+}
+
+// A parameter file the window opens whole: a longer box.
+constexpr char LongBoxFile[] = "l = 250\n";
+
 // Files this process writes may grow to `bytes` at most while it lives; a
 // write past it fails with EFBIG rather than ending the process.
 class FileSizeLimit {
@@ -145,6 +172,49 @@ class SetUpFilesTest : public MainWindowFixture {
         WatchErrorBox([&] { AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "OpenParameter1"); }); });
     QCOMPARE(seen.text, file + ":2: radius: the radius must be finite and not negative.");
     QCOMPARE(TextOf(*form_, "Edit9"), QString("100"));
+  }
+
+  // Values each right alone that do not go together are refused as
+  // photonsim-batch --config refuses the same file, in its words, before any
+  // field changes.
+  void openParameterRefusesValuesThatDoNotGoTogether_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("words");  // FILE the file's name
+    QTest::newRow("a disc wider than the face")
+        << QByteArray("source = \"disc\"\nbeam_radius = 60\n")
+        << "FILE:2: beam_radius: the disc of radius 60 about 50,50 does not fit on the face z = 0, 100 by 100";
+    QTest::newRow("an entry point off the face")
+        << QByteArray("lx = 10\nentry_x = 20\n")
+        << "FILE:2: entry_x: the entry point 20,50 lies outside the face z = 0, 10 by 100";
+    QTest::newRow("a seed with the lcg")
+        << QByteArray("generator = \"lcg\"\nseed = 3\n")
+        << "FILE:2: seed: a seed needs generator philox or lazy: the lcg generator always starts afresh";
+  }
+
+  void openParameterRefusesValuesThatDoNotGoTogether() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, words);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("together.toml");
+    WriteFile(file, text);
+    const QString expected = QString(words).replace("FILE", file);
+    QProcess batch;
+    batch.start(PHOTONSIM_BATCH_EXE, {"--config", file, "--paths", "1"});
+    QVERIFY(batch.waitForFinished(120000));
+    QCOMPARE(batch.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(batch.readAllStandardError()).trimmed(), "photonsim-batch: --config: " + expected);
+
+    const char* const fields[] = {"Edit9", "EntryXEdit", "BeamRadiusEdit"};
+    QStringList before;
+    for (const char* field : fields) before << TextOf(*form_, field);
+    const QString source = Find<QComboBox>(*form_, "SourceBox")->currentText();
+    const ErrorBoxSeen seen =
+        WatchErrorBox([&] { AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "OpenParameter1"); }); });
+    QCOMPARE(seen.text, expected + ".");
+    QStringList after;
+    for (const char* field : fields) after << TextOf(*form_, field);
+    QCOMPARE(after, before);
+    QCOMPARE(Find<QComboBox>(*form_, "SourceBox")->currentText(), source);
   }
 
   void openParameterNamesTheKeysTheWindowHasNoFieldFor() {
@@ -228,6 +298,108 @@ class SetUpFilesTest : public MainWindowFixture {
     }
   }
 
+  // Saved twice, long after the run ended, the file holds the run's own
+  // time both times, the figure the status gave when it ended.
+  void savedOutputRecordsTheRunsOwnTime() {
+    QTemporaryDir folder;
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "2");
+    ClickButton(*form_, "ToolButton4");
+    AutoRunToItsEnd(*form_);
+    const QString done = StatusOf(*form_);
+    const QStringList first = SavedTimes(folder.filePath("first.h5"));
+    QTest::qWait(300);
+    const QStringList second = SavedTimes(folder.filePath("second.h5"));
+    QCOMPARE(second, first);
+    QCOMPARE(first[0], QString("3"));
+    const double elapsed = first[1].toDouble();
+    QCOMPARE(done, QString("Done: 3 paths in %1 s").arg(elapsed, 0, 'f', 1));
+    if (elapsed > 0) QCOMPARE(first[2].toDouble(), 3 / elapsed);
+  }
+
+  // A finished run begun again, or carried on by Run to end, and stopped
+  // part way is no complete run.
+  void aFinishedRunBegunAgainAndStoppedIsSavedAsStopped_data() {
+    QTest::addColumn<bool>("firstByRunToEnd");
+    QTest::newRow("AutoRun to its end, then AutoRun stopped") << false;
+    QTest::newRow("Run to end to its end, then AutoRun stopped") << true;
+  }
+
+  void aFinishedRunBegunAgainAndStoppedIsSavedAsStopped() {
+    QFETCH(bool, firstByRunToEnd);
+    QTemporaryDir folder;
+    ClickButton(*form_, "ToolButton11");
+    TypeInto(*form_, "Edit17", "2");
+    ClickButton(*form_, "ToolButton4");
+    if (firstByRunToEnd) {
+      RunToEnd(*form_).trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 120000);
+    } else {
+      AutoRunToItsEnd(*form_);
+    }
+    QVERIFY2(StatusOf(*form_).startsWith("Done: 3 paths"), qPrintable(StatusOf(*form_)));
+    ClickButton(*form_, "ToolButton7");
+    for (int tick = 0; tick < 100000 && form_->Simulation().TracingCount < 1; ++tick) Tick(*form_);
+    ClickButton(*form_, "ToolButton7");
+    const QString file = folder.filePath("window.h5");
+    AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton2"); });
+    const QStringList found = StatusOfRunFile(file);
+    QCOMPARE(found.value(0), QString("stopped"));
+    QCOMPARE(found.value(2), QString("1"));
+  }
+
+  // Save Output writes only a run that has counted paths and is not going
+  // on; a refusal writes no file.
+  void saveOutputIsRefusedBeforeAnyPathAndWhileARunGoesOn_data() {
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QString>("refusal");
+    const QString going = "Save Output is refused while a run goes on: stop the run first.";
+    QTest::newRow("before any path") << QString()
+                                     << "Save Output: no path has been counted yet; run some first (Initial, then "
+                                        "AutoRun or Run to end)";
+    QTest::newRow("AutoRun going on") << "AutoRun" << going;
+    QTest::newRow("Run to end going on") << "Run to end" << going;
+  }
+
+  void saveOutputIsRefusedBeforeAnyPathAndWhileARunGoesOn() {
+    QFETCH(QString, run);
+    QFETCH(QString, refusal);
+    QTemporaryDir folder;
+    StartARun(run);
+    const QString file = folder.filePath("never.h5");
+    const ErrorBoxSeen seen =
+        WatchErrorBox([&] { AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "SaveOutput1"); }); });
+    StopTheRun(run);
+    QCOMPARE(seen.text, refusal);
+    QVERIFY(!QFile::exists(file));
+  }
+
+  // Opening a set-up while a run goes on would change the run's paths under
+  // it: refused, every field kept, and the run goes on.
+  void openParameterIsRefusedWhileARunGoesOn_data() {
+    QTest::addColumn<QString>("run");
+    QTest::newRow("AutoRun") << "AutoRun";
+    QTest::newRow("Run to end") << "Run to end";
+  }
+
+  void openParameterIsRefusedWhileARunGoesOn() {
+    QFETCH(QString, run);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("long.toml");
+    WriteFile(file, LongBoxFile);
+    StartARun(run);
+    const ErrorBoxSeen seen =
+        WatchErrorBox([&] { AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "OpenParameter1"); }); });
+    const bool wentOn = RunTimer(*form_).isActive() || RunToEnd(*form_).isChecked();
+    StopTheRun(run);
+    QCOMPARE(seen.text, QString("Open Parameter is refused while a run goes on: stop the run first."));
+    QCOMPARE(TextOf(*form_, "Edit11"), QString("40"));
+    QVERIFY(wentOn);
+    // Stopped, the same file opens.
+    AnswerFileDialogs(file, [this] { ChooseMenuItem(*form_, "File1", "OpenParameter1"); });
+    QCOMPARE(TextOf(*form_, "Edit11"), QString("250"));
+  }
+
   // Paths whose media follow on from the window's earlier ones are no
   // batch run's: their file keeps them but holds no parameter file.
   void savedOutputOfPathsNoFreshStartGivesHoldsNoParameterFile_data() {
@@ -282,6 +454,30 @@ class SetUpFilesTest : public MainWindowFixture {
     }
     QCOMPARE(FileText(file), QString("an earlier file"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"run.h5"});
+  }
+
+ private:
+  QStringList SavedTimes(const QString& file) {
+    AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton2"); });
+    return TimesOfRunFile(file);
+  }
+
+  // "AutoRun" or "Run to end" of the dense medium, whose path 4 takes a
+  // million scatterings, so that Run to end is still going when looked at; none for no run.
+  void StartARun(const QString& run) {
+    if (run.isEmpty()) return;
+    SetUpDenseMedium(*form_, 9);
+    ClickButton(*form_, "ToolButton4");
+    if (run == "AutoRun") {
+      ClickButton(*form_, "ToolButton7");
+    } else {
+      RunToEnd(*form_).trigger();
+    }
+  }
+
+  void StopTheRun(const QString& run) {
+    if (run == "AutoRun" && RunTimer(*form_).isActive()) ClickButton(*form_, "ToolButton7");
+    if (run == "Run to end" && RunToEnd(*form_).isChecked()) RunToEnd(*form_).trigger();
   }
 };
 

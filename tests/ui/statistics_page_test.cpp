@@ -304,23 +304,98 @@ class StatisticsPageTest : public MainWindowFixture {
     QVERIFY(QImage(picture).convertToFormat(lastRun.format()) != lastRun);
   }
 
+  // The count axis says weight wherever a path counted since the histogram
+  // was emptied left in shares, and only then: by the values the paths were
+  // traced with, whatever the last Initial read.
+  void countAxisSaysWeightWhereACountedPathLeftInShares_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typedAfter");  // into the wall reflection after the paths, with no Initial
+    QTest::addColumn<QString>("title");
+    QTest::newRow("absorption") << "AbsorptionEdit"
+                                << "0.01" << QString() << "weight of paths";
+    QTest::newRow("spheres that keep half") << "SphereReflectivityEdit"
+                                            << "0.5" << QString() << "weight of paths";
+    QTest::newRow("walls that reflect, then typed 0") << "Edit15"
+                                                      << "0.5"
+                                                      << "0"
+                                                      << "weight of paths";
+    QTest::newRow("nothing in shares, then walls typed 0.5") << "Edit15"
+                                                             << "0"
+                                                             << "0.5"
+                                                             << "paths";
+  }
+
+  void countAxisSaysWeightWhereACountedPathLeftInShares() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, typedAfter);
+    QFETCH(QString, title);
+    if (field.startsWith("Edit")) {
+      ClickButton(*form_, "ToolButton11");
+    } else {
+      ChooseMenuItem(*form_, "Help1", "IncidentPhoton1");
+    }
+    TypeInto(*form_, field.toLatin1(), text);
+    for (int path = 0; path < 3; ++path) TracePath(*form_);
+    if (!typedAfter.isEmpty()) {
+      ClickButton(*form_, "ToolButton11");
+      TypeInto(*form_, "Edit15", typedAfter);
+      ClickButton(*form_, "ToolButton4");  // read now, its path not yet counted
+    }
+    ClickButton(*form_, "ToolButton8");
+    QCOMPARE(AxisOf(*form_, Qt::Vertical).titleText(), title);
+  }
+
+  // Each export says where it saved, and Save Chart saves the chart the page
+  // shows: the picture is that chart's, not the other's.
+  void exportsSayWhereTheySavedAndSaveTheChartShown_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("sweepShown");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Save Histogram") << "SaveHistogram1" << false << "Histogram saved to ";
+    QTest::newRow("Save Chart, the distribution shown") << "SaveChart1" << false << "Chart saved to ";
+    QTest::newRow("Save Chart, the sweep's chart shown") << "SaveChart1" << true << "Chart saved to ";
+  }
+
+  void exportsSayWhereTheySavedAndSaveTheChartShown() {
+    QFETCH(QString, item);
+    QFETCH(bool, sweepShown);
+    QFETCH(QString, said);
+    TracePath(*form_);
+    ClickButton(*form_, "ToolButton8");
+    if (sweepShown) ClickButton(*form_, "SweepChartBox");
+    QTemporaryDir folder;
+    const QString file = folder.filePath("export");
+    AnswerFileDialogs(file, [&] { ChooseMenuItem(*form_, "File1", item.toLatin1()); });
+    QCOMPARE(StatusOf(*form_), said + file);
+    QVERIFY(QFile::exists(file));
+    if (item != "SaveChart1") return;
+    const auto pictureOf = [&folder](QChartView& chart, const QString& name) {
+      photonsim::SaveChartPng(folder.filePath(name), chart);
+      return QImage(folder.filePath(name));
+    };
+    const QImage shown = pictureOf(*Find<QChartView>(*form_, sweepShown ? "SweepChart" : "Chart3"), "shown.png");
+    const QImage other = pictureOf(*Find<QChartView>(*form_, sweepShown ? "Chart3" : "SweepChart"), "other.png");
+    QVERIFY(shown != other);
+    QCOMPARE(QImage(file), shown);
+  }
 
   void ticksAndTitlesShowWholeAtTheDesignedSize_data() {
     QTest::addColumn<bool>("byLength");
     QTest::addColumn<bool>("reflecting");
-    QTest::addColumn<QStringList>("lengthLabels");
-    QTest::newRow("by bin") << false << false << QStringList();
-    QTest::newRow("by length") << true << false << QStringList{"100", "200", "300", "400", "500"};
-    QTest::newRow("by length, walls that reflect") << true << true << QStringList{"100", "200", "300", "400", "500"};
+    QTest::newRow("by bin") << false << false;
+    QTest::newRow("by length") << true << false;
+    QTest::newRow("by length, walls that reflect") << true << true;
   }
 
   // After 61 default paths, in the window as first shown: no text of the
   // chart is cut short, the count axis labels its top, and path lengths are
-  // labelled at round lengths from L/20 = 5 to 101 L/20 = 505.
+  // labelled at two round lengths or more between L/20 = 5 and 101 L/20 = 505,
+  // no two of whose labels come within a digit's width.
   void ticksAndTitlesShowWholeAtTheDesignedSize() {
     QFETCH(bool, byLength);
     QFETCH(bool, reflecting);
-    QFETCH(QStringList, lengthLabels);
     ClickButton(*form_, "ToolButton11");
     TypeInto(*form_, "Edit17", "60");
     if (reflecting) TypeInto(*form_, "Edit15", "0.5");
@@ -332,9 +407,27 @@ class StatisticsPageTest : public MainWindowFixture {
     QCoreApplication::processEvents();
     QCOMPARE(Find<QChartView>(*form_, "Chart3")->size(), QSize(313, 193));
     QStringList texts;
+    std::vector<QRectF> lengthLabels;
+    const QRectF plot = DistributionChart(*form_).plotArea();
     for (QGraphicsItem* item : Find<QChartView>(*form_, "Chart3")->scene()->items()) {
       if (!item->isVisible()) continue;
-      if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) texts << text->toPlainText();
+      auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+      if (text == nullptr) continue;
+      texts << text->toPlainText();
+      const QRectF at = text->sceneBoundingRect();
+      bool number = false;
+      const int length = text->toPlainText().toInt(&number);
+      if (byLength && number && at.top() >= plot.bottom()) {
+        QVERIFY2(length % 100 == 0 && length > 0 && length < 505, qPrintable(text->toPlainText()));
+        // Apart by a digit's width at least, so that no two read as one number.
+        lengthLabels.push_back(at.adjusted(0, 0, QFontMetrics(text->font()).horizontalAdvance(u'0'), 0));
+      }
+    }
+    if (byLength) {
+      QVERIFY2(lengthLabels.size() >= 2, qPrintable(texts.join(" | ")));
+      for (std::size_t one = 0; one < lengthLabels.size(); ++one)
+        for (std::size_t other = one + 1; other < lengthLabels.size(); ++other)
+          QVERIFY2(!lengthLabels[one].intersects(lengthLabels[other]), qPrintable(texts.join(" | ")));
     }
     for (const QString& text : texts)
       QVERIFY2(!text.contains("...") && !text.contains(QChar(0x2026)), qPrintable(texts.join(" | ")));
@@ -342,7 +435,6 @@ class StatisticsPageTest : public MainWindowFixture {
     QVERIFY2(texts.contains(QString::number(counts.max())), qPrintable(texts.join(" | ")));
     QVERIFY(texts.contains(counts.titleText()));
     QVERIFY(texts.contains(AxisOf(*form_, Qt::Horizontal).titleText()));
-    for (const QString& length : lengthLabels) QVERIFY2(texts.contains(length), qPrintable(texts.join(" | ")));
   }
 
   // At the designed size the chart is as designed; a larger window gives it

@@ -1,6 +1,11 @@
 #include <QAction>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <array>
 #include <memory>
@@ -331,6 +336,39 @@ class WindowRobustnessTest : public MainWindowFixture {
     QCOMPARE(Find<QLineEdit>(*form_, field.toLatin1())->selectedText(), text);
   }
 
+  // Every file dialog tells a file's type from its name alone: it never
+  // reads the file, which for some, such as /proc/kmsg, waits for data for
+  // good and the window with it. A file with no extension that begins as a
+  // PDF does is read as one only by opening it.
+  void fileDialogsNeverReadAFileToTellItsType_data() {
+    QTest::addColumn<QString>("item");
+    for (const char* item : {"SaveParameter1", "OpenParameter1", "SaveHistogram1", "SaveChart1", "SaveSweep1"})
+      QTest::newRow(item) << item;
+  }
+
+  void fileDialogsNeverReadAFileToTellItsType() {
+    QFETCH(QString, item);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("sample");
+    QFile pdf(file);
+    QVERIFY(pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4\n") > 0);
+    pdf.close();
+    QCOMPARE(QMimeDatabase().mimeTypeForFile(file).name(), QString("application/pdf"));
+    const QString pdfType = QFileIconProvider().type(QFileInfo(file));
+    QString typeSeen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      typeSeen = dialog->iconProvider()->type(QFileInfo(file));
+      dialog->reject();
+    });
+    watcher.start();
+    ChooseMenuItem(*form_, "File1", item.toLatin1());
+    QVERIFY(!typeSeen.isEmpty());
+    QVERIFY2(typeSeen != pdfType, qPrintable(typeSeen));
+  }
 };
 
 QTEST_MAIN(WindowRobustnessTest)
