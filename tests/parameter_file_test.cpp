@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -128,6 +129,16 @@ TEST(ParameterFile, TakesIntegersForRealsAndASeedAsDigits) {
   EXPECT_EQ(texts.at("until"), "length:1%");
 }
 
+// A case's name in the test list: the file's first key and the case's place.
+template <typename Case>
+std::string NameOfCase(const testing::TestParamInfo<Case>& info) {
+  std::string key;
+  for (const char* c = info.param.file; *c != '\0' && *c != ' ' && *c != '=' && *c != '['; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_') key += *c;
+  }
+  return (key.empty() ? "empty" : key) + "_" + std::to_string(info.index);
+}
+
 struct Refusal {
   const char* file;
   const char* message;
@@ -169,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"seed = -1\n", "p.toml:1: seed: '-1' is not a seed from 0 to 2^64 - 1"},
         Refusal{"generator = \"mt\"\n", "p.toml:1: generator: 'mt' is not one of lcg, philox, lazy"},
         Refusal{"max_scatterings = 0\n",
-                "p.toml:1: max_scatterings: '0' is not a number of scatterings from 1 to 2147483647"}));
+                "p.toml:1: max_scatterings: '0' is not a number of scatterings from 1 to 2147483647"}),
+    NameOfCase<Refusal>);
 
 TEST(ParameterFile, RefusesTextThatIsNotTomlWithItsPlace) {
   try {
@@ -254,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
         Together{"paths = 9223372036854775807\n", {{"first_path", "1"}}, ""},
         Together{"first_path = 9223372036854775806\npaths = 1\n", {}, ""},
         // A value beside the file that fails alone is left to the front end.
-        Together{"source = \"disc\"\nbeam_radius = 60\n", {{"lx", "abc"}}, ""}));
+        Together{"source = \"disc\"\nbeam_radius = 60\n", {{"lx", "abc"}}, ""}),
+    NameOfCase<Together>);
 
 }  // namespace
 }  // namespace photonsim
