@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "simulation/medium/fraction_stream.h"
+
+namespace photonsim {
+
+// How the radii of a medium's spheres are spread about their mean.
+enum class RadiusDistribution : std::int32_t {
+  Fixed,    // every sphere of the mean radius
+  Uniform,  // uniform on mean × (1 ± √3 P)
+};
+inline constexpr std::string_view RadiusDistributionNames[] = {"fixed", "uniform"};
+
+// No radius exceeds this multiple of the mean: a distribution with a longer
+// tail is cut there, that is, taken on condition of a radius at most this,
+// so that the searches' reach, set by the largest radius, stays bounded.
+inline constexpr double RadiusCutMultiple = 3.0;
+
+// A distribution of radii: its mean and its polydispersity P, the standard
+// deviation over the mean, both of the distribution before the cut.
+struct RadiusLaw {
+  RadiusDistribution distribution = RadiusDistribution::Fixed;
+  double mean = 0.0;
+  double polydispersity = 0.0;
+  bool operator==(const RadiusLaw&) const = default;
+};
+
+// What is wrong with a law: a mean that is negative or not finite, a
+// polydispersity that is negative, not finite, past what the distribution
+// takes (uniform: radii would reach 0), or given to the fixed radius.
+std::optional<std::string> FaultOfRadiusLaw(const RadiusLaw& law);
+
+// The mean radius, square and cube of the cut distribution: a medium of n
+// spheres a unit volume fills n × 4/3 π ⟨R³⟩ of it, and its dilute mean free
+// path is 1 / (n π ⟨R²⟩).
+struct RadiusMoments {
+  double mean = 0.0;
+  double meanSquare = 0.0;
+  double meanCube = 0.0;
+};
+
+// Radii of a law drawn one fraction each, as its cut distribution's
+// quantile of 1 - fraction, a number in (0, 1], so that no radius is 0. A
+// law that spreads no radius (the fixed one, or polydispersity 0) draws
+// nothing: every radius is the mean.
+class RadiusSampler {
+ public:
+  // Throws SimulationError with FaultOfRadiusLaw's words.
+  explicit RadiusSampler(const RadiusLaw& law);
+
+  // 0 or 1.
+  int DrawsPerRadius() const { return spread_ ? 1 : 0; }
+  // The radius of `fraction`, in [0, 1); the mean for a law that draws nothing.
+  double Radius(double fraction) const;
+  // `count` radii, each from the next fraction of `fractions` (none drawn
+  // for a law that draws nothing).
+  void Fill(std::int64_t count, FractionStream fractions, double* radii) const;
+  // No radius is larger.
+  double Largest() const { return largest_; }
+  RadiusMoments Moments() const;
+
+ private:
+  RadiusLaw law_;
+  bool spread_ = false;
+  double smallest_ = 0.0;  // uniform: the bounds of the radii
+  double largest_ = 0.0;
+};
+
+}  // namespace photonsim
