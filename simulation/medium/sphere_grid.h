@@ -44,6 +44,10 @@ class SphereGrid {
     return true;
   }
 
+  // The cell a point at (x, y, z) is listed in, numbered along z fastest:
+  // points taken in this order are near in memory when near in space.
+  std::size_t CellNumber(double x, double y, double z) const { return Index(CellOf(x, y, z)); }
+
   // How far apart two points at least are when they are not in neighbouring
   // cells: at least the side asked for; infinite when every cell neighbours
   // every other.

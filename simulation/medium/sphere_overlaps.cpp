@@ -19,23 +19,58 @@ int ClassOf(double radius) {
   return exponent;
 }
 
-struct Bounds {
-  std::array<double, 3> low, high;
+// One class of radii: its spheres in the order of their cells, so that the
+// spheres of neighbouring cells are near in memory, and its grid, whose
+// items are places in that order.
+struct RadiusClass {
+  SphereGrid grid;
+  Spheres spheres;
+  std::vector<std::size_t> index;  // of each in the sample
 };
 
-// The box that holds the centres order[first, end).
-Bounds BoundsOf(const Spheres& spheres, const std::vector<std::size_t>& order, std::size_t first, std::size_t end) {
-  const std::size_t a = order[first];
-  Bounds bounds{{spheres.x[a], spheres.y[a], spheres.z[a]}, {spheres.x[a], spheres.y[a], spheres.z[a]}};
+// The class of the spheres order[first, end), all of class `exponent`: a
+// cell two of the class's largest radii wide reaches every sphere of it that
+// a sphere no larger overlaps.
+RadiusClass MakeClass(const Spheres& spheres, const std::vector<std::size_t>& order, std::size_t first,
+                      std::size_t end, int exponent) {
+  std::array<double, 3> low{spheres.x[order[first]], spheres.y[order[first]], spheres.z[order[first]]};
+  std::array<double, 3> high = low;
   for (std::size_t place = first; place < end; ++place) {
     const std::size_t i = order[place];
     const double centre[3] = {spheres.x[i], spheres.y[i], spheres.z[i]};
     for (int axis = 0; axis < 3; ++axis) {
-      bounds.low[axis] = std::min(bounds.low[axis], centre[axis]);
-      bounds.high[axis] = std::max(bounds.high[axis], centre[axis]);
+      low[axis] = std::min(low[axis], centre[axis]);
+      high[axis] = std::max(high[axis], centre[axis]);
     }
   }
-  return bounds;
+  RadiusClass radiusClass{SphereGrid(low, high, std::ldexp(1.0, exponent + 1), end - first), {}, {}};
+  std::vector<std::pair<std::size_t, std::size_t>> cells;  // cell, sphere
+  cells.reserve(end - first);
+  for (std::size_t place = first; place < end; ++place) {
+    const std::size_t i = order[place];
+    cells.emplace_back(radiusClass.grid.CellNumber(spheres.x[i], spheres.y[i], spheres.z[i]), i);
+  }
+  std::sort(cells.begin(), cells.end());
+  for (const auto& [cell, i] : cells) {
+    radiusClass.spheres.Add(spheres.x[i], spheres.y[i], spheres.z[i], spheres.radius[i]);
+    radiusClass.index.push_back(i);
+  }
+  return radiusClass;
+}
+
+// Whether sphere `place` of `own` overlaps one listed in `other`'s grid,
+// which it then names.
+bool FindNeighbour(const RadiusClass& own, std::size_t place, const RadiusClass& other, std::size_t& found) {
+  const Spheres& a = own.spheres;
+  const Spheres& b = other.spheres;
+  return !other.grid.VisitNeighbours(a.x[place], a.y[place], a.z[place], [&](std::int32_t item) {
+    const auto j = static_cast<std::size_t>(item);
+    const double dx = a.x[place] - b.x[j], dy = a.y[place] - b.y[j], dz = a.z[place] - b.z[j];
+    const double reach = a.radius[place] + b.radius[j];
+    if (!(dx * dx + dy * dy + dz * dz < reach * reach)) return true;  // Overlap's test
+    found = other.index[j];
+    return false;
+  });
 }
 
 }  // namespace
@@ -46,37 +81,28 @@ std::optional<OverlappingPair> FindOverlap(const Spheres& spheres) {
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return spheres.radius[a] > spheres.radius[b]; });
-  // The classes from the largest radii down, each a run of `order`, with one
-  // grid each over its own centres: a cell two of the class's largest radii wide reaches every
-  // sphere of it that a sphere no larger overlaps. A grid's items are places
-  // in its run.
-  std::vector<std::size_t> classStart;
-  std::vector<SphereGrid> grids;
-  for (std::size_t place = 0; place < order.size();) {
-    const int exponent = ClassOf(spheres.radius[order[place]]);
-    std::size_t end = place;
+  std::vector<RadiusClass> classes;  // from the largest radii down
+  for (std::size_t first = 0; first < order.size();) {
+    const int exponent = ClassOf(spheres.radius[order[first]]);
+    std::size_t end = first;
     while (end < order.size() && ClassOf(spheres.radius[order[end]]) == exponent) ++end;
-    classStart.push_back(place);
-    const Bounds bounds = BoundsOf(spheres, order, place, end);
-    grids.emplace_back(bounds.low, bounds.high, std::ldexp(1.0, exponent + 1), end - place);
-    place = end;
+    classes.push_back(MakeClass(spheres, order, first, end, exponent));
+    first = end;
   }
-  classStart.push_back(order.size());
-  std::optional<OverlappingPair> found;
-  std::size_t own = 0;
-  for (std::size_t place = 0; place < order.size(); ++place) {
-    const std::size_t i = order[place];
-    while (place >= classStart[own + 1]) ++own;
-    for (std::size_t larger = 0; larger <= own && !found; ++larger) {
-      grids[larger].VisitNeighbours(spheres.x[i], spheres.y[i], spheres.z[i], [&](std::int32_t item) {
-        const std::size_t j = order[classStart[larger] + static_cast<std::size_t>(item)];
-        if (!Overlap(spheres, i, j)) return true;
-        found = OverlappingPair{std::min(i, j), std::max(i, j)};
-        return false;
-      });
+  for (std::size_t own = 0; own < classes.size(); ++own) {
+    RadiusClass& radiusClass = classes[own];
+    for (std::size_t place = 0; place < radiusClass.index.size(); ++place) {
+      for (std::size_t larger = 0; larger <= own; ++larger) {
+        std::size_t other = 0;
+        if (FindNeighbour(radiusClass, place, classes[larger], other)) {
+          const std::size_t i = radiusClass.index[place];
+          return OverlappingPair{std::min(i, other), std::max(i, other)};
+        }
+      }
+      const Spheres& ownSpheres = radiusClass.spheres;
+      radiusClass.grid.Insert(static_cast<std::int32_t>(place), ownSpheres.x[place], ownSpheres.y[place],
+                              ownSpheres.z[place]);
     }
-    if (found) return found;
-    grids[own].Insert(static_cast<std::int32_t>(place - classStart[own]), spheres.x[i], spheres.y[i], spheres.z[i]);
   }
   return std::nullopt;
 }

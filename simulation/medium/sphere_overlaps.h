@@ -16,11 +16,12 @@ struct OverlappingPair {
 
 // A pair of `spheres` that overlap, as Overlap tests them, or none. Spheres
 // are sorted into classes of radii within a factor 2, each listed in a grid
-// of cells two of its largest radii wide; each sphere, largest first, is
-// tested against the classes of its size and larger in the 27 cells around
-// it, so that while no overlap is found every cell holds a bounded number of
-// spheres and the search takes O(N) per class. Centres are finite, radii
-// positive.
+// of cells two of its largest radii wide over its own centres; each sphere,
+// the largest class first, is tested against its own class and the larger
+// ones in the 27 cells around it, so that while no overlap is found a cell
+// holds a bounded number of spheres and the search takes O(N) a class.
+// (A class whose grid had to be coarsened, a few spheres spread over a wide
+// box, may hold more a cell.) Centres are finite, radii positive.
 std::optional<OverlappingPair> FindOverlap(const Spheres& spheres);
 
 }  // namespace photonsim
