@@ -1,7 +1,11 @@
 #include "simulation/medium/radius_distribution.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "simulation/medium/radius_functions.h"
+#include "simulation/numbers/elementary.h"
 #include "simulation/numbers/number_format.h"
 #include "simulation/numbers/simulation_error.h"
 #include "simulation/parameters/parameters.h"
@@ -12,9 +16,80 @@ namespace {
 // Past this the uniform distribution's smallest radii, mean × (1 - √3 P),
 // come near 0 (from 0.134 of the mean at 0.5).
 constexpr double MaxUniformPolydispersity = 0.5;
+// Lognormal and gamma radii up to this spread; the gamma's distribution
+// function sums about 10/P terms, too many below its least.
+constexpr double MaxPolydispersity = 1.0;
+constexpr double MinGammaPolydispersity = 0.01;
+// The quantile table spans the radii between the tails of this mass: a
+// fraction of a draw is at least 2^-53, so no draw falls outside.
+constexpr double TailMass = 0x1p-60;
+constexpr int HalvingSteps = 200;
 
-// The half width of the uniform distribution: √3 P times the mean.
-double UniformHalfWidth(const RadiusLaw& law) { return std::sqrt(3.0) * law.polydispersity * law.mean; }
+// The radius of a law as its table needs it: the masses below and above
+// it, and its density.
+struct Shape {
+  std::function<IncompleteGamma(double)> masses;  // below, above
+  std::function<double(double)> density;
+};
+
+// A normal law of ln R.
+struct Lognormal {
+  double mu, sigma;
+  explicit Lognormal(const RadiusLaw& law) {
+    const double sigma2 = Log1p(law.polydispersity * law.polydispersity);
+    sigma = std::sqrt(sigma2);
+    mu = Log(law.mean) - sigma2 / 2;
+  }
+  double Standard(double radius) const { return (Log(radius) - mu) / sigma; }
+  Shape ShapeOf() const {
+    return {[*this](double r) {
+              const double z = Standard(r);
+              return IncompleteGamma{NormalDistribution(z), NormalDistribution(-z)};
+            },
+            [*this](double r) {
+              const double z = Standard(r);
+              return Exp(-(z * z) / 2) / (r * sigma * std::sqrt(2 * std::numbers::pi));
+            }};
+  }
+  // ⟨R^j | R <= cut⟩ = e^(j μ + j² σ² / 2) Φ(c - j σ) / Φ(c), c the cut's standard value.
+  double Moment(int j, double cut) const {
+    const double c = Standard(cut);
+    return Exp(j * mu + j * j * sigma * sigma / 2) * NormalDistribution(c - j * sigma) / NormalDistribution(c);
+  }
+};
+
+struct Gamma {
+  double shape, scale;
+  explicit Gamma(const RadiusLaw& law) {
+    const double p2 = law.polydispersity * law.polydispersity;
+    shape = 1 / p2;
+    scale = law.mean * p2;
+  }
+  Shape ShapeOf() const {
+    return {[*this](double r) { return RegularizedGamma(shape, r / scale); },
+            [*this](double r) {
+              const double x = r / scale;
+              return Exp((shape - 1) * Log(x) - x - LogGamma(shape)) / scale;
+            }};
+  }
+  // ⟨R^j | R <= cut⟩ = θ^j k (k + 1) ... (k + j - 1) P(k + j, cut/θ) / P(k, cut/θ).
+  double Moment(int j, double cut) const {
+    double rising = 1.0;
+    for (int i = 0; i < j; ++i) rising *= (shape + i) * scale;
+    return rising * RegularizedGamma(shape + j, cut / scale).lower / RegularizedGamma(shape, cut / scale).lower;
+  }
+};
+
+// Where, halving [low, high] in ln R, `inside` turns from true to false: the
+// last ln R at which it held.
+double LastLogRadius(double low, double high, const std::function<bool(double)>& inside) {
+  for (int step = 0; step < HalvingSteps; ++step) {
+    const double middle = low + (high - low) / 2;
+    if (middle <= low || middle >= high) break;
+    (inside(Exp(middle)) ? low : high) = middle;
+  }
+  return low;
+}
 
 }  // namespace
 
@@ -27,42 +102,102 @@ std::optional<std::string> FaultOfRadiusLaw(const RadiusLaw& law) {
   if (!(p >= 0) || !std::isfinite(p)) {
     return "the polydispersity " + FormatShortest(p) + " is not a number of 0 or more";
   }
-  if (law.distribution == RadiusDistribution::Fixed && p != 0) {
-    return "the fixed radius spreads no radius: its polydispersity is 0, not " + FormatShortest(p);
+  const std::string name(RadiusDistributionNames[static_cast<int>(law.distribution)]);
+  const auto range = [&](double least, double most) -> std::optional<std::string> {
+    if (p == 0 || (p >= least && p <= most)) return std::nullopt;
+    return "the " + name + " distribution of radii takes a polydispersity of 0 or from " + FormatShortest(least) +
+           " to " + FormatShortest(most) + ", not " + FormatShortest(p);
+  };
+  switch (law.distribution) {
+    case RadiusDistribution::Fixed:
+      if (p == 0) return std::nullopt;
+      return "the fixed radius spreads no radius: its polydispersity is 0, not " + FormatShortest(p);
+    case RadiusDistribution::Uniform:
+      return range(0, MaxUniformPolydispersity);
+    case RadiusDistribution::Lognormal:
+      return range(0, MaxPolydispersity);
+    case RadiusDistribution::Gamma:
+      return range(MinGammaPolydispersity, MaxPolydispersity);
   }
-  if (law.distribution == RadiusDistribution::Uniform && p > MaxUniformPolydispersity) {
-    return "the uniform distribution of radii takes a polydispersity up to " +
-           FormatShortest(MaxUniformPolydispersity) + ", not " + FormatShortest(p);
-  }
-  return std::nullopt;
+  return "no distribution of radii";
 }
 
 RadiusSampler::RadiusSampler(const RadiusLaw& law) : law_(law) {
   if (const auto fault = FaultOfRadiusLaw(law)) throw SimulationError(*fault);
-  spread_ = law.distribution != RadiusDistribution::Fixed && law.polydispersity > 0;
-  smallest_ = largest_ = law.mean;
+  spread_ = law.distribution != RadiusDistribution::Fixed && law.polydispersity > 0 && law.mean > 0;
+  const double m = law.mean;
+  smallest_ = largest_ = m;
+  moments_ = {m, m * m, m * m * m};
   if (!spread_) return;
-  const double half = UniformHalfWidth(law);
-  smallest_ = law.mean - half;
-  largest_ = law.mean + half;
+  if (law.distribution == RadiusDistribution::Uniform) {
+    const double half = std::sqrt(3.0) * law.polydispersity * m;
+    smallest_ = m - half;
+    largest_ = m + half;
+    // Uniform on m ± h, h² = 3 P² m²: ⟨R²⟩ = m² + h² / 3, ⟨R³⟩ = m³ + m h².
+    const double p2 = law.polydispersity * law.polydispersity;
+    moments_ = {m, m * m * (1 + p2), m * m * m * (1 + 3 * p2)};
+    return;
+  }
+  const double cut = RadiusCutMultiple * m;
+  Shape shape;
+  if (law.distribution == RadiusDistribution::Lognormal) {
+    const Lognormal lognormal(law);
+    shape = lognormal.ShapeOf();
+    moments_ = {lognormal.Moment(1, cut), lognormal.Moment(2, cut), lognormal.Moment(3, cut)};
+  } else {
+    const Gamma gamma(law);
+    shape = gamma.ShapeOf();
+    moments_ = {gamma.Moment(1, cut), gamma.Moment(2, cut), gamma.Moment(3, cut)};
+  }
+  cutMass_ = shape.masses(cut).lower;
+  cutAbove_ = shape.masses(cut).upper;
+  const double logMean = Log(m), logCut = Log(cut);
+  constexpr double LowestLogRadius = 200;  // below the mean: past any tail of 2^-60 these laws have
+  const double lowest =
+      LastLogRadius(logMean - LowestLogRadius, logMean, [&](double r) { return shape.masses(r).lower <= TailMass; });
+  const double highest = shape.masses(cut).upper >= TailMass
+                             ? logCut
+                             : LastLogRadius(logMean, logCut, [&](double r) { return shape.masses(r).upper >= TailMass; });
+  table_.reserve(QuantileNodes);
+  for (int k = 0; k < QuantileNodes; ++k) {
+    const double radius =
+        k == QuantileNodes - 1 ? Exp(highest) : Exp(lowest + (highest - lowest) * k / (QuantileNodes - 1));
+    const IncompleteGamma masses = shape.masses(radius);
+    const double logit = Log(masses.lower) - Log(masses.upper);
+    // dR/dw = 1 / (f (1/F + 1/S)) = F S / f.
+    const double slope = masses.lower * masses.upper / shape.density(radius);
+    if (table_.empty() || logit > table_.back().logit) table_.push_back({logit, radius, slope});
+  }
+  smallest_ = table_.front().radius;
+  largest_ = table_.back().radius;
+}
+
+double RadiusSampler::TableRadius(double below, double above) const {
+  if (above == 0) return table_.back().radius;
+  const double w = Log(below) - Log(above);
+  const auto next = std::upper_bound(table_.begin(), table_.end(), w,
+                                     [](double value, const Node& node) { return value < node.logit; });
+  if (next == table_.begin()) return table_.front().radius;
+  if (next == table_.end()) return table_.back().radius;
+  const Node& a = *(next - 1);
+  const Node& b = *next;
+  const double h = b.logit - a.logit, t = (w - a.logit) / h, s = 1 - t;
+  const double radius = (1 + 2 * t) * s * s * a.radius + t * s * s * h * a.slope + t * t * (3 - 2 * t) * b.radius -
+                        t * t * s * h * b.slope;
+  return std::clamp(radius, a.radius, b.radius);
 }
 
 double RadiusSampler::Radius(double fraction) const {
   if (!spread_) return law_.mean;
   // The quantile of 1 - fraction: the largest radius for a fraction of 0.
-  return largest_ - (largest_ - smallest_) * fraction;
+  if (law_.distribution == RadiusDistribution::Uniform) return largest_ - (largest_ - smallest_) * fraction;
+  // The masses below and above the radius, each without cancellation, so
+  // that both tails keep their digits: (1 - u) F(cut) and S(cut) + u F(cut).
+  return TableRadius((1 - fraction) * cutMass_, cutAbove_ + fraction * cutMass_);
 }
 
 void RadiusSampler::Fill(std::int64_t count, FractionStream fractions, double* radii) const {
   for (std::int64_t i = 0; i < count; ++i) radii[i] = spread_ ? Radius(fractions()) : law_.mean;
-}
-
-RadiusMoments RadiusSampler::Moments() const {
-  const double m = law_.mean;
-  if (!spread_) return {m, m * m, m * m * m};
-  // Uniform on m ± h, h² = 3 P² m²: ⟨R²⟩ = m² + h² / 3, ⟨R³⟩ = m³ + m h².
-  const double p2 = law_.polydispersity * law_.polydispersity;
-  return {m, m * m * (1 + p2), m * m * m * (1 + 3 * p2)};
 }
 
 }  // namespace photonsim

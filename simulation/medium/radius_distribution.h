@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "simulation/medium/fraction_stream.h"
 
@@ -11,10 +12,12 @@ namespace photonsim {
 
 // How the radii of a medium's spheres are spread about their mean.
 enum class RadiusDistribution : std::int32_t {
-  Fixed,    // every sphere of the mean radius
-  Uniform,  // uniform on mean × (1 ± √3 P)
+  Fixed,      // every sphere of the mean radius
+  Uniform,    // uniform on mean × (1 ± √3 P)
+  Lognormal,  // ln R normal, of σ² = ln(1 + P²) and mean ln(mean) - σ²/2
+  Gamma,      // of shape 1/P² and scale mean × P²
 };
-inline constexpr std::string_view RadiusDistributionNames[] = {"fixed", "uniform"};
+inline constexpr std::string_view RadiusDistributionNames[] = {"fixed", "uniform", "lognormal", "gamma"};
 
 // No radius exceeds this multiple of the mean: a distribution with a longer
 // tail is cut there, that is, taken on condition of a radius at most this,
@@ -32,12 +35,16 @@ struct RadiusLaw {
 
 // What is wrong with a law: a mean that is negative or not finite, a
 // polydispersity that is negative, not finite, past what the distribution
-// takes (uniform: radii would reach 0), or given to the fixed radius.
+// takes (uniform up to 0.5, where radii come near 0; lognormal up to 1;
+// gamma from 0.01, below which its distribution function takes too long, to
+// 1), or given to the fixed radius.
 std::optional<std::string> FaultOfRadiusLaw(const RadiusLaw& law);
 
 // The mean radius, square and cube of the cut distribution: a medium of n
 // spheres a unit volume fills n × 4/3 π ⟨R³⟩ of it, and its dilute mean free
-// path is 1 / (n π ⟨R²⟩).
+// path is 1 / (n π ⟨R²⟩). In closed form: the uniform's exactly; the
+// lognormal's through Φ, the gamma's through the regularized incomplete gamma
+// function (radius_functions.h), to about 1e-13.
 struct RadiusMoments {
   double mean = 0.0;
   double meanSquare = 0.0;
@@ -47,7 +54,14 @@ struct RadiusMoments {
 // Radii of a law drawn one fraction each, as its cut distribution's
 // quantile of 1 - fraction, a number in (0, 1], so that no radius is 0. A
 // law that spreads no radius (the fixed one, or polydispersity 0) draws
-// nothing: every radius is the mean.
+// nothing: every radius is the mean. The uniform's quantile is exact; the
+// lognormal's and the gamma's come from a table of the exact distribution
+// function at QuantileNodes radii evenly spaced in ln R, from where the lower
+// tail holds 2^-60 of the mass to the cut (or to where the upper tail holds
+// 2^-60), interpolated by cubic Hermite in the logit ln(p / (1 - p)) with
+// the exact slopes, to within 1e-10 of the radius: two Logs and a search of
+// the table a radius. The table is built once, with the engine's
+// own Exp and Log, so every machine draws the same radii.
 class RadiusSampler {
  public:
   // Throws SimulationError with FaultOfRadiusLaw's words.
@@ -62,13 +76,26 @@ class RadiusSampler {
   void Fill(std::int64_t count, FractionStream fractions, double* radii) const;
   // No radius is larger.
   double Largest() const { return largest_; }
-  RadiusMoments Moments() const;
+  RadiusMoments Moments() const { return moments_; }
+
+  static constexpr int QuantileNodes = 4096;
 
  private:
+  // The quantile table's radius at logit w, its slope dR/dw.
+  struct Node {
+    double logit, radius, slope;
+  };
+  // The radius with masses `below` and `above` it.
+  double TableRadius(double below, double above) const;
+
   RadiusLaw law_;
   bool spread_ = false;
   double smallest_ = 0.0;  // uniform: the bounds of the radii
   double largest_ = 0.0;
+  double cutMass_ = 1.0;   // the share of the distribution below the cut
+  double cutAbove_ = 0.0;  // and above it
+  std::vector<Node> table_;
+  RadiusMoments moments_;
 };
 
 }  // namespace photonsim
