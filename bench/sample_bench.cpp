@@ -1,6 +1,7 @@
-// The time to place hard spheres by random sequential addition and to read
+// The time to draw radii, to place hard spheres by random sequential addition and to read
 // samples of a million spheres from text and from records.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "simulation/medium/hard_packing.h"
@@ -43,6 +43,37 @@ void EqualSpheres(benchmark::State& state) { PlaceHard(state, RadiusDistribution
 void UniformSpheres(benchmark::State& state) { PlaceHard(state, RadiusDistribution::Uniform, 0.3); }
 BENCHMARK(EqualSpheres)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(UniformSpheres)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The radii of one default-sized medium, drawn from Philox.
+void DrawRadii(benchmark::State& state, RadiusDistribution distribution) {
+  constexpr std::int64_t Count = 4000;
+  const RadiusSampler sampler({distribution, 2.5, 0.2});
+  std::vector<double> radii(Count);
+  std::uint64_t path = 0;
+  for (auto _ : state) {
+    PhiloxStream stream(1, ++path, 0);
+    sampler.Fill(Count, FractionStream(stream), radii.data());
+    benchmark::DoNotOptimize(radii.data());
+  }
+  state.SetItemsProcessed(state.iterations() * Count);
+}
+void UniformRadii(benchmark::State& state) { DrawRadii(state, RadiusDistribution::Uniform); }
+void LognormalRadii(benchmark::State& state) { DrawRadii(state, RadiusDistribution::Lognormal); }
+void GammaRadii(benchmark::State& state) { DrawRadii(state, RadiusDistribution::Gamma); }
+BENCHMARK(UniformRadii);
+BENCHMARK(LognormalRadii);
+BENCHMARK(GammaRadii);
+
+// A law's sampler built, its quantile table with it.
+void BuildSampler(benchmark::State& state, RadiusDistribution distribution, double polydispersity) {
+  for (auto _ : state) benchmark::DoNotOptimize(RadiusSampler({distribution, 2.5, polydispersity}));
+}
+void BuildLognormal(benchmark::State& state) { BuildSampler(state, RadiusDistribution::Lognormal, 0.2); }
+void BuildGamma(benchmark::State& state) { BuildSampler(state, RadiusDistribution::Gamma, 0.2); }
+void BuildNarrowGamma(benchmark::State& state) { BuildSampler(state, RadiusDistribution::Gamma, 0.01); }
+BENCHMARK(BuildLognormal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildGamma)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildNarrowGamma)->Unit(benchmark::kMillisecond);
 
 // A packing of a million spheres written once as text and as records.
 struct SampleFiles {

@@ -1,5 +1,7 @@
 // Hard spheres by random sequential addition: no two overlap, every one lies
 // in the box, the draws an attempt takes, and the packings refused.
+#include "simulation/medium/hard_packing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "simulation/medium/hard_packing.h"
 #include "simulation/medium/philox_stream.h"
 #include "simulation/medium/radius_distribution.h"
 #include "simulation/medium/sphere_overlaps.h"

@@ -1,5 +1,7 @@
 // The statistics a packing is checked with: the share of the box filled,
 // the smallest gap and g(r), against configurations whose values are known.
+#include "simulation/medium/packing_stats.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "simulation/medium/hard_packing.h"
-#include "simulation/medium/packing_stats.h"
 #include "simulation/medium/philox_stream.h"
 #include "simulation/numbers/simulation_error.h"
 
@@ -134,8 +135,8 @@ TEST(PackingStats, PairCorrelationOfHardEqualSpheresIsZeroBelowADiameter) {
 TEST(PackingStats, RefusesBinsBoxesAndSpheresItCannotMeasure) {
   const Cavity cavity = Box(10, 10, 5);
   const Spheres one = One(1, 1, 1, 1);
-  for (const std::vector<double>& edges : std::vector<std::vector<double>>{
-           {-1, 1}, {0, 2, 2}, {0, 3, 1}, {0, 5.5}, {0, std::nan("")}}) {
+  for (const std::vector<double>& edges :
+       std::vector<std::vector<double>>{{-1, 1}, {0, 2, 2}, {0, 3, 1}, {0, 5.5}, {0, std::nan("")}}) {
     EXPECT_THROW(MeasurePacking(one, cavity, edges), SimulationError);
   }
   EXPECT_NO_THROW(MeasurePacking(one, cavity, {0, 5}));

@@ -1,6 +1,8 @@
 // Radii drawn from their laws: what each law draws, the moments of the cut
 // distributions against tests/reference/radius_moments.py, and samples
 // against their distribution functions.
+#include "simulation/medium/radius_distribution.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "simulation/medium/philox_stream.h"
-#include "simulation/medium/radius_distribution.h"
 #include "simulation/medium/random_source.h"
 #include "simulation/numbers/simulation_error.h"
 #include "tests/kolmogorov_smirnov.h"
@@ -97,7 +98,8 @@ const MomentCase MomentCases[] = {
 TEST(RadiusDistribution, MomentsAreThoseOfTheCutDistribution) {
   for (const MomentCase& c : MomentCases) {
     SCOPED_TRACE(std::string(c.distribution) + " " + std::to_string(c.polydispersity));
-    const RadiusMoments moments = RadiusSampler({DistributionNamed(c.distribution), c.mean, c.polydispersity}).Moments();
+    const RadiusMoments moments =
+        RadiusSampler({DistributionNamed(c.distribution), c.mean, c.polydispersity}).Moments();
     EXPECT_NEAR(moments.mean, c.expected[0], 1e-12 * c.expected[0]);
     EXPECT_NEAR(moments.meanSquare, c.expected[1], 1e-12 * c.expected[1]);
     EXPECT_NEAR(moments.meanCube, c.expected[2], 1e-12 * c.expected[2]);
@@ -266,16 +268,11 @@ TEST(RadiusDistribution, DrawnRadiiFollowTheirCutDistribution) {
 
 TEST(RadiusDistribution, RefusesLawsThatDescribeNoRadii) {
   const RadiusLaw faults[] = {
-      {RadiusDistribution::Fixed, -1.0, 0.0},
-      {RadiusDistribution::Fixed, std::nan(""), 0.0},
-      {RadiusDistribution::Fixed, 1e300, 0.0},
-      {RadiusDistribution::Fixed, 1.0, 0.1},
-      {RadiusDistribution::Uniform, 1.0, -0.1},
-      {RadiusDistribution::Uniform, 1.0, std::nan("")},
-      {RadiusDistribution::Uniform, 1.0, 0.51},
-      {RadiusDistribution::Lognormal, 1.0, 1.01},
-      {RadiusDistribution::Gamma, 1.0, 1.01},
-      {RadiusDistribution::Gamma, 1.0, 0.009},
+      {RadiusDistribution::Fixed, -1.0, 0.0},   {RadiusDistribution::Fixed, std::nan(""), 0.0},
+      {RadiusDistribution::Fixed, 1e300, 0.0},  {RadiusDistribution::Fixed, 1.0, 0.1},
+      {RadiusDistribution::Uniform, 1.0, -0.1}, {RadiusDistribution::Uniform, 1.0, std::nan("")},
+      {RadiusDistribution::Uniform, 1.0, 0.51}, {RadiusDistribution::Lognormal, 1.0, 1.01},
+      {RadiusDistribution::Gamma, 1.0, 1.01},   {RadiusDistribution::Gamma, 1.0, 0.009},
   };
   for (const RadiusLaw& law : faults) {
     SCOPED_TRACE(std::to_string(law.mean) + " " + std::to_string(law.polydispersity));

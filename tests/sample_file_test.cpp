@@ -1,7 +1,10 @@
 // Samples read from files: the text and the binary form of one sample read
 // to the same spheres, and hostile files are refused with their line.
+#include "simulation/medium/sample_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <csignal>
@@ -11,11 +14,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "simulation/medium/philox_stream.h"
-#include "simulation/medium/sample_file.h"
 #include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
@@ -26,9 +27,8 @@ namespace fs = std::filesystem;
 class SampleFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("photonsim_samples_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() / ("photonsim_samples_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -87,8 +87,7 @@ TEST_F(SampleFileTest, ReadsTablesLongerThanABlockAcrossTheBlocksBorders) {
   Spheres sample;
   for (int i = 0; i < 70000; ++i) {
     sample.Add(i, 0.5 * i, -i, 1 + i % 7);
-    text += std::to_string(i) + "," + Text(0.5 * i) + "," + std::to_string(-i) + "," + std::to_string(1 + i % 7) +
-            "\n";
+    text += std::to_string(i) + "," + Text(0.5 * i) + "," + std::to_string(-i) + "," + std::to_string(1 + i % 7) + "\n";
     records += Record(i, 0.5 * i, -i, 2 * (1 + i % 7));
   }
   records += Record(1, 2, 3, 4);

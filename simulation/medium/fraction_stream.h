@@ -16,9 +16,8 @@ class FractionStream {
       : stream_(&source), next_([](void* stream) { return static_cast<RandomSource*>(stream)->Next(); }) {}
 
   template <typename Stream>
-    requires(!std::same_as<std::remove_cvref_t<Stream>, FractionStream> &&
-             std::is_invocable_r_v<double, Stream&>)
-  explicit FractionStream(Stream& stream)
+  requires(!std::same_as<std::remove_cvref_t<Stream>, FractionStream> &&
+           std::is_invocable_r_v<double, Stream&>) explicit FractionStream(Stream& stream)
       : stream_(&stream), next_([](void* s) { return static_cast<double>((*static_cast<Stream*>(s))()); }) {}
 
   double operator()() const { return next_(stream_); }

@@ -101,7 +101,9 @@ void AddBreaks(double centre, double half, std::initializer_list<double> walls, 
 }
 
 // The length of [c - h, c + h] inside [0, side].
-double ChordInside(double c, double h, double side) { return std::max(std::min(c + h, side) - std::max(c - h, 0.0), 0.0); }
+double ChordInside(double c, double h, double side) {
+  return std::max(std::min(c + h, side) - std::max(c - h, 0.0), 0.0);
+}
 
 double VolumeInside(const Spheres& spheres, std::size_t i, const Cavity& cavity) {
   const double cx = spheres.x[i], cy = spheres.y[i], cz = spheres.z[i], r = spheres.radius[i];
@@ -183,7 +185,8 @@ double SmallestGap(const Spheres& spheres) {
 double CovarianceInBall(const Cavity& cavity, double rho) {
   const double lx = cavity.lx, ly = cavity.ly, l = cavity.l;
   const double rho3 = rho * rho * rho;
-  return lx * ly * l * (4 * std::numbers::pi / 3) * rho3 - (lx * ly + ly * l + lx * l) * (std::numbers::pi / 2) * rho3 * rho +
+  return lx * ly * l * (4 * std::numbers::pi / 3) * rho3 -
+         (lx * ly + ly * l + lx * l) * (std::numbers::pi / 2) * rho3 * rho +
          (lx + ly + l) * (8.0 / 15) * rho3 * rho * rho - rho3 * rho3 / 6;
 }
 

@@ -155,36 +155,57 @@ RadiusSampler::RadiusSampler(const RadiusLaw& law) : law_(law) {
   constexpr double LowestLogRadius = 200;  // below the mean: past any tail of 2^-60 these laws have
   const double lowest =
       LastLogRadius(logMean - LowestLogRadius, logMean, [&](double r) { return shape.masses(r).lower <= TailMass; });
-  const double highest = shape.masses(cut).upper >= TailMass
-                             ? logCut
-                             : LastLogRadius(logMean, logCut, [&](double r) { return shape.masses(r).upper >= TailMass; });
-  table_.reserve(QuantileNodes);
+  const double highest = shape.masses(cut).upper >= TailMass ? logCut : LastLogRadius(logMean, logCut, [&](double r) {
+    return shape.masses(r).upper >= TailMass;
+  });
   for (int k = 0; k < QuantileNodes; ++k) {
     const double radius =
         k == QuantileNodes - 1 ? Exp(highest) : Exp(lowest + (highest - lowest) * k / (QuantileNodes - 1));
     const IncompleteGamma masses = shape.masses(radius);
-    const double logit = Log(masses.lower) - Log(masses.upper);
+    const double logit = Log(masses.lower / masses.upper);
     // dR/dw = 1 / (f (1/F + 1/S)) = F S / f.
     const double slope = masses.lower * masses.upper / shape.density(radius);
-    if (table_.empty() || logit > table_.back().logit) table_.push_back({logit, radius, slope});
+    if (!table_.logit.empty() && !(logit > table_.logit.back())) continue;
+    table_.logit.push_back(logit);
+    table_.radius.push_back(radius);
+    table_.slope.push_back(slope);
   }
-  smallest_ = table_.front().radius;
-  largest_ = table_.back().radius;
+  table_.IndexBuckets();
+  smallest_ = table_.radius.front();
+  largest_ = table_.radius.back();
+}
+
+void RadiusSampler::Table::IndexBuckets() {
+  const std::size_t nodes = logit.size();
+  bucketScale = static_cast<double>(nodes) / (logit.back() - logit.front());
+  bucketFirst.assign(nodes, 0);
+  std::size_t node = 0;
+  for (std::size_t bucket = 0; bucket < nodes; ++bucket) {
+    const double start = logit.front() + static_cast<double>(bucket) / bucketScale;
+    while (node + 1 < nodes && logit[node + 1] <= start) ++node;
+    bucketFirst[bucket] = static_cast<std::int32_t>(node);
+  }
+}
+
+double RadiusSampler::Table::Radius(double w) const {
+  const std::size_t nodes = logit.size();
+  if (!(w > logit.front())) return radius.front();
+  if (!(w < logit.back())) return radius.back();
+  // The last node at or below w: from its bucket's first, which rounding
+  // may have put a node off either way.
+  const double place = (w - logit.front()) * bucketScale;
+  auto j = static_cast<std::size_t>(bucketFirst[std::min(static_cast<std::size_t>(place), nodes - 1)]);
+  while (j > 0 && logit[j] > w) --j;
+  while (j + 2 < nodes && logit[j + 1] <= w) ++j;
+  const double h = logit[j + 1] - logit[j], t = (w - logit[j]) / h, s = 1 - t;
+  const double r = (1 + 2 * t) * s * s * radius[j] + t * s * s * h * slope[j] + t * t * (3 - 2 * t) * radius[j + 1] -
+                   t * t * s * h * slope[j + 1];
+  return std::clamp(r, radius[j], radius[j + 1]);
 }
 
 double RadiusSampler::TableRadius(double below, double above) const {
-  if (above == 0) return table_.back().radius;
-  const double w = Log(below) - Log(above);
-  const auto next = std::upper_bound(table_.begin(), table_.end(), w,
-                                     [](double value, const Node& node) { return value < node.logit; });
-  if (next == table_.begin()) return table_.front().radius;
-  if (next == table_.end()) return table_.back().radius;
-  const Node& a = *(next - 1);
-  const Node& b = *next;
-  const double h = b.logit - a.logit, t = (w - a.logit) / h, s = 1 - t;
-  const double radius = (1 + 2 * t) * s * s * a.radius + t * s * s * h * a.slope + t * t * (3 - 2 * t) * b.radius -
-                        t * t * s * h * b.slope;
-  return std::clamp(radius, a.radius, b.radius);
+  if (above == 0) return table_.radius.back();
+  return table_.Radius(Log(below / above));
 }
 
 double RadiusSampler::Radius(double fraction) const {

@@ -59,8 +59,8 @@ struct RadiusMoments {
 // function at QuantileNodes radii evenly spaced in ln R, from where the lower
 // tail holds 2^-60 of the mass to the cut (or to where the upper tail holds
 // 2^-60), interpolated by cubic Hermite in the logit ln(p / (1 - p)) with
-// the exact slopes, to within 1e-10 of the radius: two Logs and a search of
-// the table a radius. The table is built once, with the engine's
+// the exact slopes, to within 1e-10 of the radius: a Log and a look-up a
+// radius. The table is built once, with the engine's
 // own Exp and Log, so every machine draws the same radii.
 class RadiusSampler {
  public:
@@ -81,9 +81,16 @@ class RadiusSampler {
   static constexpr int QuantileNodes = 4096;
 
  private:
-  // The quantile table's radius at logit w, its slope dR/dw.
-  struct Node {
-    double logit, radius, slope;
+  // The quantile: node k at logit[k] has radius[k] and slope dR/dw
+  // slope[k]; the nodes of bucket b of the logits, evenly split, start at
+  // bucketFirst[b].
+  struct Table {
+    std::vector<double> logit, radius, slope;
+    std::vector<std::int32_t> bucketFirst;
+    double bucketScale = 0.0;  // buckets a unit of logit
+
+    void IndexBuckets();
+    double Radius(double w) const;
   };
   // The radius with masses `below` and `above` it.
   double TableRadius(double below, double above) const;
@@ -94,7 +101,7 @@ class RadiusSampler {
   double largest_ = 0.0;
   double cutMass_ = 1.0;   // the share of the distribution below the cut
   double cutAbove_ = 0.0;  // and above it
-  std::vector<Node> table_;
+  Table table_;
   RadiusMoments moments_;
 };
 

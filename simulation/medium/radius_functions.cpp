@@ -49,7 +49,8 @@ constexpr double StirlingReach = 16;
 constexpr double HalfLogTwoPi = 0.91893853320467274178;
 double StirlingSeries(double z) {
   const double inverse = 1 / z, inverse2 = inverse * inverse;
-  return inverse * (1.0 / 12 - inverse2 * (1.0 / 360 - inverse2 * (1.0 / 1260 - inverse2 * (1.0 / 1680 - inverse2 / 1188))));
+  return inverse *
+         (1.0 / 12 - inverse2 * (1.0 / 360 - inverse2 * (1.0 / 1260 - inverse2 * (1.0 / 1680 - inverse2 / 1188))));
 }
 
 // ln of x^a e^-x / Γ(a), the factor both incomplete functions share. For a

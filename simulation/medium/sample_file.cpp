@@ -66,14 +66,14 @@ class SampleParser {
       if (lines_ == 0 && carried_.empty()) throw SimulationError(std::string(name_) + " is empty");
       if (!carried_.empty()) TextLine(carried_);
     } else if (!carried_.empty()) {
-      Refuse(PlaceInSample(format_, spheres_.Count()), "is cut short: " + std::to_string(carried_.size()) + " of its " +
-                                                          std::to_string(RecordBytes) + " bytes");
+      Refuse(PlaceInSample(format_, spheres_.Count()),
+             "is cut short: " + std::to_string(carried_.size()) + " of its " + std::to_string(RecordBytes) + " bytes");
     }
     if (spheres_.Count() == 0) throw SimulationError(std::string(name_) + " holds no spheres");
     if (demands_.hard) {
       if (const auto pair = FindOverlap(spheres_)) {
-        throw SimulationError(std::string(name_) + ": the spheres of " + PlaceInSample(format_, pair->first) +
-                              " and " + PlaceInSample(format_, pair->second) + " overlap");
+        throw SimulationError(std::string(name_) + ": the spheres of " + PlaceInSample(format_, pair->first) + " and " +
+                              PlaceInSample(format_, pair->second) + " overlap");
       }
     }
     return std::move(spheres_);
@@ -186,8 +186,8 @@ class SampleParser {
     const std::string place = PlaceInSample(format_, spheres_.Count());
     const double diameter = LittleEndianDouble(bytes + 24);
     if (!(diameter > 0)) Refuse(place, "holds the diameter " + FormatShortest(diameter) + ", not a positive length");
-    AddSphere(LittleEndianDouble(bytes), LittleEndianDouble(bytes + 8), LittleEndianDouble(bytes + 16),
-              diameter / 2, place);
+    AddSphere(LittleEndianDouble(bytes), LittleEndianDouble(bytes + 8), LittleEndianDouble(bytes + 16), diameter / 2,
+              place);
   }
 
   void AddSphere(double x, double y, double z, double radius, const std::string& place) {

@@ -39,7 +39,8 @@ struct SampleDemands {
 // number, not finite, beyond MaxLength or a radius of 0 or less, and when
 // demands.hard for two spheres that overlap, naming both. Reading stops at
 // the first line at fault.
-Spheres ReadSample(std::string_view bytes, SampleFormat format, std::string_view name, const SampleDemands& demands = {});
+Spheres ReadSample(std::string_view bytes, SampleFormat format, std::string_view name,
+                   const SampleDemands& demands = {});
 
 // The spheres of `file`, read a block at a time in the format its name
 // gives, as ReadSample reads them; also refuses a file that cannot be read,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
 namespace {
@@ -22,7 +25,12 @@ std::int64_t CellsAlong(double extent, double side) {
 
 SphereGrid::SphereGrid(const std::array<double, 3>& low, const std::array<double, 3>& high, double side,
                        std::size_t points)
-    : low_(low), next_(points, -1) {
+    : low_(low) {
+  // Points are numbered in 32 bits.
+  if (points > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw SimulationError("a grid of spheres holds at most 2^31 - 1 of them, not " + std::to_string(points));
+  }
+  next_.assign(points, -1);
   const double mostCells = static_cast<double>(points) * MaxCellsPerPoint + 64;
   std::array<double, 3> extent;
   for (int axis = 0; axis < 3; ++axis) {
@@ -33,8 +41,7 @@ SphereGrid::SphereGrid(const std::array<double, 3>& low, const std::array<double
   if (!(side > 0)) side = std::numeric_limits<double>::min();
   for (;;) {
     for (int axis = 0; axis < 3; ++axis) cells_[axis] = CellsAlong(extent[axis], side);
-    if (static_cast<double>(cells_[0]) * static_cast<double>(cells_[1]) * static_cast<double>(cells_[2]) <=
-        mostCells) {
+    if (static_cast<double>(cells_[0]) * static_cast<double>(cells_[1]) * static_cast<double>(cells_[2]) <= mostCells) {
       break;
     }
     side *= 2;

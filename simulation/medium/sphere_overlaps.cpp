@@ -31,8 +31,8 @@ struct RadiusClass {
 // The class of the spheres order[first, end), all of class `exponent`: a
 // cell two of the class's largest radii wide reaches every sphere of it that
 // a sphere no larger overlaps.
-RadiusClass MakeClass(const Spheres& spheres, const std::vector<std::size_t>& order, std::size_t first,
-                      std::size_t end, int exponent) {
+RadiusClass MakeClass(const Spheres& spheres, const std::vector<std::size_t>& order, std::size_t first, std::size_t end,
+                      int exponent) {
   std::array<double, 3> low{spheres.x[order[first]], spheres.y[order[first]], spheres.z[order[first]]};
   std::array<double, 3> high = low;
   for (std::size_t place = first; place < end; ++place) {
