@@ -282,6 +282,8 @@ TEST(RadiusDistribution, RefusesLawsThatDescribeNoRadii) {
   EXPECT_FALSE(FaultOfRadiusLaw({RadiusDistribution::Uniform, 1.0, 0.5}));
   EXPECT_FALSE(FaultOfRadiusLaw({RadiusDistribution::Lognormal, 1.0, 1e-6}));
   EXPECT_FALSE(FaultOfRadiusLaw({RadiusDistribution::Gamma, 1.0, 0.0}));
+  EXPECT_FALSE(FaultOfRadiusLaw({RadiusDistribution::Gamma, 1e-100, 1.0}));
+  EXPECT_GT(RadiusSampler({RadiusDistribution::Gamma, 1e-100, 1.0}).Radius(std::nextafter(1.0, 0.0)), 0.0);
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ constexpr double MaxUniformPolydispersity = 0.5;
 // function sums about 10/P terms, too many below its least.
 constexpr double MaxPolydispersity = 1.0;
 constexpr double MinGammaPolydispersity = 0.01;
+// A spread mean radius is at least this, so that no radius of a law's
+// table, down to 2^-60 of its mass, underflows.
+constexpr double MinSpreadMean = 1e-100;
 // The quantile table spans the radii between the tails of this mass: a
 // fraction of a draw is at least 2^-53, so no draw falls outside.
 constexpr double TailMass = 0x1p-60;
@@ -103,6 +106,10 @@ std::optional<std::string> FaultOfRadiusLaw(const RadiusLaw& law) {
     return "the polydispersity " + FormatShortest(p) + " is not a number of 0 or more";
   }
   const std::string name(RadiusDistributionNames[static_cast<int>(law.distribution)]);
+  if (law.distribution != RadiusDistribution::Fixed && p > 0 && law.mean > 0 && law.mean < MinSpreadMean) {
+    return "the " + name + " distribution of radii takes a mean radius of 0 or from " + FormatShortest(MinSpreadMean) +
+           ", not " + FormatShortest(law.mean);
+  }
   const auto range = [&](double least, double most) -> std::optional<std::string> {
     if (p == 0 || (p >= least && p <= most)) return std::nullopt;
     return "the " + name + " distribution of radii takes a polydispersity of 0 or from " + FormatShortest(least) +

@@ -33,7 +33,8 @@ struct RadiusLaw {
   bool operator==(const RadiusLaw&) const = default;
 };
 
-// What is wrong with a law: a mean that is negative or not finite, a
+// What is wrong with a law: a mean that is negative, not finite, or of a
+// spread law between 0 and 1e-100, a
 // polydispersity that is negative, not finite, past what the distribution
 // takes (uniform up to 0.5, where radii come near 0; lognormal up to 1;
 // gamma from 0.01, below which its distribution function takes too long, to

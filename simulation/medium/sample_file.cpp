@@ -84,6 +84,10 @@ class SampleParser {
     throw SimulationError(std::string(name_) + ", " + place + " " + why);
   }
   std::string LinePlace() const { return "line " + std::to_string(lines_); }
+  // The line or record being read, named only when refused.
+  std::string Here() const {
+    return format_ == SampleFormat::Csv ? LinePlace() : PlaceInSample(format_, spheres_.Count());
+  }
 
   void FeedText(std::string_view block) {
     while (!block.empty()) {
@@ -136,7 +140,7 @@ class SampleParser {
     if (++fields != values.size()) {
       Refuse(LinePlace(), "holds " + std::to_string(fields) + " fields, not the 4 of x,y,z,r");
     }
-    AddSphere(values[0], values[1], values[2], values[3], LinePlace());
+    AddSphere(values[0], values[1], values[2], values[3]);
   }
 
   static bool IsHeader(std::string_view line) {
@@ -183,27 +187,25 @@ class SampleParser {
   }
 
   void Record(const char* bytes) {
-    const std::string place = PlaceInSample(format_, spheres_.Count());
     const double diameter = LittleEndianDouble(bytes + 24);
-    if (!(diameter > 0)) Refuse(place, "holds the diameter " + FormatShortest(diameter) + ", not a positive length");
-    AddSphere(LittleEndianDouble(bytes), LittleEndianDouble(bytes + 8), LittleEndianDouble(bytes + 16), diameter / 2,
-              place);
+    if (!(diameter > 0)) Refuse(Here(), "holds the diameter " + FormatShortest(diameter) + ", not a positive length");
+    AddSphere(LittleEndianDouble(bytes), LittleEndianDouble(bytes + 8), LittleEndianDouble(bytes + 16), diameter / 2);
   }
 
-  void AddSphere(double x, double y, double z, double radius, const std::string& place) {
+  void AddSphere(double x, double y, double z, double radius) {
     const double centre[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
       if (!(std::abs(centre[axis]) <= MaxLength)) {
-        Refuse(place, "holds the coordinate " + FormatShortest(centre[axis]) + ", not a number from -" +
-                          FormatShortest(MaxLength) + " to " + FormatShortest(MaxLength));
+        Refuse(Here(), "holds the coordinate " + FormatShortest(centre[axis]) + ", not a number from -" +
+                           FormatShortest(MaxLength) + " to " + FormatShortest(MaxLength));
       }
     }
     if (!(radius > 0) || !(radius <= MaxLength)) {
-      Refuse(place, "holds the radius " + FormatShortest(radius) + ", not a length above 0 and up to " +
-                        FormatShortest(MaxLength));
+      Refuse(Here(), "holds the radius " + FormatShortest(radius) + ", not a length above 0 and up to " +
+                         FormatShortest(MaxLength));
     }
     if (static_cast<std::int64_t>(spheres_.Count()) >= demands_.mostSpheres) {
-      Refuse(place, "is past the " + std::to_string(demands_.mostSpheres) + " spheres a sample may hold");
+      Refuse(Here(), "is past the " + std::to_string(demands_.mostSpheres) + " spheres a sample may hold");
     }
     spheres_.Add(x, y, z, radius);
   }
