@@ -22,13 +22,12 @@ bool CentreInside(double radius, double side, double fraction, double& centre) {
 struct Placing {
   const Cavity& cavity;
   Spheres& placed;
-  SphereGrid& grid;
+  SphereGrid& grid;  // the spheres placed
 
   bool HasRoom(double x, double y, double z, double radius) const {
-    return grid.VisitNeighbours(x, y, z, [&](std::int32_t other) {
-      const auto j = static_cast<std::size_t>(other);
-      const double dx = x - placed.x[j], dy = y - placed.y[j], dz = z - placed.z[j];
-      const double reach = radius + placed.radius[j];
+    return grid.VisitNeighbours(x, y, z, [&](const SphereGrid::Entry& other) {
+      const double dx = x - other.x, dy = y - other.y, dz = z - other.z;
+      const double reach = radius + other.radius;
       return !(dx * dx + dy * dy + dz * dz < reach * reach);
     });
   }
@@ -42,7 +41,7 @@ struct Placing {
       const bool insideY = CentreInside(radius, cavity.ly, fractions(), y);
       const bool insideZ = CentreInside(radius, cavity.l, fractions(), z);
       if (!(insideX && insideY && insideZ) || !HasRoom(x, y, z, radius)) continue;
-      grid.Insert(static_cast<std::int32_t>(placed.Count()), x, y, z);
+      grid.Insert(static_cast<std::int32_t>(placed.Count()), x, y, z, radius);
       placed.Add(x, y, z, radius);
       return true;
     }

@@ -152,13 +152,12 @@ double VisitNearPairs(const Spheres& spheres, double side, const Visit& visit) {
   const Bounds bounds = BoundsOf(spheres);
   SphereGrid grid(bounds.low, bounds.high, side, spheres.Count());
   for (std::size_t i = 0; i < spheres.Count(); ++i) {
-    grid.VisitNeighbours(spheres.x[i], spheres.y[i], spheres.z[i], [&](std::int32_t other) {
-      const auto j = static_cast<std::size_t>(other);
-      const double dx = spheres.x[i] - spheres.x[j], dy = spheres.y[i] - spheres.y[j], dz = spheres.z[i] - spheres.z[j];
-      visit(i, j, dx * dx + dy * dy + dz * dz);
+    grid.VisitNeighbours(spheres.x[i], spheres.y[i], spheres.z[i], [&](const SphereGrid::Entry& other) {
+      const double dx = spheres.x[i] - other.x, dy = spheres.y[i] - other.y, dz = spheres.z[i] - other.z;
+      visit(i, static_cast<std::size_t>(other.item), dx * dx + dy * dy + dz * dz);
       return true;
     });
-    grid.Insert(static_cast<std::int32_t>(i), spheres.x[i], spheres.y[i], spheres.z[i]);
+    grid.Insert(static_cast<std::int32_t>(i), spheres.x[i], spheres.y[i], spheres.z[i], spheres.radius[i]);
   }
   return grid.Side();
 }

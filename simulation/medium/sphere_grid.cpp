@@ -30,7 +30,7 @@ SphereGrid::SphereGrid(const std::array<double, 3>& low, const std::array<double
   if (points > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw SimulationError("a grid of spheres holds at most 2^31 - 1 of them, not " + std::to_string(points));
   }
-  next_.assign(points, -1);
+  entries_.reserve(points);
   const double mostCells = static_cast<double>(points) * MaxCellsPerPoint + 64;
   std::array<double, 3> extent;
   for (int axis = 0; axis < 3; ++axis) {
@@ -72,10 +72,10 @@ std::array<std::int64_t, 3> SphereGrid::CellOf(double x, double y, double z) con
   return cell;
 }
 
-void SphereGrid::Insert(std::int32_t item, double x, double y, double z) {
+void SphereGrid::Insert(std::int32_t item, double x, double y, double z, double radius) {
   const std::size_t cell = Index(CellOf(x, y, z));
-  next_[static_cast<std::size_t>(item)] = heads_[cell];
-  heads_[cell] = item;
+  entries_.push_back({x, y, z, radius, item, heads_[cell]});
+  heads_[cell] = static_cast<std::int32_t>(entries_.size() - 1);
 }
 
 }  // namespace photonsim

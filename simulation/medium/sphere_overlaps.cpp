@@ -62,13 +62,11 @@ RadiusClass MakeClass(const Spheres& spheres, const std::vector<std::size_t>& or
 // which it then names.
 bool FindNeighbour(const RadiusClass& own, std::size_t place, const RadiusClass& other, std::size_t& found) {
   const Spheres& a = own.spheres;
-  const Spheres& b = other.spheres;
-  return !other.grid.VisitNeighbours(a.x[place], a.y[place], a.z[place], [&](std::int32_t item) {
-    const auto j = static_cast<std::size_t>(item);
-    const double dx = a.x[place] - b.x[j], dy = a.y[place] - b.y[j], dz = a.z[place] - b.z[j];
-    const double reach = a.radius[place] + b.radius[j];
+  return !other.grid.VisitNeighbours(a.x[place], a.y[place], a.z[place], [&](const SphereGrid::Entry& b) {
+    const double dx = a.x[place] - b.x, dy = a.y[place] - b.y, dz = a.z[place] - b.z;
+    const double reach = a.radius[place] + b.radius;
     if (!(dx * dx + dy * dy + dz * dz < reach * reach)) return true;  // Overlap's test
-    found = other.index[j];
+    found = other.index[static_cast<std::size_t>(b.item)];
     return false;
   });
 }
@@ -101,7 +99,7 @@ std::optional<OverlappingPair> FindOverlap(const Spheres& spheres) {
       }
       const Spheres& ownSpheres = radiusClass.spheres;
       radiusClass.grid.Insert(static_cast<std::int32_t>(place), ownSpheres.x[place], ownSpheres.y[place],
-                              ownSpheres.z[place]);
+                              ownSpheres.z[place], ownSpheres.radius[place]);
     }
   }
   return std::nullopt;
