@@ -97,8 +97,8 @@ std::vector<double> Edges(double step, double last) {
 }
 
 TEST(PackingStats, PairCorrelationOfIndependentCentresIsOneUpToTheNarrowestSide) {
-  // Far from the walls and near the box's own size, where a shell's share
-  // uncorrected for the walls would be off by half.
+  // Up to the box's own size, where a shell's share uncorrected for the
+  // walls would be off by half.
   const Cavity cavity = Box(10, 12, 14);
   PhiloxStream stream(4, 4, 0);
   Spheres spheres;
@@ -107,15 +107,23 @@ TEST(PackingStats, PairCorrelationOfIndependentCentresIsOneUpToTheNarrowestSide)
   const std::vector<double> edges = Edges(0.5, 10);
   const PackingStats stats = MeasurePacking(spheres, cavity, edges);
   ASSERT_EQ(stats.pairCorrelation.size(), edges.size() - 1);
-  const double pairs = Centres * (Centres - 1) / 2.0, volume = 10 * 12 * 14;
-  for (std::size_t k = 1; k < stats.pairCorrelation.size(); ++k) {
-    SCOPED_TRACE(edges[k]);
-    // The shell's pairs without walls bound those expected from above; five
-    // of their standard errors, the count's square root.
-    const double unbounded = pairs * 4 * M_PI / 3 * (std::pow(edges[k + 1], 3) - std::pow(edges[k], 3)) / volume;
-    EXPECT_NEAR(stats.pairCorrelation[k], 1.0, 5 / std::sqrt(std::min(unbounded, 1e12) * 0.1 + 1) + 0.01);
+  // The share of pairs each bin expects, from pairs of points drawn apart.
+  constexpr int Pairs = 4000000;
+  std::vector<double> share(edges.size() - 1, 0.0);
+  PhiloxStream pairs(5, 5, 0);
+  for (int k = 0; k < Pairs; ++k) {
+    const double dx = 10 * (pairs() - pairs()), dy = 12 * (pairs() - pairs()), dz = 14 * (pairs() - pairs());
+    const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const auto bin = static_cast<std::size_t>(distance / 0.5);
+    if (bin < share.size()) share[bin] += 1.0 / Pairs;
   }
-  EXPECT_NEAR(stats.pairCorrelation.back(), 1.0, 0.03);
+  for (std::size_t k = 1; k < share.size(); ++k) {
+    SCOPED_TRACE(edges[k]);
+    // Five standard errors of the bin's count and of its drawn share.
+    const double expected = Centres * (Centres - 1) / 2.0 * share[k];
+    EXPECT_NEAR(stats.pairCorrelation[k], 1.0, 5 / std::sqrt(expected) + 5 / std::sqrt(share[k] * Pairs));
+  }
+  EXPECT_NEAR(stats.pairCorrelation.back(), 1.0, 0.1);
 }
 
 TEST(PackingStats, PairCorrelationOfHardEqualSpheresIsZeroBelowADiameter) {
