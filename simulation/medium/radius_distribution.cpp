@@ -166,8 +166,10 @@ RadiusSampler::RadiusSampler(const RadiusLaw& law) : law_(law) {
     return shape.masses(r).upper >= TailMass;
   });
   for (int k = 0; k < QuantileNodes; ++k) {
-    const double radius =
-        k == QuantileNodes - 1 ? Exp(highest) : Exp(lowest + (highest - lowest) * k / (QuantileNodes - 1));
+    // The cut itself at the top rather than Exp(Log(cut)), which may round past it.
+    const double radius = k == QuantileNodes - 1 && highest == logCut
+                              ? cut
+                              : std::min(Exp(lowest + (highest - lowest) * k / (QuantileNodes - 1)), cut);
     const IncompleteGamma masses = shape.masses(radius);
     const double logit = Log(masses.lower / masses.upper);
     // dR/dw = 1 / (f (1/F + 1/S)) = F S / f.
