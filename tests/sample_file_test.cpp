@@ -170,6 +170,46 @@ TEST_F(SampleFileTest, RefusesMoreSpheresThanASampleMayHold) {
   }
 }
 
+TEST_F(SampleFileTest, RefusesArraysAsItRefusesTablesNamingTheSphere) {
+  Spheres good;
+  good.Add(0, 0, 0, 1);
+  good.Add(5, 0, 0, 1);
+  good.Add(1.2, 0, 0, 0.5);  // overlaps the first
+  EXPECT_NO_THROW(CheckSample(good, "arrays"));
+  Spheres touching = good;
+  touching.x[2] = 1.5;
+  EXPECT_NO_THROW(CheckSample(touching, "arrays", {.hard = true}));
+  Spheres uneven = good;
+  uneven.z.pop_back();
+  Spheres notANumber = good;
+  notANumber.y[1] = std::nan("");
+  Spheres zero = good;
+  zero.radius[2] = 0;
+  struct Case {
+    const char* what;
+    Spheres spheres;
+    SampleDemands demands;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"uneven", uneven, {}, "arrays has 3, 3 and 2 coordinates for 3 radii"},
+      {"empty", Spheres{}, {}, "arrays holds no spheres"},
+      {"nan", notANumber, {}, "arrays, sphere 1 holds the coordinate nan"},
+      {"zero radius", zero, {}, "arrays, sphere 2 holds the radius 0"},
+      {"too many", good, {.mostSpheres = 2}, "arrays, sphere 2 is past the 2 spheres a sample may hold"},
+      {"overlap", good, {.hard = true}, "arrays: the spheres of sphere 0 and sphere 2 overlap"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      CheckSample(c.spheres, "arrays", c.demands);
+      ADD_FAILURE() << "taken";
+    } catch (const SimulationError& error) {
+      EXPECT_EQ(std::string(error.what()).find(c.message), 0u) << error.what();
+    }
+  }
+}
+
 std::string RefusalOf(const fs::path& file) {
   try {
     ReadSampleFile(file);

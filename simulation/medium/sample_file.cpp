@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <initializer_list>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -46,6 +47,33 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// What is wrong with one sphere, in words that follow its place.
+std::optional<std::string> FaultOfSphere(double x, double y, double z, double radius) {
+  for (const double coordinate : {x, y, z}) {
+    if (!(std::abs(coordinate) <= MaxLength)) {
+      return "holds the coordinate " + FormatShortest(coordinate) + ", not a number from -" +
+             FormatShortest(MaxLength) + " to " + FormatShortest(MaxLength);
+    }
+  }
+  if (!(radius > 0) || !(radius <= MaxLength)) {
+    return "holds the radius " + FormatShortest(radius) + ", not a length above 0 and up to " +
+           FormatShortest(MaxLength);
+  }
+  return std::nullopt;
+}
+
+std::string PastTheMost(const SampleDemands& demands) {
+  return "is past the " + std::to_string(demands.mostSpheres) + " spheres a sample may hold";
+}
+
+template <typename PlaceOf>
+void RefuseOverlap(const Spheres& spheres, std::string_view name, const PlaceOf& placeOf) {
+  if (const auto pair = FindOverlap(spheres)) {
+    throw SimulationError(std::string(name) + ": the spheres of " + placeOf(pair->first) + " and " +
+                          placeOf(pair->second) + " overlap");
+  }
+}
+
 // Builds the spheres of one table from its bytes, fed a block at a time;
 // every refusal names the table and where in it the fault is.
 class SampleParser {
@@ -70,12 +98,7 @@ class SampleParser {
              "is cut short: " + std::to_string(carried_.size()) + " of its " + std::to_string(RecordBytes) + " bytes");
     }
     if (spheres_.Count() == 0) throw SimulationError(std::string(name_) + " holds no spheres");
-    if (demands_.hard) {
-      if (const auto pair = FindOverlap(spheres_)) {
-        throw SimulationError(std::string(name_) + ": the spheres of " + PlaceInSample(format_, pair->first) + " and " +
-                              PlaceInSample(format_, pair->second) + " overlap");
-      }
-    }
+    if (demands_.hard) RefuseOverlap(spheres_, name_, [&](std::size_t i) { return PlaceInSample(format_, i); });
     return std::move(spheres_);
   }
 
@@ -193,20 +216,8 @@ class SampleParser {
   }
 
   void AddSphere(double x, double y, double z, double radius) {
-    const double centre[3] = {x, y, z};
-    for (int axis = 0; axis < 3; ++axis) {
-      if (!(std::abs(centre[axis]) <= MaxLength)) {
-        Refuse(Here(), "holds the coordinate " + FormatShortest(centre[axis]) + ", not a number from -" +
-                           FormatShortest(MaxLength) + " to " + FormatShortest(MaxLength));
-      }
-    }
-    if (!(radius > 0) || !(radius <= MaxLength)) {
-      Refuse(Here(), "holds the radius " + FormatShortest(radius) + ", not a length above 0 and up to " +
-                         FormatShortest(MaxLength));
-    }
-    if (static_cast<std::int64_t>(spheres_.Count()) >= demands_.mostSpheres) {
-      Refuse(Here(), "is past the " + std::to_string(demands_.mostSpheres) + " spheres a sample may hold");
-    }
+    if (const auto fault = FaultOfSphere(x, y, z, radius)) Refuse(Here(), *fault);
+    if (static_cast<std::int64_t>(spheres_.Count()) >= demands_.mostSpheres) Refuse(Here(), PastTheMost(demands_));
     spheres_.Add(x, y, z, radius);
   }
 
@@ -232,6 +243,25 @@ SampleFormat FormatOfSampleFile(const std::filesystem::path& file) {
 std::string PlaceInSample(SampleFormat format, std::size_t index) {
   // The header is line 1.
   return format == SampleFormat::Csv ? "line " + std::to_string(index + 2) : "record " + std::to_string(index + 1);
+}
+
+void CheckSample(const Spheres& spheres, std::string_view name, const SampleDemands& demands) {
+  const auto placeOf = [](std::size_t i) { return "sphere " + std::to_string(i); };
+  if (spheres.x.size() != spheres.Count() || spheres.y.size() != spheres.Count() ||
+      spheres.z.size() != spheres.Count()) {
+    throw SimulationError(std::string(name) + " has " + std::to_string(spheres.x.size()) + ", " +
+                          std::to_string(spheres.y.size()) + " and " + std::to_string(spheres.z.size()) +
+                          " coordinates for " + std::to_string(spheres.Count()) + " radii");
+  }
+  if (spheres.Count() == 0) throw SimulationError(std::string(name) + " holds no spheres");
+  for (std::size_t i = 0; i < spheres.Count(); ++i) {
+    const auto fault = FaultOfSphere(spheres.x[i], spheres.y[i], spheres.z[i], spheres.radius[i]);
+    if (fault) throw SimulationError(std::string(name) + ", " + placeOf(i) + " " + *fault);
+    if (static_cast<std::int64_t>(i) >= demands.mostSpheres) {
+      throw SimulationError(std::string(name) + ", " + placeOf(i) + " " + PastTheMost(demands));
+    }
+  }
+  if (demands.hard) RefuseOverlap(spheres, name, placeOf);
 }
 
 Spheres ReadSample(std::string_view bytes, SampleFormat format, std::string_view name, const SampleDemands& demands) {

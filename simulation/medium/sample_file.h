@@ -42,6 +42,12 @@ struct SampleDemands {
 Spheres ReadSample(std::string_view bytes, SampleFormat format, std::string_view name,
                    const SampleDemands& demands = {});
 
+// Refuses spheres given as arrays (the module's) as ReadSample refuses a
+// table, naming sphere i (from 0): arrays of unequal lengths, no sphere or
+// more than demands.mostSpheres, a value out of range, and when demands.hard
+// two spheres that overlap.
+void CheckSample(const Spheres& spheres, std::string_view name, const SampleDemands& demands = {});
+
 // The spheres of `file`, read a block at a time in the format its name
 // gives, as ReadSample reads them; also refuses a file that cannot be read,
 // or a directory.
