@@ -2,8 +2,8 @@
 // without the check of a hard packing (the first byte chooses). Reading must
 // end in spheres or in a SimulationError that names the table, never in
 // another exception or a crash; the spheres must be finite with positive
-// radii, a hard sample's apart, and the records of a text sample's spheres
-// must read back to the same spheres.
+// radii, a hard sample's apart, taken as arrays too, and the records of a
+// text sample's spheres must read back to the same spheres.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -66,6 +66,11 @@ void Check(std::string_view bytes) {
     return;
   }
   CheckSpheres(spheres, demands.hard);
+  try {
+    CheckSample(spheres, "arrays", demands);
+  } catch (const SimulationError&) {
+    Fail("spheres read from a table that the arrays' check refuses");
+  }
   if (format == SampleFormat::Csv && ReadSample(Records(spheres), SampleFormat::Xyzd, "records", demands) != spheres) {
     Fail("records that read back to other spheres");
   }
