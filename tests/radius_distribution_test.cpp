@@ -72,10 +72,11 @@ TEST(RadiusDistribution, TheUniformQuantileRunsFromTheLargestRadiusDown) {
   EXPECT_GT(sampler.Radius(std::nextafter(1.0, 0.0)), 2.0 - half);
 }
 
-struct MomentCase {
+struct LawCase {
   const char* distribution;
   double mean, polydispersity;
-  double expected[3];  // ⟨R⟩, ⟨R²⟩, ⟨R³⟩ of the cut distribution
+  double uncutMean, uncutPolydispersity;  // of the law whose cut this is
+  double moments[3];                      // ⟨R⟩, ⟨R²⟩, ⟨R³⟩ of the cut distribution
 };
 
 RadiusDistribution DistributionNamed(const std::string& name) {
@@ -83,26 +84,74 @@ RadiusDistribution DistributionNamed(const std::string& name) {
   return static_cast<RadiusDistribution>(found - std::begin(RadiusDistributionNames));
 }
 
+RadiusLaw LawOf(const LawCase& c) { return {DistributionNamed(c.distribution), c.mean, c.polydispersity}; }
+
 // From tests/reference/radius_laws.py.
-const MomentCase MomentCases[] = {
-    {"uniform", 2.5, 0.2, {0x1.4000000000001p+1, 0x1.a000000000001p+2, 0x1.1800000000000p+4}},
-    {"uniform", 1.0, 0.5, {0x1.0000000000000p+0, 0x1.4000000000000p+0, 0x1.c000000000000p+0}},
-    {"lognormal", 2.5, 0.1, {0x1.4000000000001p+1, 0x1.9400000000001p+2, 0x1.0193439581065p+4}},
-    {"lognormal", 1.0, 0.4, {0x1.fe96dc0683d8dp-1, 0x1.25e40b546c3c7p+0, 0x1.8443674678c4ep+0}},
-    {"lognormal", 1.0, 1.0, {0x1.b439120d1af99p-1, 0x1.1a15d31590223p+0, 0x1.dc8e51625072dp+0}},
-    {"gamma", 2.5, 0.05, {0x1.3fffffffffce6p+1, 0x1.90ffffffffc24p+2, 0x1.f7c19999994ccp+3}},
-    {"gamma", 1.0, 0.4, {0x1.ffb62fecd2b3ap-1, 0x1.285c3ab96456fp+0, 0x1.85e5e7bd24200p+0}},
-    {"gamma", 1.0, 1.0, {0x1.af852c7eb6a6dp-1, 0x1.36ccef3cc8a0ep+0, 0x1.1d1f0af847e8bp+1}},
+const LawCase LawCases[] = {
+    {"uniform",
+     2.5,
+     0.2,
+     0x1.4000000000000p+1,
+     0x1.999999999999ap-3,
+     {0x1.4000000000001p+1, 0x1.a000000000001p+2, 0x1.1800000000000p+4}},
+    {"uniform",
+     1.0,
+     0.5,
+     0x1.0000000000000p+0,
+     0x1.0000000000000p-1,
+     {0x1.0000000000000p+0, 0x1.4000000000000p+0, 0x1.c000000000000p+0}},
+    {"lognormal",
+     2.5,
+     0.1,
+     0x1.4000000000000p+1,
+     0x1.999999999999bp-4,
+     {0x1.4000000000001p+1, 0x1.9400000000002p+2, 0x1.0193439581065p+4}},
+    {"lognormal",
+     1.0,
+     0.4,
+     0x1.00dce7797e0f4p+0,
+     0x1.a2470d9def90cp-2,
+     {0x1.ffffffffffffep-1, 0x1.28f5c28f5c28ep+0, 0x1.8cd6345a46350p+0}},
+    {"lognormal",
+     1.0,
+     0.7,
+     0x1.7c286ee5dcacdp+0,
+     0x1.3d4b3d1fd2d8cp+0,
+     {0x1.0000000000001p+0, 0x1.7d70a3d70a3d9p+0, 0x1.64237edcccb93p+1}},
+    {"gamma",
+     2.5,
+     0.05,
+     0x1.3ffffffffff9cp+1,
+     0x1.999999999fb97p-5,
+     {0x1.4000000000087p+1, 0x1.91000000000b5p+2, 0x1.f7c1999999b1fp+3}},
+    {"gamma",
+     1.0,
+     0.4,
+     0x1.0026c561b76a5p+0,
+     0x1.9afd7a85684dfp-2,
+     {0x1.0000000000001p+0, 0x1.28f5c28f5c292p+0, 0x1.8780a7eaf148ap+0}},
+    {"gamma",
+     1.0,
+     0.7,
+     0x1.22bf5cd7a642ap+0,
+     0x1.a33c007d88f61p-1,
+     {0x1.0000000000000p+0, 0x1.7d70a3d70a3d7p+0, 0x1.5eb23f5e66ba4p+1}},
 };
 
-TEST(RadiusDistribution, MomentsAreThoseOfTheCutDistribution) {
-  for (const MomentCase& c : MomentCases) {
+TEST(RadiusDistribution, ACutLawHasItsMeanAndPolydispersityAndItsUncutLawsMoments) {
+  for (const LawCase& c : LawCases) {
     SCOPED_TRACE(std::string(c.distribution) + " " + std::to_string(c.polydispersity));
-    const RadiusMoments moments =
-        RadiusSampler({DistributionNamed(c.distribution), c.mean, c.polydispersity}).Moments();
-    EXPECT_NEAR(moments.mean, c.expected[0], 1e-12 * c.expected[0]);
-    EXPECT_NEAR(moments.meanSquare, c.expected[1], 1e-12 * c.expected[1]);
-    EXPECT_NEAR(moments.meanCube, c.expected[2], 1e-12 * c.expected[2]);
+    const RadiusSampler sampler(LawOf(c));
+    EXPECT_NEAR(sampler.Uncut().mean, c.uncutMean, 1e-10 * c.uncutMean);
+    EXPECT_NEAR(sampler.Uncut().polydispersity, c.uncutPolydispersity, 1e-10 * c.uncutPolydispersity);
+    const RadiusMoments moments = sampler.Moments();
+    for (int j = 0; j < 3; ++j) {
+      const double got = j == 0 ? moments.mean : j == 1 ? moments.meanSquare : moments.meanCube;
+      EXPECT_NEAR(got, c.moments[j], 1e-11 * c.moments[j]) << "moment " << j + 1;
+    }
+    const double m = c.mean, p = c.polydispersity;
+    EXPECT_NEAR(moments.mean, m, 1e-12 * m);
+    EXPECT_NEAR(moments.meanSquare, m * m * (1 + p * p), 1e-11 * m * m);
   }
 }
 
@@ -115,54 +164,54 @@ struct QuantileCase {
 // From tests/reference/radius_laws.py: roots of the exact distribution
 // functions at 40 digits.
 const QuantileCase QuantileCases[] = {
-    {"lognormal", 2.5, 0.1, 0x1.0000000000000p-53, 0x1.69158840ce4f9p+2},
+    {"lognormal", 2.5, 0.1, 0x1.0000000000000p-53, 0x1.69158840ce4fap+2},
     {"lognormal", 2.5, 0.1, 0x1.12e0be826d695p-30, 0x1.2198a8b1d2a55p+2},
     {"lognormal", 2.5, 0.1, 0x1.47ae147ae147bp-7, 0x1.919401a6bec45p+1},
     {"lognormal", 2.5, 0.1, 0x1.3333333333333p-2, 0x1.4f82e1420cfc0p+1},
     {"lognormal", 2.5, 0.1, 0x1.0000000000000p-1, 0x1.3e697255d1cdap+1},
     {"lognormal", 2.5, 0.1, 0x1.8a3d70a3d70a4p-1, 0x1.27c9ded8c0a29p+1},
     {"lognormal", 2.5, 0.1, 0x1.ff7ced916872bp-1, 0x1.d3e46f032d6a4p+0},
-    {"lognormal", 2.5, 0.1, 0x1.fffffffffffffp-1, 0x1.18c85912b4712p+0},
-    {"lognormal", 1.0, 0.4, 0x1.0000000000000p-53, 0x1.7ffffffffffb6p+1},
-    {"lognormal", 1.0, 0.4, 0x1.12e0be826d695p-30, 0x1.7ffffd8081c1fp+1},
-    {"lognormal", 1.0, 0.4, 0x1.47ae147ae147bp-7, 0x1.1e9e1d1d46d15p+1},
-    {"lognormal", 1.0, 0.4, 0x1.3333333333333p-2, 0x1.22a437c945fe5p+0},
-    {"lognormal", 1.0, 0.4, 0x1.0000000000000p-1, 0x1.db1ccacbeee8fp-1},
-    {"lognormal", 1.0, 0.4, 0x1.8a3d70a3d70a4p-1, 0x1.657f9caeab956p-1},
-    {"lognormal", 1.0, 0.4, 0x1.ff7ced916872bp-1, 0x1.210d4e23850b8p-2},
-    {"lognormal", 1.0, 0.4, 0x1.fffffffffffffp-1, 0x1.41ca4577030f6p-5},
-    {"lognormal", 1.0, 1.0, 0x1.0000000000000p-53, 0x1.7fffffffffff9p+1},
-    {"lognormal", 1.0, 1.0, 0x1.12e0be826d695p-30, 0x1.7fffffc5da04ap+1},
-    {"lognormal", 1.0, 1.0, 0x1.47ae147ae147bp-7, 0x1.61797e7bd78a2p+1},
-    {"lognormal", 1.0, 1.0, 0x1.3333333333333p-2, 0x1.05beae447ff4ap+0},
-    {"lognormal", 1.0, 1.0, 0x1.0000000000000p-1, 0x1.5ac3590de767dp-1},
-    {"lognormal", 1.0, 1.0, 0x1.8a3d70a3d70a4p-1, 0x1.7d3c24e6a91dbp-2},
-    {"lognormal", 1.0, 1.0, 0x1.ff7ced916872bp-1, 0x1.b5876b641b1e4p-5},
-    {"lognormal", 1.0, 1.0, 0x1.fffffffffffffp-1, 0x1.8d12c3f326ea4p-11},
-    {"gamma", 2.5, 0.05, 0x1.0000000000000p-53, 0x1.d593625f943d3p+1},
-    {"gamma", 2.5, 0.05, 0x1.12e0be826d695p-30, 0x1.a97976ac84810p+1},
-    {"gamma", 2.5, 0.05, 0x1.47ae147ae147bp-7, 0x1.6664c9abe7f97p+1},
-    {"gamma", 2.5, 0.05, 0x1.3333333333333p-2, 0x1.483174d6c631ep+1},
-    {"gamma", 2.5, 0.05, 0x1.0000000000000p-1, 0x1.3fbbbe53245a6p+1},
-    {"gamma", 2.5, 0.05, 0x1.8a3d70a3d70a4p-1, 0x1.34100bf6692eep+1},
-    {"gamma", 2.5, 0.05, 0x1.ff7ced916872bp-1, 0x1.10d39ad33f2dep+1},
-    {"gamma", 2.5, 0.05, 0x1.fffffffffffffp-1, 0x1.9b885b2663403p+0},
-    {"gamma", 1.0, 0.4, 0x1.0000000000000p-53, 0x1.7ffffffffff2bp+1},
-    {"gamma", 1.0, 0.4, 0x1.12e0be826d695p-30, 0x1.7ffff8d996d89p+1},
-    {"gamma", 1.0, 0.4, 0x1.47ae147ae147bp-7, 0x1.133b06ffa3123p+1},
-    {"gamma", 1.0, 0.4, 0x1.3333333333333p-2, 0x1.2a3e1bf9d0e05p+0},
-    {"gamma", 1.0, 0.4, 0x1.0000000000000p-1, 0x1.e4e77d2ca7102p-1},
-    {"gamma", 1.0, 0.4, 0x1.8a3d70a3d70a4p-1, 0x1.60cfee4ddc366p-1},
-    {"gamma", 1.0, 0.4, 0x1.ff7ced916872bp-1, 0x1.8b54d298f7080p-3},
-    {"gamma", 1.0, 0.4, 0x1.fffffffffffffp-1, 0x1.6b771ddd41dc6p-10},
-    {"gamma", 1.0, 1.0, 0x1.0000000000000p-53, 0x1.7fffffffffffbp+1},
-    {"gamma", 1.0, 1.0, 0x1.12e0be826d695p-30, 0x1.7fffffd7039d8p+1},
-    {"gamma", 1.0, 1.0, 0x1.47ae147ae147bp-7, 0x1.69a45a59b0d06p+1},
-    {"gamma", 1.0, 1.0, 0x1.3333333333333p-2, 0x1.1814f4fbc8485p+0},
-    {"gamma", 1.0, 1.0, 0x1.0000000000000p-1, 0x1.4a03bef39f47fp-1},
-    {"gamma", 1.0, 1.0, 0x1.8a3d70a3d70a4p-1, 0x1.f90ae347a5953p-3},
-    {"gamma", 1.0, 1.0, 0x1.ff7ced916872bp-1, 0x1.f26c0d575eb52p-11},
-    {"gamma", 1.0, 1.0, 0x1.fffffffffffffp-1, 0x1.e6824f33314f6p-54},
+    {"lognormal", 2.5, 0.1, 0x1.fffffffffffffp-1, 0x1.18c85912b4711p+0},
+    {"lognormal", 1.0, 0.4, 0x1.0000000000000p-53, 0x1.7ffffffffffc1p+1},
+    {"lognormal", 1.0, 0.4, 0x1.12e0be826d695p-30, 0x1.7ffffddf83b7bp+1},
+    {"lognormal", 1.0, 0.4, 0x1.47ae147ae147bp-7, 0x1.22c4ee1e7c059p+1},
+    {"lognormal", 1.0, 0.4, 0x1.3333333333333p-2, 0x1.23db3bef00528p+0},
+    {"lognormal", 1.0, 0.4, 0x1.0000000000000p-1, 0x1.db3f6bf24ba74p-1},
+    {"lognormal", 1.0, 0.4, 0x1.8a3d70a3d70a4p-1, 0x1.63a013a48d1fbp-1},
+    {"lognormal", 1.0, 0.4, 0x1.ff7ced916872bp-1, 0x1.1a7acf10338c1p-2},
+    {"lognormal", 1.0, 0.4, 0x1.fffffffffffffp-1, 0x1.2e872e99a95d9p-5},
+    {"lognormal", 1.0, 0.7, 0x1.0000000000000p-53, 0x1.7fffffffffffdp+1},
+    {"lognormal", 1.0, 0.7, 0x1.12e0be826d695p-30, 0x1.7fffffe337f5cp+1},
+    {"lognormal", 1.0, 0.7, 0x1.47ae147ae147bp-7, 0x1.6fa939a018898p+1},
+    {"lognormal", 1.0, 0.7, 0x1.3333333333333p-2, 0x1.4150f80c85348p+0},
+    {"lognormal", 1.0, 0.7, 0x1.0000000000000p-1, 0x1.a0512d50f3f21p-1},
+    {"lognormal", 1.0, 0.7, 0x1.8a3d70a3d70a4p-1, 0x1.addb3d41de7f3p-2},
+    {"lognormal", 1.0, 0.7, 0x1.ff7ced916872bp-1, 0x1.768741313b4f9p-5},
+    {"lognormal", 1.0, 0.7, 0x1.fffffffffffffp-1, 0x1.5e7f7b9c30f98p-12},
+    {"gamma", 2.5, 0.05, 0x1.0000000000000p-53, 0x1.d593625f96b82p+1},
+    {"gamma", 2.5, 0.05, 0x1.12e0be826d695p-30, 0x1.a97976ac86317p+1},
+    {"gamma", 2.5, 0.05, 0x1.47ae147ae147bp-7, 0x1.6664c9abe889ep+1},
+    {"gamma", 2.5, 0.05, 0x1.3333333333333p-2, 0x1.483174d6c64a1p+1},
+    {"gamma", 2.5, 0.05, 0x1.0000000000000p-1, 0x1.3fbbbe5324522p+1},
+    {"gamma", 2.5, 0.05, 0x1.8a3d70a3d70a4p-1, 0x1.34100bf668facp+1},
+    {"gamma", 2.5, 0.05, 0x1.ff7ced916872bp-1, 0x1.10d39ad33e7cap+1},
+    {"gamma", 2.5, 0.05, 0x1.fffffffffffffp-1, 0x1.9b885b26604bfp+0},
+    {"gamma", 1.0, 0.4, 0x1.0000000000000p-53, 0x1.7ffffffffff34p+1},
+    {"gamma", 1.0, 0.4, 0x1.12e0be826d695p-30, 0x1.7ffff924bc13dp+1},
+    {"gamma", 1.0, 0.4, 0x1.47ae147ae147bp-7, 0x1.13f2460eec9b3p+1},
+    {"gamma", 1.0, 0.4, 0x1.3333333333333p-2, 0x1.2a84166acb6dbp+0},
+    {"gamma", 1.0, 0.4, 0x1.0000000000000p-1, 0x1.e5017cef51d5cp-1},
+    {"gamma", 1.0, 0.4, 0x1.8a3d70a3d70a4p-1, 0x1.6077f65868b73p-1},
+    {"gamma", 1.0, 0.4, 0x1.ff7ced916872bp-1, 0x1.88a670636fb0fp-3},
+    {"gamma", 1.0, 0.4, 0x1.fffffffffffffp-1, 0x1.5deebf1bbc5fap-10},
+    {"gamma", 1.0, 0.7, 0x1.0000000000000p-53, 0x1.7fffffffffffcp+1},
+    {"gamma", 1.0, 0.7, 0x1.12e0be826d695p-30, 0x1.7fffffdbdb8a0p+1},
+    {"gamma", 1.0, 0.7, 0x1.47ae147ae147bp-7, 0x1.6c4d514a3b066p+1},
+    {"gamma", 1.0, 0.7, 0x1.3333333333333p-2, 0x1.49b9b442488b1p+0},
+    {"gamma", 1.0, 0.7, 0x1.0000000000000p-1, 0x1.b1a1014ce4fe5p-1},
+    {"gamma", 1.0, 0.7, 0x1.8a3d70a3d70a4p-1, 0x1.a243d4b8a5abcp-2},
+    {"gamma", 1.0, 0.7, 0x1.ff7ced916872bp-1, 0x1.1cd0aae1cf69bp-7},
+    {"gamma", 1.0, 0.7, 0x1.fffffffffffffp-1, 0x1.39f8bdcc1e9bfp-36},
 };
 
 TEST(RadiusDistribution, TabulatedQuantilesAreTheExactOnesInBothTails) {
@@ -177,7 +226,7 @@ TEST(RadiusDistribution, TabulatedQuantilesAreTheExactOnesInBothTails) {
 
 TEST(RadiusDistribution, NoTabulatedRadiusPassesTheCut) {
   for (const RadiusDistribution distribution : {RadiusDistribution::Lognormal, RadiusDistribution::Gamma}) {
-    const RadiusSampler sampler({distribution, 2.0, 1.0});
+    const RadiusSampler sampler({distribution, 2.0, 0.7});
     EXPECT_EQ(sampler.Radius(0.0), RadiusCutMultiple * 2.0);
     EXPECT_EQ(sampler.Largest(), RadiusCutMultiple * 2.0);
     EXPECT_GT(sampler.Radius(std::nextafter(1.0, 0.0)), 0.0);
@@ -209,59 +258,50 @@ std::function<double(double)> CutDistributionFunction(const std::function<double
   };
 }
 
-struct SampleCase {
-  RadiusLaw law;
-  std::function<double(double)> density;
-};
-
-TEST(RadiusDistribution, DrawnRadiiFollowTheirCutDistribution) {
-  const double uniformHalf = std::sqrt(3.0) * 0.4 * 1.5;
-  // The densities of the uncut laws, written out apart from the engine's.
-  const auto lognormal = [](double mean, double p) {
+// The density of a law's uncut distribution, written out apart from the
+// engine's.
+std::function<double(double)> UncutDensity(const LawCase& c) {
+  const double mean = c.uncutMean, p = c.uncutPolydispersity;
+  if (std::string(c.distribution) == "uniform") {
+    const double half = std::sqrt(3.0) * p * mean;
+    return [=](double r) { return std::abs(r - mean) <= half ? 1 / (2 * half) : 0.0; };
+  }
+  if (std::string(c.distribution) == "lognormal") {
     const double sigma2 = std::log1p(p * p), mu = std::log(mean) - sigma2 / 2;
     return [=](double r) {
       if (r <= 0) return 0.0;
       const double z = (std::log(r) - mu) / std::sqrt(sigma2);
       return std::exp(-z * z / 2) / (r * std::sqrt(2 * M_PI * sigma2));
     };
+  }
+  const double k = 1 / (p * p), theta = mean * p * p;
+  return [=](double r) {
+    return r <= 0 ? 0.0 : std::exp((k - 1) * std::log(r / theta) - r / theta - std::lgamma(k)) / theta;
   };
-  const auto gamma = [](double mean, double p) {
-    const double k = 1 / (p * p), theta = mean * p * p;
-    return [=](double r) {
-      return r <= 0 ? 0.0 : std::exp((k - 1) * std::log(r / theta) - r / theta - std::lgamma(k)) / theta;
-    };
-  };
-  const SampleCase cases[] = {
-      {{RadiusDistribution::Uniform, 1.5, 0.4},
-       [=](double r) { return std::abs(r - 1.5) <= uniformHalf ? 1 / (2 * uniformHalf) : 0.0; }},
-      {{RadiusDistribution::Lognormal, 1.5, 0.2}, lognormal(1.5, 0.2)},
-      {{RadiusDistribution::Lognormal, 1.0, 0.8}, lognormal(1.0, 0.8)},  // cut: 1.6% of the mass is past 3
-      {{RadiusDistribution::Gamma, 2.0, 0.15}, gamma(2.0, 0.15)},
-      {{RadiusDistribution::Gamma, 1.0, 1.0}, gamma(1.0, 1.0)},  // cut: e^-3 is past 3
-  };
+}
+
+TEST(RadiusDistribution, DrawnRadiiHaveTheLawsMeanAndPolydispersityAndFollowItsCutDistribution) {
   constexpr int Draws = 100000;
-  for (const SampleCase& c : cases) {
-    SCOPED_TRACE(RadiusDistributionNames[static_cast<int>(c.law.distribution)]);
-    const RadiusSampler sampler(c.law);
+  for (const LawCase& c : LawCases) {
+    SCOPED_TRACE(std::string(c.distribution) + " " + std::to_string(c.polydispersity));
+    const RadiusSampler sampler(LawOf(c));
     PhiloxStream stream(Seed, 1, 0);
     std::vector<double> radii(Draws);
     sampler.Fill(Draws, FractionStream(stream), radii.data());
-    const RadiusMoments moments = sampler.Moments();
     double sum = 0.0, squares = 0.0;
     for (const double r : radii) {
       sum += r;
       squares += r * r;
       EXPECT_GT(r, 0.0);
-      EXPECT_LE(r, sampler.Largest());
+      EXPECT_LE(r, RadiusCutMultiple * c.mean);
     }
-    const double mean = sum / Draws, variance = squares / Draws - mean * mean;
-    const double trueVariance = moments.meanSquare - moments.mean * moments.mean;
+    const double mean = sum / Draws, deviation = std::sqrt(squares / Draws - mean * mean);
     // Four standard errors of the mean, and of the standard deviation (about
     // √((κ - 1) / 4n) of it, κ the kurtosis, below 12 for these laws).
-    EXPECT_NEAR(mean, moments.mean, 4 * std::sqrt(trueVariance / Draws));
-    EXPECT_NEAR(std::sqrt(variance) / mean, std::sqrt(trueVariance) / moments.mean,
-                4 * std::sqrt(11.0 / (4 * Draws)) * std::sqrt(trueVariance) / moments.mean);
-    EXPECT_LT(KolmogorovDistance(radii, CutDistributionFunction(c.density, RadiusCutMultiple * c.law.mean)),
+    const double sd = c.polydispersity * c.mean;
+    EXPECT_NEAR(mean, c.mean, 4 * sd / std::sqrt(Draws));
+    EXPECT_NEAR(deviation / mean, c.polydispersity, 4 * std::sqrt(11.0 / (4 * Draws)) * c.polydispersity);
+    EXPECT_LT(KolmogorovDistance(radii, CutDistributionFunction(UncutDensity(c), RadiusCutMultiple * c.mean)),
               KolmogorovBound(Draws));
   }
 }
@@ -271,8 +311,8 @@ TEST(RadiusDistribution, RefusesLawsThatDescribeNoRadii) {
       {RadiusDistribution::Fixed, -1.0, 0.0},   {RadiusDistribution::Fixed, std::nan(""), 0.0},
       {RadiusDistribution::Fixed, 1e300, 0.0},  {RadiusDistribution::Fixed, 1.0, 0.1},
       {RadiusDistribution::Uniform, 1.0, -0.1}, {RadiusDistribution::Uniform, 1.0, std::nan("")},
-      {RadiusDistribution::Uniform, 1.0, 0.51}, {RadiusDistribution::Lognormal, 1.0, 1.01},
-      {RadiusDistribution::Gamma, 1.0, 1.01},   {RadiusDistribution::Gamma, 1.0, 0.009},
+      {RadiusDistribution::Uniform, 1.0, 0.51}, {RadiusDistribution::Lognormal, 1.0, 0.71},
+      {RadiusDistribution::Gamma, 1.0, 0.71},   {RadiusDistribution::Gamma, 1.0, 0.009},
   };
   for (const RadiusLaw& law : faults) {
     SCOPED_TRACE(std::to_string(law.mean) + " " + std::to_string(law.polydispersity));
@@ -282,8 +322,8 @@ TEST(RadiusDistribution, RefusesLawsThatDescribeNoRadii) {
   EXPECT_FALSE(FaultOfRadiusLaw({RadiusDistribution::Uniform, 1.0, 0.5}));
   EXPECT_FALSE(FaultOfRadiusLaw({RadiusDistribution::Lognormal, 1.0, 1e-6}));
   EXPECT_FALSE(FaultOfRadiusLaw({RadiusDistribution::Gamma, 1.0, 0.0}));
-  EXPECT_FALSE(FaultOfRadiusLaw({RadiusDistribution::Gamma, 1e-100, 1.0}));
-  EXPECT_GT(RadiusSampler({RadiusDistribution::Gamma, 1e-100, 1.0}).Radius(std::nextafter(1.0, 0.0)), 0.0);
+  EXPECT_FALSE(FaultOfRadiusLaw({RadiusDistribution::Gamma, 1e-100, 0.7}));
+  EXPECT_GT(RadiusSampler({RadiusDistribution::Gamma, 1e-100, 0.7}).Radius(std::nextafter(1.0, 0.0)), 0.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "simulation/medium/radius_distribution.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -16,9 +17,10 @@ namespace {
 // Past this the uniform distribution's smallest radii, mean × (1 - √3 P),
 // come near 0 (from 0.134 of the mean at 0.5).
 constexpr double MaxUniformPolydispersity = 0.5;
-// Lognormal and gamma radii up to this spread; the gamma's distribution
-// function sums about 10/P terms, too many below its least.
-constexpr double MaxPolydispersity = 1.0;
+// Lognormal and gamma radii up to this spread: cut at RadiusCutMultiple
+// times the mean, neither reaches much more than 0.8. The gamma's
+// distribution function sums about 10/P terms, too many below its least.
+constexpr double MaxPolydispersity = 0.7;
 constexpr double MinGammaPolydispersity = 0.01;
 // A spread mean radius is at least this, so that no radius of a law's
 // table, down to 2^-60 of its mass, underflows.
@@ -27,6 +29,12 @@ constexpr double MinSpreadMean = 1e-100;
 // fraction of a draw is at least 2^-53, so no draw falls outside.
 constexpr double TailMass = 0x1p-60;
 constexpr int HalvingSteps = 200;
+// The uncut law of a cut one is found to this relative error of its mean
+// and polydispersity, in at most this many steps, with differences of this
+// in the logarithms of the parameters.
+constexpr double CalibrationTolerance = 1e-12;
+constexpr int CalibrationSteps = 100;
+constexpr double DifferenceStep = 1e-7;
 
 // The radius of a law as its table needs it: the masses below and above
 // it, and its density.
@@ -83,6 +91,62 @@ struct Gamma {
   }
 };
 
+double UpperMass(const RadiusLaw& uncut, double cut) {
+  if (uncut.distribution == RadiusDistribution::Lognormal) return Lognormal(uncut).ShapeOf().masses(cut).upper;
+  return Gamma(uncut).ShapeOf().masses(cut).upper;
+}
+
+RadiusMoments CutMoments(const RadiusLaw& uncut, double cut) {
+  if (uncut.distribution == RadiusDistribution::Lognormal) {
+    const Lognormal lognormal(uncut);
+    return {lognormal.Moment(1, cut), lognormal.Moment(2, cut), lognormal.Moment(3, cut)};
+  }
+  const Gamma gamma(uncut);
+  return {gamma.Moment(1, cut), gamma.Moment(2, cut), gamma.Moment(3, cut)};
+}
+
+double PolydispersityOf(const RadiusMoments& moments) {
+  return std::sqrt(std::max(moments.meanSquare - moments.mean * moments.mean, 0.0)) / moments.mean;
+}
+
+// How far the cut moments of the uncut law of mean e^a and polydispersity
+// e^b are from the mean and polydispersity of `law`, relatively.
+std::array<double, 2> Mismatch(const RadiusLaw& law, double cut, double a, double b) {
+  const RadiusMoments moments = CutMoments({law.distribution, Exp(a), Exp(b)}, cut);
+  return {moments.mean / law.mean - 1, PolydispersityOf(moments) / law.polydispersity - 1};
+}
+
+// The uncut law whose cut at `cut` has the mean and polydispersity of
+// `law`: Newton's method on their logarithms, with differences for the
+// derivatives and halved steps where a step would not bring it nearer.
+RadiusLaw UncutLaw(const RadiusLaw& law, double cut) {
+  if (UpperMass(law, cut) < TailMass) return law;  // a cut that moves no moment
+  double a = Log(law.mean), b = Log(law.polydispersity);
+  const auto size = [](const std::array<double, 2>& f) { return std::max(std::abs(f[0]), std::abs(f[1])); };
+  std::array<double, 2> f = Mismatch(law, cut, a, b);
+  for (int step = 0; step < CalibrationSteps && size(f) > CalibrationTolerance; ++step) {
+    const std::array<double, 2> fa = Mismatch(law, cut, a + DifferenceStep, b);
+    const std::array<double, 2> fb = Mismatch(law, cut, a, b + DifferenceStep);
+    const double j00 = (fa[0] - f[0]) / DifferenceStep, j01 = (fb[0] - f[0]) / DifferenceStep;
+    const double j10 = (fa[1] - f[1]) / DifferenceStep, j11 = (fb[1] - f[1]) / DifferenceStep;
+    const double determinant = j00 * j11 - j01 * j10;
+    double da = -(j11 * f[0] - j01 * f[1]) / determinant, db = -(j00 * f[1] - j10 * f[0]) / determinant;
+    for (int halving = 0; halving < CalibrationSteps; ++halving, da /= 2, db /= 2) {
+      const std::array<double, 2> next = Mismatch(law, cut, a + da, b + db);
+      if (size(next) < size(f)) {
+        a += da, b += db, f = next;
+        break;
+      }
+    }
+  }
+  if (!(size(f) <= CalibrationTolerance)) {
+    throw SimulationError("no " + std::string(RadiusDistributionNames[static_cast<int>(law.distribution)]) +
+                          " distribution cut at " + FormatShortest(RadiusCutMultiple) +
+                          " times the mean radius has the polydispersity " + FormatShortest(law.polydispersity));
+  }
+  return {law.distribution, Exp(a), Exp(b)};
+}
+
 // Where, halving [low, high] in ln R, `inside` turns from true to false: the
 // last ln R at which it held.
 double LastLogRadius(double low, double high, const std::function<bool(double)>& inside) {
@@ -129,7 +193,7 @@ std::optional<std::string> FaultOfRadiusLaw(const RadiusLaw& law) {
   return "no distribution of radii";
 }
 
-RadiusSampler::RadiusSampler(const RadiusLaw& law) : law_(law) {
+RadiusSampler::RadiusSampler(const RadiusLaw& law) : law_(law), uncut_(law) {
   if (const auto fault = FaultOfRadiusLaw(law)) throw SimulationError(*fault);
   spread_ = law.distribution != RadiusDistribution::Fixed && law.polydispersity > 0 && law.mean > 0;
   const double m = law.mean;
@@ -146,16 +210,11 @@ RadiusSampler::RadiusSampler(const RadiusLaw& law) : law_(law) {
     return;
   }
   const double cut = RadiusCutMultiple * m;
-  Shape shape;
-  if (law.distribution == RadiusDistribution::Lognormal) {
-    const Lognormal lognormal(law);
-    shape = lognormal.ShapeOf();
-    moments_ = {lognormal.Moment(1, cut), lognormal.Moment(2, cut), lognormal.Moment(3, cut)};
-  } else {
-    const Gamma gamma(law);
-    shape = gamma.ShapeOf();
-    moments_ = {gamma.Moment(1, cut), gamma.Moment(2, cut), gamma.Moment(3, cut)};
-  }
+  const RadiusLaw uncut = UncutLaw(law, cut);
+  const Shape shape = uncut.distribution == RadiusDistribution::Lognormal ? Lognormal(uncut).ShapeOf()
+                                                                           : Gamma(uncut).ShapeOf();
+  uncut_ = uncut;
+  moments_ = CutMoments(uncut, cut);
   cutMass_ = shape.masses(cut).lower;
   cutAbove_ = shape.masses(cut).upper;
   const double logMean = Log(m), logCut = Log(cut);

@@ -25,7 +25,7 @@ inline constexpr std::string_view RadiusDistributionNames[] = {"fixed", "uniform
 inline constexpr double RadiusCutMultiple = 3.0;
 
 // A distribution of radii: its mean and its polydispersity P, the standard
-// deviation over the mean, both of the distribution before the cut.
+// deviation over the mean, both of the radii drawn, after the cut.
 struct RadiusLaw {
   RadiusDistribution distribution = RadiusDistribution::Fixed;
   double mean = 0.0;
@@ -36,23 +36,27 @@ struct RadiusLaw {
 // What is wrong with a law: a mean that is negative, not finite, or of a
 // spread law between 0 and 1e-100, a
 // polydispersity that is negative, not finite, past what the distribution
-// takes (uniform up to 0.5, where radii come near 0; lognormal up to 1;
+// takes (uniform up to 0.5, where radii come near 0; lognormal up to 0.7;
 // gamma from 0.01, below which its distribution function takes too long, to
-// 1), or given to the fixed radius.
+// 0.7), or given to the fixed radius.
 std::optional<std::string> FaultOfRadiusLaw(const RadiusLaw& law);
 
 // The mean radius, square and cube of the cut distribution: a medium of n
 // spheres a unit volume fills n × 4/3 π ⟨R³⟩ of it, and its dilute mean free
 // path is 1 / (n π ⟨R²⟩). In closed form: the uniform's exactly; the
 // lognormal's through Φ, the gamma's through the regularized incomplete gamma
-// function (radius_functions.h), to about 1e-13.
+// function (radius_functions.h), to about 1e-12 (their mean and square are
+// the law's, to the calibration's tolerance).
 struct RadiusMoments {
   double mean = 0.0;
   double meanSquare = 0.0;
   double meanCube = 0.0;
 };
 
-// Radii of a law drawn one fraction each, as its cut distribution's
+// Radii of a law drawn one fraction each. A lognormal or gamma law is the
+// cut of the uncut law of its family whose cut has the law's mean and
+// polydispersity (the same law where the cut holds less than 2^-60 of its
+// mass), found by Newton's method once; a radius is that cut distribution's
 // quantile of 1 - fraction, a number in (0, 1], so that no radius is 0. A
 // law that spreads no radius (the fixed one, or polydispersity 0) draws
 // nothing: every radius is the mean. The uniform's quantile is exact; the
@@ -78,6 +82,9 @@ class RadiusSampler {
   // No radius is larger.
   double Largest() const { return largest_; }
   RadiusMoments Moments() const { return moments_; }
+  // The law before the cut: the law itself but for a lognormal or gamma law
+  // the cut moves.
+  const RadiusLaw& Uncut() const { return uncut_; }
 
   static constexpr int QuantileNodes = 4096;
 
@@ -97,6 +104,7 @@ class RadiusSampler {
   double TableRadius(double below, double above) const;
 
   RadiusLaw law_;
+  RadiusLaw uncut_;
   bool spread_ = false;
   double smallest_ = 0.0;  // uniform: the bounds of the radii
   double largest_ = 0.0;
