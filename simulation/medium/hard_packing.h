@@ -33,7 +33,10 @@ std::optional<std::string> FaultOfHardPacking(double filledVolume, double larges
 // dropped. The spheres come in the order placed. Throws SimulationError with
 // FaultOfHardPacking's words, or, when a sphere finds no room in
 // MostPlacingAttempts attempts, with the packing fraction reached. O(N) with
-// a grid of cells about as wide as the largest sphere.
+// a grid of cells about as wide as the largest sphere. The fractions an
+// attempt takes are three, but the attempts a packing takes vary: a stream
+// whose paths must be jumped to (the lcg's) cannot be jumped over them, a
+// counter-based one (Philox, a block range of its own a path) can.
 Spheres PlaceHardSpheres(std::vector<double> radii, const Cavity& cavity, FractionStream fractions);
 
 }  // namespace photonsim
