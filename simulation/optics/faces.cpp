@@ -8,8 +8,7 @@ double SpecularShare(double outsideIndex, double hostIndex) {
 }
 
 // The host is the body the face bounds, the outside what lies beyond it.
-Crossing CrossFace(const Vec3& direction, const Vec3& outward, double hostIndex, double outsideIndex,
-                   double fraction) {
+Crossing CrossFace(const Vec3& direction, const Vec3& outward, double hostIndex, double outsideIndex, double fraction) {
   return CrossSurface(direction, outward, hostIndex / outsideIndex, fraction);
 }
 

@@ -14,7 +14,6 @@ double SpecularShare(double outsideIndex, double hostIndex);
 // always past the critical angle, or refracted into the outside, where the
 // direction is the one it leaves with. `fraction` in [0, 1) makes the choice,
 // as for a sphere's surface.
-Crossing CrossFace(const Vec3& direction, const Vec3& outward, double hostIndex, double outsideIndex,
-                   double fraction);
+Crossing CrossFace(const Vec3& direction, const Vec3& outward, double hostIndex, double outsideIndex, double fraction);
 
 }  // namespace photonsim
