@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include "simulation/medium/philox_stream.h"
@@ -64,7 +65,7 @@ TEST(OneSphere, ALambertianSphereScattersBackWithMeanCosineMinusFourNinths) {
   EXPECT_EQ(s.orderShare[0], 1.0);
 }
 
-// From tests/reference/one_sphere_orders.py (run: python3 one_sphere_orders.py):
+// From tests/reference/one_sphere_orders.py (run: tests/reference/one_sphere_orders.py):
 // g and the shares of orders 0 to 3.
 struct DielectricCase {
   double index;
@@ -99,8 +100,8 @@ TEST(OneSphere, TheAngleHistogramPeaksAtThePrimaryRainbow) {
   const double width = 2.0 / bins;
   const auto binOf = [&](double cosine) { return static_cast<std::ptrdiff_t>((cosine + 1.0) / width); };
   const auto begin = s.cosineHistogram.begin();
-  const auto peak =
-      std::max_element(begin + binOf(std::cos(170.0 / 180.0 * M_PI)), begin + binOf(std::cos(100.0 / 180.0 * M_PI)));
+  const auto peak = std::max_element(begin + binOf(std::cos(170.0 / 180.0 * std::numbers::pi)),
+                                     begin + binOf(std::cos(100.0 / 180.0 * std::numbers::pi)));
   EXPECT_EQ(peak - begin, binOf(-0.742798));
 }
 

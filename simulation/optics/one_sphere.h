@@ -27,7 +27,9 @@ struct SphereOptics {
 // Ray orders 0 to TracedOrders - 1 are counted each, the rest together.
 inline constexpr int TracedOrders = 6;
 // A ray still inside after this many internal reflections is counted as
-// trapped: only rounding at grazing incidence can hold one that long.
+// trapped, so that no ray runs on without end: only one that entered within
+// about 1e-5 of grazing, where R is nearly 1, stays in that long (a share
+// under 1e-10 of the rays).
 inline constexpr std::int64_t MaxInternalReflections = 100000;
 
 // Rays parallel to +z, uniform over the sphere's cross-section, traced to the

@@ -31,7 +31,7 @@ struct Crossing {
 
 // The photon meets, going along the unit `direction`, the surface with unit
 // outward normal `n` of a body whose index is `index` times that outside
-// (above or below 1); it may come from either side. It is reflected with the
+// (positive and finite, above or below 1); it may come from either side. It is reflected with the
 // Fresnel reflectance R, always past the critical angle, and refracted by
 // Snell's law otherwise, chosen by `fraction` in [0, 1): reflected when
 // fraction < R. One choice rather than split weights, so that one path stays
