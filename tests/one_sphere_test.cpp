@@ -91,6 +91,16 @@ TEST(OneSphere, ADielectricSpheresMeanCosineAndRayOrdersAreTheQuadratures) {
   }
 }
 
+// From tests/reference/one_sphere_orders.py: the shares of what one glass
+// sphere (m = 1.5) scatters in ten equal bins of cos θ, backward first.
+TEST(OneSphere, AGlassSpheresAngleDistributionIsTheQuadratures) {
+  const double expected[] = {0.065554, 0.004107, 0.004377, 0.004913, 0.008302,
+                             0.015065, 0.037744, 0.095220, 0.218154, 0.546563};
+  const OneSphereScattering s = Scatter({SphereSurface::Dielectric, 1.5}, Rays, 10, 1);
+  for (std::size_t i = 0; i < 10; ++i)
+    EXPECT_NEAR(s.cosineHistogram[i] / Rays, expected[i], 5 * BinomialError(expected[i], Rays) + 2e-6) << i;
+}
+
 // The primary rainbow at m = 4/3: cos²θ_i = (m² - 1) / 3 gives the scattering
 // angle 137.9703°, cos θ = -0.742798 (the reference script); order 2's
 // caustic makes it the brightest bin between 100° and 170°.

@@ -13,16 +13,23 @@ critical angle, where m < 1). The mean cosine sums all orders at once as a
 geometric series, sum_p R^(p-1) e^(i D_p) = e^(i (2 theta_i - 2 theta_t)) /
 (1 - R e^(i (pi - 2 theta_t))), and is integrated with scipy.integrate.quad.
 Also printed: g with each polarisation kept through the orders (light that
-stays polarised), which the unpolarised model does not claim.
+stays polarised), which the unpolarised model does not claim; and for one
+index the shares of the scattered light in equal bins of cos(theta), by the
+midpoint rule over u = x^2 (uniform) on a fine grid, orders up to MAX_ORDER.
 Usage: one_sphere_orders.py
 """
 import cmath
 import math
 
+import numpy as np
 from scipy import integrate
 
 INDICES = (1.33, 1.5, 2.0, 0.75)
 ORDERS = 6
+BINNED_INDEX = 1.5
+BINS = 10
+GRID = 1_000_000
+MAX_ORDER = 200
 
 
 def amplitudes(x, m):
@@ -78,6 +85,26 @@ def rainbow(m):
     return math.degrees(d), math.cos(d)
 
 
+def binned_shares(m):
+    """Shares of cos(theta) in BINS equal bins over [-1, 1], backward first, and what orders past MAX_ORDER keep."""
+    u = (np.arange(GRID) + 0.5) / GRID
+    x = np.sqrt(u)
+    ci = np.sqrt(1 - u)
+    ti = np.arcsin(x)
+    tt = np.arcsin(np.minimum(x / m, 1.0))
+    ct = np.cos(tt)
+    rs = ((ci - m * ct) / (ci + m * ct)) ** 2
+    rp = ((m * ci - ct) / (m * ci + ct)) ** 2
+    r = np.where(x / m >= 1.0, 1.0, 0.5 * (rs + rp))
+    edges = np.linspace(-1.0, 1.0, BINS + 1)
+    shares = np.histogram(np.cos(np.pi - 2 * ti), edges, weights=r / GRID)[0]
+    carried = (1 - r) ** 2 / GRID
+    for p in range(1, MAX_ORDER + 1):
+        shares += np.histogram(np.cos(2 * ti - 2 * p * tt + (p - 1) * np.pi), edges, weights=carried)[0]
+        carried = carried * r
+    return shares, float(np.sum((1 - r) * r**MAX_ORDER) / GRID)
+
+
 def main():
     for m in INDICES:
         g = integral(lambda x: mean_cosine_density(x, m), m)
@@ -85,6 +112,9 @@ def main():
         shares = [integral(lambda x, p=p: order_density(x, m, p), m) for p in range(ORDERS)]
         print(f"m = {m}: g = {g:.6f} (each polarisation kept: {g_polarised:.6f})")
         print("  orders 0..%d: %s, higher %.6f" % (ORDERS - 1, ", ".join(f"{s:.6f}" for s in shares), 1 - sum(shares)))
+    shares, rest = binned_shares(BINNED_INDEX)
+    print(f"m = {BINNED_INDEX}, shares in {BINS} bins of cos(theta) from -1: " + ", ".join(f"{v:.6f}" for v in shares))
+    print(f"  (orders past {MAX_ORDER}: {rest:.1e})")
     degrees, cosine = rainbow(4.0 / 3.0)
     print(f"primary rainbow at m = 4/3: {degrees:.4f} degrees, cos = {cosine:.6f}")
 
