@@ -59,8 +59,15 @@ const RecoveryCase RecoveryCases[] = {
     {"10 mm in ps", {10, 0.1, 0.001, 0.299792458 / 1.4, 1.4}, SlabFace::Transmitting, EvenEdges(0, 12000, 120)},
 };
 
+// Errors far too wide would pass a bound of 3 of them: their squares' mean
+// over the seeds, a χ² of 5 degrees of freedom over 5, must also stay above
+// 0.1 (a chance of 1 in 100 for the right errors) and below 4 (1 in 1000).
+constexpr double LeastMeanSquaredPull = 0.1;
+constexpr double MostMeanSquaredPull = 4;
+
 TEST(DiffusionFit, RecoversTheTransportMeanFreePathAndAbsorptionOfItsOwnCurveWithinTheirErrors) {
   for (const RecoveryCase& c : RecoveryCases) {
+    double squaredPulls = 0;
     for (const std::uint64_t seed : Seeds) {
       const std::string what = std::string(c.name) + ", seed " + std::to_string(seed);
       const DiffusionFitSettings settings{
@@ -73,7 +80,13 @@ TEST(DiffusionFit, RecoversTheTransportMeanFreePathAndAbsorptionOfItsOwnCurveWit
       EXPECT_EQ(fit.diffusionConstant.value, c.slab.speed * fit.transportMeanFreePath.value / 3) << what;
       // Poisson noise alone: χ² / dof near 1, within 4 of its standard deviations √(2 / dof).
       EXPECT_LT(std::fabs(fit.reducedChiSquared - 1), 4 * std::sqrt(2.0 / fit.degreesOfFreedom)) << what;
+      const double pull =
+          (fit.transportMeanFreePath.value - c.slab.transportMeanFreePath) / fit.transportMeanFreePath.standardError;
+      squaredPulls += pull * pull;
     }
+    const double meanSquaredPull = squaredPulls / std::size(Seeds);
+    EXPECT_GT(meanSquaredPull, LeastMeanSquaredPull) << c.name;
+    EXPECT_LT(meanSquaredPull, MostMeanSquaredPull) << c.name;
   }
 }
 
