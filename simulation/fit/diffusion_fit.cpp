@@ -2,6 +2,7 @@
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
+#include <gsl/gsl_linalg.h>
 #include <gsl/gsl_matrix.h>
 #include <gsl/gsl_multifit_nlinear.h>
 #include <gsl/gsl_vector.h>
@@ -228,13 +229,23 @@ bool Settled(const gsl_vector* before, const gsl_vector* after) {
   return true;
 }
 
-DiffusionFit Outcome(const Problem& problem, const gsl_vector* x, const gsl_matrix* jacobian, const FitWindow& window) {
-  const std::size_t size = static_cast<std::size_t>(problem.layout.size);
+// (Jᵀ W J)⁻¹ from the weighted Jacobian by Cholesky's method, whose only
+// call into the C library is sqrt (GSL's own covariance goes through a QR
+// decomposition that calls hypot).
+std::unique_ptr<gsl_matrix, void (*)(gsl_matrix*)> Covariance(const gsl_matrix* jacobian) {
+  const std::size_t size = jacobian->size2;
   std::unique_ptr<gsl_matrix, void (*)(gsl_matrix*)> covariance(gsl_matrix_alloc(size, size), gsl_matrix_free);
   if (covariance == nullptr) throw SimulationError("Out of memory for the fit");
-  if (gsl_multifit_nlinear_covar(jacobian, 0.0, covariance.get()) != GSL_SUCCESS) {
-    throw SimulationError("GSL could not work out the fit's covariance");
+  gsl_blas_dgemm(CblasTrans, CblasNoTrans, 1.0, jacobian, jacobian, 0.0, covariance.get());
+  if (gsl_linalg_cholesky_decomp1(covariance.get()) != GSL_SUCCESS ||
+      gsl_linalg_cholesky_invert(covariance.get()) != GSL_SUCCESS) {
+    throw SimulationError("The histogram does not determine the fitted values: their covariance is singular");
   }
+  return covariance;
+}
+
+DiffusionFit Outcome(const Problem& problem, const gsl_vector* x, const gsl_matrix* jacobian, const FitWindow& window) {
+  const auto covariance = Covariance(jacobian);
   const Values values = ValuesOf(problem, x);
   DiffusionFit fit;
   fit.window = window;
@@ -297,6 +308,8 @@ DiffusionFit FitDiffusion(const TimeHistogram& histogram, const DiffusionFitSett
   gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
   parameters.trs = gsl_multifit_nlinear_trs_lm;
   parameters.fdtype = GSL_MULTIFIT_NLINEAR_CTRDIFF;
+  // The normal equations by Cholesky: a few well-scaled values, and no hypot from the C library.
+  parameters.solver = gsl_multifit_nlinear_solver_cholesky;
   const std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceDeleter> workspace(
       gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, bins, size));
   if (workspace == nullptr) throw SimulationError("Out of memory for the fit");
