@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/fit/length_histogram.h"
 #include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
@@ -139,6 +140,20 @@ TEST(DiffusionFit, TheFittedCountsAreTheCurveOverTheHistogram) {
     chiSquared += difference * difference / std::max(curve[static_cast<std::size_t>(bin)], 1.0);
   }
   EXPECT_NEAR(chiSquared, fit.chiSquared, 1e-9 * fit.chiSquared);
+}
+
+TEST(DiffusionFit, TakesARunsHistogramWithItsBinsOfATwentiethOfTheLength) {
+  FlightHistogram run{};
+  run[0] = 2;
+  run[99] = 0.5;
+  const TimeHistogram histogram = LengthHistogram(run, 40);
+  ASSERT_EQ(histogram.edges.size(), 101u);
+  ASSERT_EQ(histogram.counts.size(), 100u);
+  EXPECT_EQ(histogram.edges.front(), 2.0);  // bin 1 of the run's: from L / 20
+  EXPECT_EQ(histogram.edges[1], 4.0);
+  EXPECT_EQ(histogram.edges.back(), 202.0);  // to 101 L / 20
+  EXPECT_EQ(histogram.counts.front(), 2.0);
+  EXPECT_EQ(histogram.counts.back(), 0.5);
 }
 
 TEST(DiffusionFit, RefusesAHistogramItCannotFit) {

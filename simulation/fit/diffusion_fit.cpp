@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "simulation/numbers/elementary.h"
@@ -177,16 +178,22 @@ struct WorkspaceDeleter {
 };
 
 // GSL's default error handler aborts the process; with it off, every
-// failure comes back as a status, checked here. The previous handler
-// returns when the fit ends.
+// failure comes back as a status, checked here. The handler is the
+// process's one, so fits on several threads take turns, and the previous
+// handler returns when a fit ends.
 class GslErrorsReturned {
  public:
-  GslErrorsReturned() : previous_(gsl_set_error_handler_off()) {}
+  GslErrorsReturned() : turn_(Turns()), previous_(gsl_set_error_handler_off()) {}
   ~GslErrorsReturned() { gsl_set_error_handler(previous_); }
   GslErrorsReturned(const GslErrorsReturned&) = delete;
   GslErrorsReturned& operator=(const GslErrorsReturned&) = delete;
 
  private:
+  static std::mutex& Turns() {
+    static std::mutex turns;
+    return turns;
+  }
+  std::lock_guard<std::mutex> turn_;
   gsl_error_handler_t* previous_;
 };
 
