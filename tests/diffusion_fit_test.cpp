@@ -18,7 +18,9 @@ namespace {
 
 constexpr double Launched = 1e6;
 constexpr std::uint64_t Seeds[] = {1, 2, 3, 4, 5};
-constexpr double MostStandardErrors = 3;
+// The recovery table checks 90 fitted values; at 3 standard errors one run
+// of it in four would see a chance excursion, at 3.5 one in twenty-five.
+constexpr double MostStandardErrors = 3.5;
 
 std::vector<double> EvenEdges(double from, double to, int bins) {
   std::vector<double> edges;
@@ -118,13 +120,29 @@ TEST(DiffusionFit, TheWindowIsThePeakOutToAShareOfItOrTheCallers) {
   const DiffusionSlab slab{5, 1, 0, 1, 1};
   const TimeHistogram histogram = PoissonHistogram(slab, SlabFace::Transmitting, EvenEdges(0.25, 25.25, 100), 0, 7);
   DiffusionFitSettings settings{.thickness = 5, .fitAbsorption = false};
-  EXPECT_EQ(FitDiffusion(histogram, settings).window, WindowAroundPeak(histogram.counts, 0.01));
+  // By default the bins around the peak, from the first after the unscattered light's, 20 (from 5.25 on).
+  const FitWindow aroundPeak = WindowAroundPeak(histogram.counts, 0.01);
+  ASSERT_LT(aroundPeak.firstBin, 20);
+  EXPECT_EQ(FitDiffusion(histogram, settings).window, (FitWindow{20, aroundPeak.lastBin}));
   settings.window = FitWindow{20, 60};
   const DiffusionFit fit = FitDiffusion(histogram, settings);
   EXPECT_EQ(fit.window, (FitWindow{20, 60}));
   EXPECT_EQ(fit.degreesOfFreedom, 41 - 2);
   EXPECT_EQ(fit.absorption.value, 0.0);
   EXPECT_EQ(fit.absorption.standardError, 0.0);
+}
+
+TEST(DiffusionFit, LeavesTheUnscatteredLightOutOfTheDefaultWindow) {
+  // A slab of 5 ℓ lets e^-5 of the light through unscattered, all of it at
+  // s = L: more than the diffuse light's peak bin holds.
+  const DiffusionSlab slab{5, 1, 0, 1, 1};
+  TimeHistogram histogram = PoissonHistogram(slab, SlabFace::Transmitting, EvenEdges(0.25, 25.25, 100), 0, 10);
+  const std::size_t ballisticBin = 19;  // from 5 to 5.25
+  ASSERT_EQ(histogram.edges[ballisticBin], 5.0);
+  histogram.counts[ballisticBin] += std::round(Launched * std::exp(-5.0));
+  const DiffusionFit fit = FitDiffusion(histogram, {.thickness = 5, .fitAbsorption = false});
+  EXPECT_EQ(fit.window.firstBin, 20);
+  ExpectWithin(fit.transportMeanFreePath, 1, "l*");
 }
 
 TEST(DiffusionFit, TheFittedCountsAreTheCurveOverTheHistogram) {

@@ -121,8 +121,24 @@ void CheckHistogram(const TimeHistogram& histogram) {
   }
 }
 
+// The default window of a transmitting face leaves out every bin that
+// begins at or before the unscattered light's time L / v (after the
+// offset): in a thin slab that bin holds the ballistic spike e^(-L/ℓ), the
+// histogram's peak, which diffusion theory knows nothing of.
+FitWindow DefaultWindow(const TimeHistogram& histogram, const DiffusionFitSettings& settings) {
+  std::size_t firstDiffusive = 0;
+  if (settings.face == SlabFace::Transmitting) {
+    const double ballistic = settings.thickness / settings.speed + settings.offset;
+    while (firstDiffusive < histogram.counts.size() && histogram.edges[firstDiffusive] <= ballistic) ++firstDiffusive;
+  }
+  const auto skipped = static_cast<std::ptrdiff_t>(firstDiffusive);
+  const FitWindow window = WindowAroundPeak(
+      std::vector<double>(histogram.counts.begin() + skipped, histogram.counts.end()), settings.peakShare);
+  return {window.firstBin + static_cast<int>(firstDiffusive), window.lastBin + static_cast<int>(firstDiffusive)};
+}
+
 FitWindow WindowOf(const TimeHistogram& histogram, const DiffusionFitSettings& settings, int fittedValues) {
-  const FitWindow window = settings.window ? *settings.window : WindowAroundPeak(histogram.counts, settings.peakShare);
+  const FitWindow window = settings.window ? *settings.window : DefaultWindow(histogram, settings);
   const int bins = static_cast<int>(histogram.counts.size());
   if (window.firstBin < 0 || window.lastBin >= bins || window.firstBin > window.lastBin) {
     throw SimulationError("The fit window, bins " + std::to_string(window.firstBin) + " to " +

@@ -31,7 +31,10 @@ struct DiffusionFitSettings {
   double offset = 0;                              // the offset's start, or its fixed value
   double launched = 0;                            // paths launched: the amplitude when it is not fitted
   std::optional<double> transportMeanFreePath{};  // ℓ*'s start; by default from the peak's time
-  std::optional<FitWindow> window{};              // by default WindowAroundPeak(counts, peakShare)
+  // By default WindowAroundPeak(counts, peakShare) over the bins after the
+  // unscattered light's: for a transmitting face those from the first that
+  // begins after L / v + offset, for a reflecting face all.
+  std::optional<FitWindow> window{};
   double peakShare = 0.01;
 };
 
