@@ -59,6 +59,8 @@ struct DiffusionFit {
   double reducedChiSquared = 0;
   FitWindow window;
   int iterations = 0;  // the solver's, over all reweightings
+  // GSL's solver met its tolerances and the weights settled; otherwise the
+  // values are the last fit's, to be shown as unconverged.
   bool converged = false;
 };
 
@@ -67,7 +69,8 @@ struct DiffusionFit {
 // bin's expected count is amplitude × ExitShare over the bin; its weight is
 // 1 / expected count (Poisson), found by refitting with the weights of the
 // last fit until they settle, which makes the fit Poisson's maximum
-// likelihood. The first fit weighs each bin by 1 / count. Empty bins in the
+// likelihood wherever a bin expects a path or more. The first fit weighs
+// each bin by 1 / count. Empty bins in the
 // window are fitted like the others (count 0, weight from the model); an
 // expected count below one path weighs as one path, so that a nearly empty
 // bin cannot outweigh the rest. Throws SimulationError for a histogram that
