@@ -24,21 +24,23 @@ constexpr double Ln2Low = 0x1.ef35793c76730p-45;
 constexpr double SixtyFourOverLn2 = 0x1.71547652b82fep+6;
 constexpr double Ln2Over64High = 0x1.62e42fefa0000p-7;  // 36 bits: exact times |k| < 2^17
 constexpr double Ln2Over64Low = 0x1.cf79abc9e3b3ap-46;
+constexpr double InverseOf6High = 0x1.5555555555555p-3;
+constexpr double InverseOf6Low = 0x1.5555555555555p-57;
 constexpr double TwoThirdsHigh = 0x1.5555555555555p-1;
 constexpr double TwoThirdsLow = 0x1.5555555555555p-55;
 constexpr double LargestFiniteExp = 0x1.62e42fefa39efp+9;     // e^x rounds to a finite double up to here
 constexpr double SmallestNonzeroExp = -0x1.74910d52d3051p+9;  // and to a nonzero one from here on
 
 // Taylor coefficients 1 / n!: for n = 3 to 6 they leave out less than 2^-65
-// of e^r for |r| <= ln2 / 128, for n = 3 to 14 less than 2^-62 for
+// of e^r for |r| <= ln2 / 128, for n = 4 to 14 less than 2^-62 for
 // |r| <= ln2 / 2. 2 / (2n + 1) for n = 2 to 12 leave out less than 2^-64 of
 // log m for s = (m - 1) / (m + 1), |s| <= 0.172.
 constexpr std::array<double, 4> ExpTaylorShort = {0x1.5555555555555p-3, 0x1.5555555555555p-5, 0x1.1111111111111p-7,
                                                   0x1.6c16c16c16c17p-10};
-constexpr std::array<double, 12> ExpTaylorLong = {0x1.5555555555555p-3,  0x1.5555555555555p-5,  0x1.1111111111111p-7,
-                                                  0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-16,
-                                                  0x1.71de3a556c734p-19, 0x1.27e4fb7789f5cp-22, 0x1.ae64567f544e4p-26,
-                                                  0x1.1eed8eff8d898p-29, 0x1.6124613a86d09p-33, 0x1.93974a8c07c9dp-37};
+constexpr std::array<double, 11> ExpTaylorLong = {0x1.5555555555555p-5,  0x1.1111111111111p-7,  0x1.6c16c16c16c17p-10,
+                                                  0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-16, 0x1.71de3a556c734p-19,
+                                                  0x1.27e4fb7789f5cp-22, 0x1.ae64567f544e4p-26, 0x1.1eed8eff8d898p-29,
+                                                  0x1.6124613a86d09p-33, 0x1.93974a8c07c9dp-37};
 constexpr std::array<double, 11> LogTaylor = {0x1.999999999999ap-2, 0x1.2492492492492p-2, 0x1.c71c71c71c71cp-3,
                                               0x1.745d1745d1746p-3, 0x1.3b13b13b13b14p-3, 0x1.1111111111111p-3,
                                               0x1.e1e1e1e1e1e1ep-4, 0x1.af286bca1af28p-4, 0x1.8618618618618p-4,
@@ -106,15 +108,22 @@ ReducedByLn2 ReduceByLn2(double x) {
   return {static_cast<int>(k), TwoSum(x - k * Ln2High, -(k * Ln2Low))};
 }
 
-// e^r - 1 for |r| <= ln2 / 2 + a little: r + r^2 / 2 nearly exact, the rest
-// by the Taylor series, whose rounding is some 2^-59 of the result.
+// e^r - 1 for |r| <= ln2 / 2 + a little: r + r^2 / 2 + r^3 / 6 nearly
+// exact, the rest by the Taylor series, whose rounding is some 2^-61 of the
+// result.
 DoubleDouble ExpM1Reduced(DoubleDouble r) {
   const DoubleDouble square = TwoProduct(r.high, r.high);
-  const double tail = r.high * square.high * Horner(ExpTaylorLong, r.high);
-  const DoubleDouble sum = FastTwoSum(r.high, 0.5 * square.high);
+  const DoubleDouble cube = TwoProduct(r.high, square.high);
+  const double cubeLow = cube.low + r.high * square.low;
+  const DoubleDouble sixth = TwoProduct(cube.high, InverseOf6High);
+  const double sixthLow = sixth.low + (cube.high * InverseOf6Low + cubeLow * InverseOf6High);
+  const double tail = cube.high * r.high * Horner(ExpTaylorLong, r.high);
+  const DoubleDouble withSquare = FastTwoSum(r.high, 0.5 * square.high);
+  const DoubleDouble withCube = FastTwoSum(withSquare.high, sixth.high);
   // r.low's share of the r^2 / 2 and r^3 / 6 terms: (r + r^2 / 2) r.low.
   const double lowShare = (r.high + 0.5 * square.high) * r.low;
-  return {sum.high, sum.low + (0.5 * square.low + (r.low + (lowShare + tail)))};
+  return {withCube.high,
+          withCube.low + (withSquare.low + (0.5 * square.low + (sixthLow + (r.low + (lowShare + tail)))))};
 }
 
 // log(2^e (1 + f)) + correction for 1 + f in [1/sqrt2, sqrt2) and a

@@ -76,13 +76,23 @@ QuarterTurns ReduceToQuarterTurns(double u) {
   return {static_cast<int>(quadrant) & 3, FastTwoSum(product.high, product.low + v * HalfPiLow)};
 }
 
-// 2 pi u for |u| < LinearSineBelow, lifted so that the split product stays
-// exact for a subnormal u.
+// 2 pi u for |u| < LinearSineBelow, rounded once. A u so small that the
+// split product would underflow is lifted by 2^1022 first; where the result
+// is subnormal, 2^1022 of it is rounded to its multiple of 2^-52 by adding 1.
 double TwoPiTimesSmall(double u) {
-  constexpr double Lift = 0x1p200;
+  constexpr double TwoPiHigh = 4.0 * HalfPiHigh, TwoPiLow = 4.0 * HalfPiLow;
+  constexpr double LiftBelow = 0x1p-1000, Lift = 0x1p1022, Drop = 0x1p-1022;
+  if (std::fabs(u) >= LiftBelow) {
+    const DoubleDouble product = TwoProduct(u, TwoPiHigh);
+    return product.high + (product.low + u * TwoPiLow);
+  }
   const double lifted = u * Lift;
-  const DoubleDouble product = TwoProduct(lifted, 4.0 * HalfPiHigh);
-  return (product.high + (product.low + lifted * (4.0 * HalfPiLow))) * (1.0 / Lift);
+  const DoubleDouble product = TwoProduct(lifted, TwoPiHigh);
+  const double low = product.low + lifted * TwoPiLow;
+  if (std::fabs(product.high) >= 1.0) return (product.high + low) * Drop;
+  const double one = std::copysign(1.0, u);
+  const DoubleDouble shifted = FastTwoSum(one, product.high);
+  return ((shifted.high + (shifted.low + low)) - one) * Drop;
 }
 
 }  // namespace
