@@ -64,6 +64,10 @@ TEST(DiffusionSlab, ExitRatesMatchTheSeriesInFortyDigits) {
       {TissueInPicoseconds, SlabFace::Transmitting, 500, 1.2198814506232483724e-6},
       {TissueInPicoseconds, SlabFace::Transmitting, 4000, 1.1581677029012010184e-6},
       {TissueInPicoseconds, SlabFace::Reflecting, 100, 0.00090287587488825077503},
+      // Late, where the image terms cancel to 1e-13 and 1e-28 of their size.
+      {Thick, SlabFace::Transmitting, 3000, 4.2485791405048296945e-13},
+      {Thick, SlabFace::Transmitting, 8000, 8.5367066076770204286e-29},
+      {ThinAbsorbing, SlabFace::Reflecting, 600, 7.7585191543433089145e-16},
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(ExitRate(c.slab.slab, c.face, c.time), c.rate, SeriesTolerance * c.rate)

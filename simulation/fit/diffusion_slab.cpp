@@ -15,13 +15,14 @@
 namespace photonsim {
 namespace {
 
-// A term of a pair below this share of the largest term is rounding noise.
+// A term below this share of the largest term is rounding noise.
 constexpr double NegligibleTermShare = 0x1p-60;
-// Past π² D t / (L + 2 z_e)² = 1000 the slowest mode has fallen by e^-1000:
-// the rate is far below the smallest double, and is 0.
-constexpr double LastDecayExponent = 1000;
-// Enough pairs for every time before that (some 65 at the last one).
-constexpr int MostImagePairs = 1000;
+// From π² D t / (L + 2 z_e)² = 2 on, the slab's modes: there the image
+// series' terms cancel to e^-2 and less of their size, and its rounding
+// would swamp the rate.
+constexpr double FirstModeExponent = 2;
+// Enough pairs for every time before that (some 4 at the last one).
+constexpr int MostImagePairs = 100;
 
 double Term(double z, double fourDt) { return z * Exp(-(z * z) / fourDt); }
 
@@ -58,6 +59,24 @@ double ImageSum(const Images& images, double period, double fourDt) {
   throw SimulationError("The image series of the diffusion slab did not converge");
 }
 
+// The same rate late, as the slab's eigenmodes (the image series' Poisson
+// dual): with x = π² D t / W², W = L + 2 z_e,
+//   T(t) = e^(-μa v t) 2π D / W² Σn (-1)^(n+1) n cos(nπ z_e / W) sin(nπ (z0 + z_e) / W) e^(-n² x),
+//   R(t) = e^(-μa v t) 2π D / W² Σn n cos(nπ z_e / W) sin(nπ (z0 + z_e) / W) e^(-n² x),
+// n = 1, 2, ... until n e^(-n² x) falls below 2^-60 of the first mode's
+// e^(-x) (n ≤ 5 for x ≥ 2).
+double ModeSum(bool transmitting, double ze, double z0, double width, double decayExponent) {
+  const double slowest = Exp(-decayExponent);
+  if (slowest == 0) return 0;  // far below the smallest double
+  double sum = 0;
+  for (int n = 1;; ++n) {
+    const double decay = Exp(-(n * n) * decayExponent);
+    if (n * decay < NegligibleTermShare * slowest) return sum;
+    const double sign = transmitting && n % 2 == 0 ? -1 : 1;
+    sum += sign * n * CosTwoPi(n * ze / (2 * width)) * SinTwoPi(n * (z0 + ze) / (2 * width)) * decay;
+  }
+}
+
 // The slab's constants, worked out once for many times.
 struct Series {
   double thickness;
@@ -84,16 +103,19 @@ double RateOf(const Series& series, double time) {
   if (!(time > 0)) return 0;
   const double fourDt = 4 * series.diffusion * time;
   if (!(fourDt > 0)) return 0;  // so early that 4Dt underflows: nothing has arrived
-  const double decayExponent =
-      std::numbers::pi * std::numbers::pi * series.diffusion * time / (series.width * series.width);
-  if (decayExponent > LastDecayExponent) return 0;
   const double L = series.thickness;
   const double z0 = series.z0;
   const double ze = series.ze;
+  const double width = series.width;
+  const double decayExponent = std::numbers::pi * std::numbers::pi * series.diffusion * time / (width * width);
+  if (decayExponent >= FirstModeExponent) {
+    const double sum = ModeSum(series.face == SlabFace::Transmitting, ze, z0, width, decayExponent);
+    return Exp(-series.decayRate * time) * 2 * std::numbers::pi * series.diffusion / (width * width) * sum;
+  }
   // The reflecting face's z3 = z0 + 2m Lp has m's sign turned; summed over ±m alike, it is the same series.
   const Images images =
       series.face == SlabFace::Transmitting ? Images{L - z0, L + z0 + 2 * ze, 1, -1} : Images{z0, z0 + 2 * ze, 1, 1};
-  const double sum = ImageSum(images, 2 * series.width, fourDt);
+  const double sum = ImageSum(images, 2 * width, fourDt);
   return Exp(-series.decayRate * time) * sum / (2 * time * std::sqrt(std::numbers::pi * fourDt));
 }
 

@@ -33,9 +33,9 @@ double ExtrapolationLength(const DiffusionSlab& slab);
 //   z3 = z0 + 2m(L + 2 z_e),     z4 = z0 + 2 z_e - 2m(L + 2 z_e).
 // m runs 0, ±1, ±2, ... until every term of a pair ±m lies past the terms'
 // peak (z² > 2Dt) and below 2^-60 of the largest term; later terms fall off
-// faster than geometrically. The sum's rounding is some 1e-16 of its largest
-// term, so where Dt ≫ (L + 2 z_e)², far in the tail, the value is exact
-// only to that absolute level.
+// faster than geometrically. Late, from π² D t / (L + 2 z_e)² = 2 on, where
+// the image terms would cancel to less than their rounding, the same rate is
+// summed as the slab's eigenmodes (the series' Poisson dual).
 double ExitRate(const DiffusionSlab& slab, SlabFace face, double time);
 double Transmittance(const DiffusionSlab& slab, double time);
 double Reflectance(const DiffusionSlab& slab, double time);

@@ -86,7 +86,8 @@ SLABS = {  # name: L, l*, mu_a, speed, n
 POINTS = [("thick", "T", 50), ("thick", "T", 200), ("thick", "T", 800), ("thick", "R", 3),
           ("thinAbsorbing", "T", 5), ("thinAbsorbing", "T", 20), ("thinAbsorbing", "R", "0.5"),
           ("thinAbsorbing", "R", 100), ("thinIntoDenser", "T", 30), ("thinIntoDenser", "R", 2),
-          ("tissueInPs", "T", 500), ("tissueInPs", "T", 4000), ("tissueInPs", "R", 100)]
+          ("tissueInPs", "T", 500), ("tissueInPs", "T", 4000), ("tissueInPs", "R", 100),
+          ("thick", "T", 3000), ("thick", "T", 8000), ("thinAbsorbing", "R", 600)]
 BINS = [("thick", "T", 100, 110), ("thick", "T", 20, 21), ("thinAbsorbing", "R", 1, 2),
         ("thinAbsorbing", "T", 0, 5), ("tissueInPs", "T", 1000, 1200)]
 
