@@ -95,8 +95,9 @@ if __name__ == "__main__":
     for n in ["0.5", "0.75", "1.33", "1.4", "1.5", "2", "1.01", "0.99"]:
         print(f"A({n}) = {mp.nstr(boundary_factor(mpf(n)), 20)}")
     for name, face, t in POINTS:
-        images = rate_images(face, *SLABS[name], t)
-        modes = rate_modes(face, *SLABS[name], t)
+        with mp.workdps(70):  # the image terms of the latest point cancel to 1e-28 of their size
+            images = rate_images(face, *SLABS[name], t)
+            modes = rate_modes(face, *SLABS[name], t)
         assert abs(images - modes) <= mpf("1e-25") * abs(images), (name, face, t, images, modes)
         print(f"{name} {face}({t}) = {mp.nstr(images, 20)}")
     for name, face, lower, upper in BINS:
