@@ -4,11 +4,11 @@
 #include <iostream>
 #include <optional>
 
-#include "batch/batch_options.h"
-#include "batch/csv_output.h"
-#include "batch/run_setup.h"
-#include "batch/stop_signals.h"
-#include "batch/sweep_run.h"
+#include "runner/batch_options.h"
+#include "runner/csv_output.h"
+#include "runner/run_setup.h"
+#include "runner/stop_signals.h"
+#include "runner/sweep_run.h"
 #include "simulation/numbers/simulation_error.h"
 #include "simulation/run/run.h"
 

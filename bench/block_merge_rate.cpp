@@ -13,10 +13,10 @@
 #include <map>
 #include <vector>
 
-#include "batch/csv_output.h"
-#include "batch/run_setup.h"
 #include "mpi/block_merge.h"
 #include "mpi/block_trace.h"
+#include "runner/csv_output.h"
+#include "runner/run_setup.h"
 #include "simulation/parameters/parameters.h"
 
 namespace {

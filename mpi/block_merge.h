@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_setup.h"
 #include "mpi/block_plan.h"
 #include "mpi/block_result.h"
+#include "runner/run_setup.h"
 #include "simulation/run/precision_target.h"
 #include "simulation/run/run.h"
 #include "simulation/run/run_summary.h"

@@ -5,10 +5,10 @@
 #include <ostream>
 #include <vector>
 
-#include "batch/run_setup.h"
-#include "batch/stop_signals.h"
 #include "mpi/block_merge.h"
 #include "mpi/messages.h"
+#include "runner/run_setup.h"
+#include "runner/stop_signals.h"
 #include "simulation/parameters/parameters.h"
 #include "simulation/run/run.h"
 

@@ -5,16 +5,16 @@
 #include <optional>
 #include <utility>
 
-#include "batch/batch_options.h"
-#include "batch/csv_output.h"
-#include "batch/run_setup.h"
-#include "batch/stop_signals.h"
-#include "batch/sweep_run.h"
 #include "mpi/block_trace.h"
 #include "mpi/lead.h"
 #include "mpi/mpi_session.h"
 #include "mpi/silenced_output.h"
 #include "mpi/worker.h"
+#include "runner/batch_options.h"
+#include "runner/csv_output.h"
+#include "runner/run_setup.h"
+#include "runner/stop_signals.h"
+#include "runner/sweep_run.h"
 #include "simulation/numbers/simulation_error.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "batch/stop_signals.h"
 #include "mpi/messages.h"
+#include "runner/stop_signals.h"
 #include "simulation/parameters/parameters.h"
 #include "simulation/run/run.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/csv_output.h"
+#include "runner/csv_output.h"
 #include "simulation/path/photon_step.h"
 #include "simulation/state/set_up.h"
 #include "tests/batch_process.h"

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "batch/csv_output.h"
-#include "batch/summary_output.h"
 #include "mpi/block_trace.h"
+#include "runner/csv_output.h"
+#include "runner/summary_output.h"
 #include "simulation/numbers/packed_bytes.h"
 #include "simulation/numbers/simulation_error.h"
 #include "simulation/parameters/parameters.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_options.h"
-#include "batch/run_setup.h"
+#include "runner/batch_options.h"
+#include "runner/run_setup.h"
 #include "simulation/files/run_file.h"
 #include "simulation/files/sweep_table.h"
 #include "simulation/parameters/parameters.h"

@@ -1,4 +1,4 @@
-#include "batch/batch_options.h"
+#include "runner/batch_options.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "batch/run_setup.h"
+#include "runner/run_setup.h"
 #include "simulation/config/parameter_file.h"
 #include "simulation/config/parameter_list.h"
 #include "simulation/files/run_file.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_options.h"
+#include "runner/batch_options.h"
 #include "simulation/files/run_file.h"
 #include "simulation/parameters/parameters.h"
 #include "simulation/run/run.h"

@@ -1,4 +1,4 @@
-#include "batch/csv_output.h"
+#include "runner/csv_output.h"
 
 namespace photonsim::batch {
 

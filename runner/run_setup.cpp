@@ -1,4 +1,4 @@
-#include "batch/run_setup.h"
+#include "runner/run_setup.h"
 
 #include <unistd.h>
 
@@ -8,11 +8,11 @@
 #include <locale>
 #include <optional>
 
-#include "batch/csv_output.h"
+#include "runner/csv_output.h"
+#include "runner/stop_signals.h"
+#include "runner/summary_output.h"
 #include "simulation/config/parameter_list.h"
 #include "simulation/medium/lazy_layout.h"
-#include "batch/stop_signals.h"
-#include "batch/summary_output.h"
 #include "simulation/numbers/simulation_error.h"
 #include "simulation/path/source.h"
 

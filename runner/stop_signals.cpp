@@ -1,4 +1,4 @@
-#include "batch/stop_signals.h"
+#include "runner/stop_signals.h"
 
 #include <csignal>
 

@@ -1,10 +1,10 @@
-#include "batch/sweep_run.h"
+#include "runner/sweep_run.h"
 
 #include <iostream>
 #include <utility>
 
-#include "batch/stop_signals.h"
-#include "batch/summary_output.h"
+#include "runner/stop_signals.h"
+#include "runner/summary_output.h"
 #include "simulation/config/parameter_list.h"
 #include "simulation/numbers/simulation_error.h"
 

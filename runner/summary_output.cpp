@@ -1,8 +1,8 @@
-#include "batch/summary_output.h"
+#include "runner/summary_output.h"
 
 #include <cmath>
 
-#include "batch/csv_output.h"
+#include "runner/csv_output.h"
 
 namespace photonsim::batch {
 namespace {
