@@ -8,16 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
-#include "simulation/config/parameter_file.h"
 #include "simulation/numbers/simulation_error.h"
-#include "simulation/path/source.h"
-
-#ifndef PHOTONSIM_VERSION
-#error "PHOTONSIM_VERSION names the program's version"
-#endif
 
 namespace photonsim {
 namespace {
@@ -543,83 +536,6 @@ void SharedRunFile::Finish(const std::string& table, const std::vector<Column>& 
   CloseAndName(file_, name_, written_);
 }
 
-std::vector<Attribute> ProgramAttributes(const std::string& program, const std::string& commandLine) {
-  return {{"program", program}, {"version", std::string(PHOTONSIM_VERSION)}, {"command_line", commandLine}};
-}
-
-std::vector<Attribute> RunDescription(const std::string& program, const std::string& commandLine,
-                                      const Parameters& parameters, const RunOptions& run) {
-  std::string until;
-  for (const PrecisionTarget& target : run.until) until += (until.empty() ? "" : " ") + target.text;
-  const Vec3& direction = parameters.direction;
-  const Vec3 entry = EntryPoint(parameters.source, parameters.cavity);
-  std::vector<Attribute> description = ProgramAttributes(program, commandLine);
-  description.insert(description.end(),
-                     {{"scatterers", std::int64_t{parameters.scatterers}},
-                      {"radius", parameters.radius},
-                      {"lx", parameters.cavity.lx},
-                      {"ly", parameters.cavity.ly},
-                      {"l", parameters.cavity.l},
-                      {"direction", std::vector<double>{direction.x, direction.y, direction.z}},
-                      {"wall_reflection", parameters.cavity.wallReflection},
-                      {"output_reflection", parameters.cavity.outputReflection},
-                      {"first_path", run.first},
-                      {"most_paths", run.count},
-                      {"max_scatterings", std::int64_t{run.maxScatterings}},
-                      {"search", std::string(run.search == SearchMethod::Grid ? "grid" : "brute")},
-                      {"generator", std::string(GeneratorName(run.media.generator))},
-                      {"seed", run.media.seed},
-                      {"threads", std::int64_t{run.threads}},
-                      {"until", until},
-                      {"paths_between_precision_checks", PathsBetweenPrecisionChecks},
-                      {"source", std::string(SourceNames[static_cast<std::size_t>(parameters.source.kind)])},
-                      {"entry", std::vector<double>{entry.x, entry.y}},
-                      {"beam_radius", parameters.source.beamRadius},
-                      {"absorption", parameters.absorption.rate},
-                      {"sphere_reflectivity", parameters.absorption.sphereReflectivity},
-                      {"parameters_toml", ParameterFileText(parameters, run)}});
-  return description;
-}
-
-std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds) {
-  std::vector<Attribute> figures = {{"paths", summary.paths},
-                                    {"trapped", summary.trapped},
-                                    {"trapped_share", TrappedShare(summary)},
-                                    {"paths_reaching_wall", PathsReachingWall(summary)}};
-  const std::pair<const char*, Estimate> means[] = {{"mean_path_length", MeanPathLength(summary)},
-                                                    {"mean_scatterings", MeanScatterings(summary)},
-                                                    {"mean_free_path", MeanFreePath(summary)}};
-  for (const auto& [name, estimate] : means) {
-    figures.push_back({name, estimate.mean});
-    figures.push_back({std::string(name) + "_standard_error", estimate.standardError});
-  }
-  const std::pair<const char*, const ShareSums*> shares[] = {{"transmitted", &summary.transmitted},
-                                                             {"reflected", &summary.reflected},
-                                                             {"lost", &summary.lost},
-                                                             {"cut_off", &summary.cutOff},
-                                                             {"absorbed", &summary.absorbed}};
-  for (const auto& [name, sums] : shares) {
-    const Estimate share = MeanShare(summary, *sums);
-    figures.push_back({"mean_" + std::string(name) + "_share", share.mean});
-    figures.push_back({"mean_" + std::string(name) + "_share_standard_error", share.standardError});
-  }
-  figures.push_back({"ended_on_wall", std::vector<std::int64_t>(summary.endsOnWall.begin(), summary.endsOnWall.end())});
-  figures.push_back({"ended_on_no_wall", summary.endsOnNoWall});
-  figures.push_back({"unbinned", summary.unbinned});
-  figures.push_back({"elapsed_seconds", elapsedSeconds});
-  const double rate = elapsedSeconds > 0 ? static_cast<double>(summary.paths) / elapsedSeconds : 0.0;
-  figures.push_back({"paths_per_second", rate});
-  return figures;
-}
-
-}  // namespace photonsim
-
-namespace photonsim {
-namespace {
-
-// The first bytes of every HDF5 file that starts at offset 0, as this program's do.
-constexpr std::string_view Hdf5Signature = "\x89HDF\r\n\x1a\n";
-
 std::string ParametersTomlOf(const std::string& name) {
   SilenceLibraryMessages();
   const auto fault = [&name](const std::string& why) { return SimulationError("'" + name + "' " + why); };
@@ -643,17 +559,6 @@ std::string ParametersTomlOf(const std::string& name) {
   std::string toml(value);
   H5free_memory(value);
   return toml;
-}
-
-}  // namespace
-
-std::string ParameterFileTextOf(const std::string& name) {
-  // A run file may be large: only its first bytes are read to tell.
-  std::ifstream file(name, std::ios::binary);
-  std::string start(Hdf5Signature.size(), '\0');
-  file.read(start.data(), static_cast<std::streamsize>(start.size()));
-  if (file && start == Hdf5Signature) return ParametersTomlOf(name);
-  return ReadWholeFile(name);
 }
 
 }  // namespace photonsim
