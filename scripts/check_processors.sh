@@ -10,29 +10,31 @@
 # HDF5 files in every dataset and every attribute but the times and the
 # command line (the ARM build has no HDF5, so its run files are left out).
 #
-# Usage: scripts/check_processors.sh [--only nehalem|aarch64] [--aarch64-build FOLDER]
-#                                    [--target-program PROGRAM] BATCH
-#   BATCH             the native photonsim-batch (an HDF5 build), e.g. build/batch/photonsim-batch
-#   --only            one of the two comparisons; both by default
-#   --aarch64-build   the folder of the ARM build, configured and built here (default build-aarch64)
-#   --target-program  a program that prints the SIMD target the engine takes
-#                     (tests/best_simd_target): checked to be the baseline under Nehalem
+# Before the runs, the floating-point flags are checked on each processor
+# (tests/portable/floating_point_faults), and the SIMD target the engine
+# takes under Nehalem must be the baseline (tests/portable/best_simd_target).
+#
+# Usage: scripts/check_processors.sh [--only nehalem|aarch64] [--aarch64-build FOLDER] BATCH
+#   BATCH            the native photonsim-batch of an HDF5 build, e.g. build/batch/photonsim-batch
+#   --only           one of the two comparisons; both by default
+#   --aarch64-build  the folder of the ARM build, configured and built here (default build-aarch64)
 # Leaves its files in a temporary folder, removed unless a check fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-only="" armBuild=$root/build-aarch64 targetProgram=""
+only="" armBuild=$root/build-aarch64
 while [ $# -gt 1 ]; do
   case $1 in
     --only) only=$2 ;;
     --aarch64-build) armBuild=$2 ;;
-    --target-program) targetProgram=$2 ;;
     *) echo "check_processors.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift 2
 done
 [ $# -eq 1 ] || { sed -n '/^# Usage/,/^# Leaves/p' "$0" >&2; exit 2; }
 native=$1
+# The build's portable programs, beside its batch/ folder.
+programs=$(dirname "$(dirname "$native")")/tests/portable
 
 nehalem=(qemu-x86_64 -cpu Nehalem)
 arm=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
@@ -100,23 +102,31 @@ buildArm() {
   cmake -S "$root" -B "$armBuild" --toolchain "$root/cmake/aarch64-linux-gnu.cmake" -DPHOTONSIM_WERROR=ON \
     -DPHOTONSIM_WINDOW=OFF -DPHOTONSIM_HDF5=OFF -DPHOTONSIM_MPI=OFF -DPHOTONSIM_PYTHON=OFF \
     -DPHOTONSIM_BENCHMARKS=OFF -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$armBuild" -j"$(nproc)" --target photonsim-batch >/dev/null
+  cmake --build "$armBuild" -j"$(nproc)" --target photonsim-batch floating_point_faults >/dev/null
 }
 
-if [ -n "$targetProgram" ] && [ "$only" != aarch64 ]; then
-  echo "SIMD target natively: $("$targetProgram")"
-  taken=$("${nehalem[@]}" "$targetProgram")
-  echo "SIMD target under Nehalem: $taken"
-  [ "$taken" = baseline ] || fail "the engine takes $taken under Nehalem, not the baseline"
-fi
+# The flags' check of folder $2 under "$3...", named $1.
+checkFlags() {
+  local name=$1 folder=$2
+  shift 2
+  local found
+  found=$("$@" "$folder/floating_point_faults") || fail "the floating-point flags ($name)"
+  echo "floating-point flags ($name): $found"
+}
 
 trace native "$native"
 if [ "$only" != aarch64 ]; then
+  echo "SIMD target natively: $("$programs/best_simd_target")"
+  taken=$("${nehalem[@]}" "$programs/best_simd_target")
+  echo "SIMD target under Nehalem: $taken"
+  [ "$taken" = baseline ] || fail "the engine takes $taken under Nehalem, not the baseline"
+  checkFlags nehalem "$programs" "${nehalem[@]}"
   trace nehalem "${nehalem[@]}" "$native"
   compare nehalem
 fi
 if [ "$only" != nehalem ]; then
   buildArm
+  checkFlags aarch64 "$armBuild/tests/portable" "${arm[@]}"
   trace arm "${arm[@]}" "$armBuild/batch/photonsim-batch"
   compare arm
 fi
