@@ -3,10 +3,10 @@
 # this one: runs of every source with absorption, a lazy medium of 10^8
 # spheres, an eager Philox medium and a geometric sweep, traced natively,
 # under qemu-x86_64 -cpu Nehalem (x86-64 without AVX or FMA: glibc's libm
-# without FMA, the engine's baseline SIMD target) and, with --aarch64, by a
-# 64-bit ARM build under qemu-aarch64, cross-built with
-# cmake/aarch64-linux-gnu.cmake. The per-path tables, exits,
-# histograms, sweep tables and summaries must be equal byte for byte and the
+# without FMA, the engine's baseline SIMD target) and by a 64-bit ARM build
+# under qemu-aarch64, cross-built here with cmake/aarch64-linux-gnu.cmake.
+# The per-path tables, exits, histograms, sweep tables and summaries must be
+# equal byte for byte and the
 # HDF5 files in every dataset and every attribute but the times and the
 # command line (the ARM build has no HDF5, so its run files are left out).
 #
@@ -43,7 +43,7 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 work=$(mktemp -d)
 failed=0
-fail() { echo "DIFFERS: $*" >&2; failed=1; }
+fail() { echo "FAILED: $*" >&2; failed=1; }
 
 # The runs: a name and photonsim-batch's options, all on 2 threads (the files
 # are the same for any number).
@@ -89,8 +89,8 @@ compare() {
       *.h5)
         [[ $1 == arm ]] && continue
         PYTHONPATH=$root/tests/hdf5 PYTHONDONTWRITEBYTECODE=1 "$python" "$root/tests/hdf5/same_run_files.py" \
-          "$found/$name" "$file" || fail "$1/$name" ;;
-      *) cmp -s "$found/$name" "$file" || fail "$1/$name: $(cmp "$found/$name" "$file" 2>&1 | head -1)" ;;
+          "$found/$name" "$file" || fail "$1/$name differs" ;;
+      *) cmp -s "$found/$name" "$file" || fail "$1/$name differs: $(cmp "$found/$name" "$file" 2>&1 | head -1)" ;;
     esac
   done
   echo "$1: $(find "$found" -type f | wc -l) files compared with the native ones"
@@ -132,7 +132,7 @@ if [ "$only" != nehalem ]; then
 fi
 
 if [ $failed -ne 0 ]; then
-  echo "The files differ; they are in $work" >&2
+  echo "A check failed; the files are in $work" >&2
   exit 1
 fi
 rm -rf "$work"
