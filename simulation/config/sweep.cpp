@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "simulation/numbers/elementary.h"
 #include "simulation/numbers/simulation_error.h"
 
 namespace photonsim {
@@ -125,9 +126,9 @@ constexpr double FarestLogRatio = 700;  // e^700 is about 1e304
 constexpr double LargestLinearEnds = std::numeric_limits<double>::max() / 20000;  // steps are at most 10000
 
 double GeometricValue(double from, double to, double share) {
-  const double logFrom = std::log(std::fabs(from)), logTo = std::log(std::fabs(to));
-  if (std::fabs(logTo - logFrom) < FarestLogRatio) return from * std::pow(to / from, share);
-  return std::copysign(std::exp(logFrom + share * (logTo - logFrom)), from);
+  const double logFrom = Log(std::fabs(from)), logTo = Log(std::fabs(to));
+  if (std::fabs(logTo - logFrom) < FarestLogRatio) return from * FractionalPower(to / from, share);
+  return std::copysign(Exp(logFrom + share * (logTo - logFrom)), from);
 }
 
 double LinearValue(double from, double to, double step, double steps) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "simulation/numbers/elementary.h"
+
 namespace photonsim {
 
 // Below this mean of the smaller share the draw is a sequential search from 0,
@@ -47,7 +49,7 @@ inline double StirlingCorrection(double k) {
 inline double DevianceTerm(double x, double excess) {
   const double mean = x - excess;
   const double sum = x + mean;
-  if (std::abs(excess) >= 0.1 * sum) return x * std::log(x / mean) - excess;
+  if (std::abs(excess) >= 0.1 * sum) return x * Log(x / mean) - excess;
   const double v = excess / sum;
   const double vv = v * v;
   double deviance = excess * v;
@@ -93,7 +95,7 @@ inline double LogBinomialRatio(double n, double p, double mode, double k) {
            StirlingCorrection(n - j);
   };
   const double sizes = ((k + 1) / (mode + 1)) * ((n - k + 1) / (n - mode + 1));
-  return spread(mode) - spread(k) + 0.5 * std::log(sizes);
+  return spread(mode) - spread(k) + 0.5 * Log(sizes);
 }
 
 // b(k) / b(k - 1) for n trials of odds p / (1 - p): no difference of nearly
@@ -103,7 +105,7 @@ inline double BinomialPmfRatio(double n, double odds, double k) { return (n - k 
 // (1 - p)^n; beyond a few trials by log1p, where 1 - p rounded would lose a
 // tiny p's digits n times over.
 inline double NoSuccessMass(std::uint64_t trials, double p) {
-  if (trials > MultipliedOutTrials) return std::exp(static_cast<double>(trials) * std::log1p(-p));
+  if (trials > MultipliedOutTrials) return Exp(static_cast<double>(trials) * Log1p(-p));
   const double q = 1 - p;
   double mass = 1;
   for (std::uint64_t i = 0; i < trials; ++i) mass *= q;
@@ -182,7 +184,7 @@ inline bool BtrdAccepts(const BtrdHat& hat, double k, double v) {
     for (double i = k + 1; i <= hat.mode; ++i) v *= BinomialPmfRatio(hat.n, hat.odds, i);
     return v <= ratio;
   }
-  const double logV = std::log(v);
+  const double logV = Log(v);
   const LogRatioBounds bounds = BtrdSqueeze(hat, k);
   if (logV < bounds.low) return true;
   if (logV > bounds.high) return false;

@@ -5,6 +5,7 @@
 
 #include "simulation/medium/nearest_scatterer.h"
 #include "simulation/medium/root_bounds.h"
+#include "simulation/numbers/elementary.h"
 #include "simulation/numbers/number_format.h"
 #include "simulation/numbers/simulation_error.h"
 
@@ -43,7 +44,7 @@ LazyLayout Layout(const Parameters& parameters) {
                                   3 * RootRoundingWithin(1.001 * farthest, 1.001, r));
   const double volume = cavity.lx * cavity.ly * cavity.l;
   const double wanted = layout.scatterers > 0
-                            ? std::cbrt(volume / static_cast<double>(layout.scatterers) * CentresPerCell)
+                            ? Cbrt(volume / static_cast<double>(layout.scatterers) * CentresPerCell)
                             : std::numeric_limits<double>::infinity();
   const double side = std::max(layout.listRadius, wanted);
   for (int axis = 0; axis < 3; ++axis) {

@@ -7,6 +7,7 @@
 
 #include "simulation/medium/nearest_scatterer.h"
 #include "simulation/medium/root_bounds.h"
+#include "simulation/numbers/elementary.h"
 #include "simulation/numbers/rounding.h"
 
 namespace photonsim {
@@ -161,7 +162,7 @@ void ScattererGrid::ChooseCells(std::int32_t count, double narrowest) {
   std::array<double, 3> extent{};
   for (int axis = 0; axis < 3; ++axis) extent[axis] = sizes_[axis] - 2 * low_[axis];
   // About one scatterer a cell.
-  cellSide_ = std::max(std::cbrt(extent[0] * extent[1] * extent[2] / count), narrowest);
+  cellSide_ = std::max(Cbrt(extent[0] * extent[1] * extent[2] / count), narrowest);
   std::array<double, 3> perAxis{};
   for (;;) {
     for (int axis = 0; axis < 3; ++axis) perAxis[axis] = std::max(1.0, std::ceil(extent[axis] / cellSide_));

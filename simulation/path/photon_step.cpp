@@ -7,6 +7,7 @@
 #include "simulation/medium/nearest_scatterer.h"
 #include "simulation/medium/scatterer_grid.h"
 #include "simulation/numbers/checked_count.h"
+#include "simulation/numbers/elementary.h"
 #include "simulation/numbers/floating_point.h"
 
 namespace photonsim {
@@ -103,7 +104,7 @@ void Keep(const Scattering& scattering, Photon& photon, double sphereReflectivit
 }
 
 double HostTransmission(const Absorption& absorption, double length) {
-  return absorption.rate == 0 ? 1.0 : std::exp(-(absorption.rate * length));
+  return absorption.rate == 0 ? 1.0 : Exp(-(absorption.rate * length));
 }
 
 // Absorption that leaves the photon less than CutOffWeight ends the path

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "simulation/numbers/elementary.h"
 #include "simulation/numbers/number_format.h"
 
 namespace photonsim {
@@ -11,8 +11,6 @@ namespace {
 
 // A Gaussian beam is cut at this many of its 1/e^2 radii.
 constexpr double GaussianCutRadii = 2.0;
-
-constexpr double FullTurn = 2.0 * std::numbers::pi;
 
 // How far from the entry point the source's entry points reach.
 double Reach(const Source& source) {
@@ -24,8 +22,8 @@ double Reach(const Source& source) {
 // F(r) = (1 - exp(-2 r^2 / W^2)) / (1 - exp(-2 c^2)), c the cut in radii.
 double BeamRadiusAt(const Source& source, double fraction) {
   if (source.kind == SourceKind::Disc) return source.beamRadius * std::sqrt(fraction);
-  const double heldMass = -std::expm1(-2.0 * GaussianCutRadii * GaussianCutRadii);
-  return source.beamRadius * std::sqrt(-0.5 * std::log1p(-(fraction * heldMass)));
+  const double heldMass = -Expm1(-2.0 * GaussianCutRadii * GaussianCutRadii);
+  return source.beamRadius * std::sqrt(-0.5 * Log1p(-(fraction * heldMass)));
 }
 
 // Rounding must not put a point of a beam that fits just off the face.
@@ -36,8 +34,7 @@ Vec3 OnFace(const Vec3& point, const Cavity& cavity) {
 Photon BeamPhoton(const Parameters& parameters, const EntryDraws& draws) {
   const Vec3 centre = EntryPoint(parameters.source, parameters.cavity);
   const double r = BeamRadiusAt(parameters.source, draws[0]);
-  const double angle = FullTurn * draws[1];
-  const Vec3 point = {centre.x + r * std::cos(angle), centre.y + r * std::sin(angle), 0.0};
+  const Vec3 point = {centre.x + r * CosTwoPi(draws[1]), centre.y + r * SinTwoPi(draws[1]), 0.0};
   return {OnFace(point, parameters.cavity), parameters.direction};
 }
 
@@ -45,8 +42,8 @@ Photon BeamPhoton(const Parameters& parameters, const EntryDraws& draws) {
 Photon LambertianPhoton(const Cavity& cavity, const EntryDraws& draws) {
   const double cosine = std::sqrt(1.0 - draws[2]);
   const double sine = std::sqrt(draws[2]);
-  const double angle = FullTurn * draws[3];
-  return {{draws[0] * cavity.lx, draws[1] * cavity.ly, 0.0}, {sine * std::cos(angle), sine * std::sin(angle), cosine}};
+  return {{draws[0] * cavity.lx, draws[1] * cavity.ly, 0.0},
+          {sine * CosTwoPi(draws[3]), sine * SinTwoPi(draws[3]), cosine}};
 }
 
 bool OnInterval(double value, double size) { return value >= 0 && value <= size; }
