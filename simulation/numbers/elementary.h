@@ -20,10 +20,11 @@ double Log1p(double x);  // log(1 + x)
 double SinTwoPi(double u);
 double CosTwoPi(double u);
 
-double Cbrt(double x);  // correctly rounded
+double Cbrt(double x);  // correctly rounded but within 2^-48 units of a halfway point
 
 // base^share for a positive base and |share| <= 1, as between the ends of a
-// geometric sweep.
+// geometric sweep; C's pow at 0, infinity and NaN, invalid for a negative
+// base.
 double FractionalPower(double base, double share);
 
 }  // namespace photonsim

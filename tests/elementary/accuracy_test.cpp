@@ -91,7 +91,8 @@ void Report(const std::string& name, const Accuracy& accuracy) {
   std::printf("%-16s largest error %.4f ulp (at %a); %zu of %zu not correctly rounded\n", name.c_str(),
               accuracy.largestUlps, accuracy.worstArgument, accuracy.notCorrectlyRounded, accuracy.count);
   EXPECT_LE(accuracy.largestUlps, LargestAllowedUlps) << name << " at " << accuracy.worstArgument;
-  EXPECT_LE(static_cast<double>(accuracy.notCorrectlyRounded), LargestShareNotCorrectlyRounded * accuracy.count);
+  EXPECT_LE(static_cast<double>(accuracy.notCorrectlyRounded),
+            LargestShareNotCorrectlyRounded * static_cast<double>(accuracy.count));
 }
 
 // Near the ends of the intervals the reduction by 64ths of ln 2 picks from.

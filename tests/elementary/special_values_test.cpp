@@ -148,23 +148,42 @@ TEST_P(ElementarySpecialValues, GiveCsResultAndFaults) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ElementarySpecialValues, ::testing::Range<std::size_t>(0, Cases().size()));
 
-// A power of the sweep's: the ends themselves, exactly, and the overflow of
-// a tiny base's inverse.
-TEST(FractionalPower, GivesTheEndsAndOverflowsAsCDoes) {
+// A power of the sweep's: the ends themselves, exactly, the overflow of a
+// tiny base's inverse, and C's pow at 0, infinity, NaN and a negative base.
+TEST(FractionalPower, GivesTheEndsAndSpecialValuesAsCDoes) {
   struct PowerCase {
     double base, share, expected;
     int faults;
   };
   const std::vector<PowerCase> cases = {
-      {3.7, 0.0, 1.0, None},         {3.7, 1.0, 3.7, None},          {1e300, 1.0, 1e300, None},
-      {Tiniest, 1.0, Tiniest, None}, {4.0, 0.5, 2.0, None},          {2.0, 0.5, M_SQRT2, None},
-      {0.25, -0.5, 2.0, None},       {Tiniest, -1.0, Inf, Overflow}, {Largest, -1.0, 0x1p-1024, None},
+      {3.7, 0.0, 1.0, None},
+      {3.7, 1.0, 3.7, None},
+      {1e300, 1.0, 1e300, None},
+      {Tiniest, 1.0, Tiniest, None},
+      {4.0, 0.5, 2.0, None},
+      {2.0, 0.5, M_SQRT2, None},
+      {0.25, -0.5, 2.0, None},
+      {Tiniest, -1.0, Inf, Overflow},
+      {Largest, -1.0, 0x1p-1024, None},
+      {0.0, 0.5, 0.0, None},
+      {0.0, -0.5, Inf, DivisionByZero},
+      {Inf, 0.5, Inf, None},
+      {Inf, -0.5, 0.0, None},
+      {0.0, 0.0, 1.0, None},
+      {Inf, 0.0, 1.0, None},
+      {-2.0, 0.5, NaN, Invalid},
+      {NaN, 0.5, NaN, None},
+      {2.0, NaN, NaN, None},
   };
   for (const PowerCase& c : cases) {
     std::feclearexcept(FE_ALL_EXCEPT);
     const double result = FractionalPower(c.base, c.share);
     Settle(result);
-    EXPECT_EQ(result, c.expected) << c.base << "^" << c.share;
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(result)) << c.base << "^" << c.share;
+    } else {
+      EXPECT_EQ(result, c.expected) << c.base << "^" << c.share;
+    }
     EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID), c.faults) << c.base << "^" << c.share;
   }
 }
