@@ -3,10 +3,12 @@
 set -euo pipefail
 
 # libqt6opengl6-dev: Qt6Charts' CMake package needs it but qt6-charts-dev does not pull it in.
+# qemu-user and g++-aarch64-linux-gnu: the check on other processors (scripts/check_processors.sh).
 packages=(g++ clang-14 libclang-rt-14-dev cmake make libgtest-dev libbenchmark-dev libcli11-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
   librandom123-dev pybind11-dev python3-dev python3-numpy python3-pytest python3-tqdm python3-matplotlib openmpi-bin libopenmpi-dev
   pkgconf libhdf5-dev python3-h5py libmpfr-dev libtomlplusplus-dev libembree-dev libgsl-dev
   help2man man-db desktop-file-utils python3-venv python3-pip python3-setuptools python3-wheel
+  qemu-user g++-aarch64-linux-gnu
   python3-scipy python3-mpmath)  # the reference scripts under tests/reference/
 
 missing=()

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "simulation/config/parameter_file.h"
@@ -514,75 +513,6 @@ void SharedRunFile::Finish(const std::string& table, const std::vector<Column>& 
   check(H5Fflush(file_, H5F_SCOPE_GLOBAL));
   finished_ = true;
   CloseAndName(file_, name_, written_);
-}
-
-std::vector<Attribute> ProgramAttributes(const std::string& program, const std::string& commandLine) {
-  return {{"program", program}, {"version", std::string(ProgramVersion())}, {"command_line", commandLine}};
-}
-
-std::vector<Attribute> RunDescription(const std::string& program, const std::string& commandLine,
-                                      const Parameters& parameters, const RunOptions& run) {
-  std::string until;
-  for (const PrecisionTarget& target : run.until) until += (until.empty() ? "" : " ") + target.text;
-  const Vec3& direction = parameters.direction;
-  const Vec3 entry = EntryPoint(parameters.source, parameters.cavity);
-  std::vector<Attribute> description = ProgramAttributes(program, commandLine);
-  description.insert(description.end(),
-                     {{"scatterers", std::int64_t{parameters.scatterers}},
-                      {"radius", parameters.radius},
-                      {"lx", parameters.cavity.lx},
-                      {"ly", parameters.cavity.ly},
-                      {"l", parameters.cavity.l},
-                      {"direction", std::vector<double>{direction.x, direction.y, direction.z}},
-                      {"wall_reflection", parameters.cavity.wallReflection},
-                      {"output_reflection", parameters.cavity.outputReflection},
-                      {"first_path", run.first},
-                      {"most_paths", run.count},
-                      {"max_scatterings", std::int64_t{run.maxScatterings}},
-                      {"search", std::string(run.search == SearchMethod::Grid ? "grid" : "brute")},
-                      {"generator", std::string(GeneratorName(run.media.generator))},
-                      {"seed", run.media.seed},
-                      {"threads", std::int64_t{run.threads}},
-                      {"until", until},
-                      {"paths_between_precision_checks", PathsBetweenPrecisionChecks},
-                      {"source", std::string(SourceNames[static_cast<std::size_t>(parameters.source.kind)])},
-                      {"entry", std::vector<double>{entry.x, entry.y}},
-                      {"beam_radius", parameters.source.beamRadius},
-                      {"absorption", parameters.absorption.rate},
-                      {"sphere_reflectivity", parameters.absorption.sphereReflectivity},
-                      {"parameters_toml", ParameterFileText(parameters, run)}});
-  return description;
-}
-
-std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds) {
-  std::vector<Attribute> figures = {{"paths", summary.paths},
-                                    {"trapped", summary.trapped},
-                                    {"trapped_share", TrappedShare(summary)},
-                                    {"paths_reaching_wall", PathsReachingWall(summary)}};
-  const std::pair<const char*, Estimate> means[] = {{"mean_path_length", MeanPathLength(summary)},
-                                                    {"mean_scatterings", MeanScatterings(summary)},
-                                                    {"mean_free_path", MeanFreePath(summary)}};
-  for (const auto& [name, estimate] : means) {
-    figures.push_back({name, estimate.mean});
-    figures.push_back({std::string(name) + "_standard_error", estimate.standardError});
-  }
-  const std::pair<const char*, const ShareSums*> shares[] = {{"transmitted", &summary.transmitted},
-                                                             {"reflected", &summary.reflected},
-                                                             {"lost", &summary.lost},
-                                                             {"cut_off", &summary.cutOff},
-                                                             {"absorbed", &summary.absorbed}};
-  for (const auto& [name, sums] : shares) {
-    const Estimate share = MeanShare(summary, *sums);
-    figures.push_back({"mean_" + std::string(name) + "_share", share.mean});
-    figures.push_back({"mean_" + std::string(name) + "_share_standard_error", share.standardError});
-  }
-  figures.push_back({"ended_on_wall", std::vector<std::int64_t>(summary.endsOnWall.begin(), summary.endsOnWall.end())});
-  figures.push_back({"ended_on_no_wall", summary.endsOnNoWall});
-  figures.push_back({"unbinned", summary.unbinned});
-  figures.push_back({"elapsed_seconds", elapsedSeconds});
-  const double rate = elapsedSeconds > 0 ? static_cast<double>(summary.paths) / elapsedSeconds : 0.0;
-  figures.push_back({"paths_per_second", rate});
-  return figures;
 }
 
 }  // namespace photonsim

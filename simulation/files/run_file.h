@@ -135,6 +135,10 @@ std::optional<std::string> FaultOfRunFileName(const std::string& name);
 // file when it cannot be read, or is an HDF5 file but no readable run file.
 std::string ParameterFileTextOf(const std::string& name);
 
+// The parameters the HDF5 run file `name` was made with; throws as
+// ParameterFileTextOf does.
+std::string ParametersTomlOf(const std::string& name);
+
 // The summary's figures as attributes, by the names the module's summary uses.
 std::vector<Attribute> SummaryAttributes(const RunSummary& summary, double elapsedSeconds);
 

@@ -15,9 +15,6 @@
 namespace photonsim {
 namespace {
 
-// The first bytes of every HDF5 file that starts at offset 0, as this program's do.
-constexpr std::string_view Hdf5Signature = "\x89HDF\r\n\x1a\n";
-
 // The text of a scalar attribute of variable length, or none.
 std::optional<std::string> TextAttribute(hid_t object, const char* name) {
   if (H5Aexists(object, name) <= 0) return std::nullopt;
@@ -59,6 +56,8 @@ SimulationError SweepFileFault(const std::string& name, hid_t file, const std::s
                          ", or take a point's parameters from its group's attribute parameters_toml");
 }
 
+}  // namespace
+
 std::string ParametersTomlOf(const std::string& name) {
   SilenceLibraryMessages();
   const auto fault = [&name](const std::string& why) { return SimulationError("'" + name + "' " + why); };
@@ -73,52 +72,6 @@ std::string ParametersTomlOf(const std::string& name) {
   std::optional<std::string> toml = TextAttribute(file.get(), "parameters_toml");
   if (!toml) throw fault("has an attribute parameters_toml that is not one readable text: the file is damaged");
   return *std::move(toml);
-}
-
-// Whether `start` holds what follows the signature in an HDF5 file's
-// superblock: its version, then the sizes of offsets and lengths.
-bool SuperblockFollows(std::string_view start) {
-  if (start.size() < 16) return false;
-  const auto byte = [start](std::size_t i) { return static_cast<std::uint8_t>(start[i]); };
-  const auto size = [&byte](std::size_t i) { return byte(i) == 2 || byte(i) == 4 || byte(i) == 8; };
-  if (byte(8) <= 1) return size(13) && size(14);
-  return byte(8) <= 3 && size(9) && size(10);
-}
-
-// A file of bytes no parameter file holds: what it is.
-SimulationError BinaryFileFault(const std::string& name, std::string_view text) {
-  const std::string_view start = text.substr(0, Hdf5Signature.size());
-  const bool partly = start.substr(1, 3) == Hdf5Signature.substr(1, 3) || text.substr(4, 4) == Hdf5Signature.substr(4);
-  if (partly || SuperblockFollows(text)) {
-    return SimulationError("'" + name +
-                           "' is a damaged HDF5 file: its first 8 bytes, the signature \\211HDF\\r\\n\\032\\n, are "
-                           "overwritten, so it cannot be opened; if nothing else is damaged, writing them back "
-                           "(printf '\\211HDF\\r\\n\\032\\n' | dd of='" +
-                           name + "' conv=notrunc) makes it readable, else run the run again");
-  }
-  return SimulationError("'" + name +
-                         "' holds binary data: it is neither a parameter file (TOML text) nor an HDF5 run file "
-                         "(which starts with the signature \\211HDF\\r\\n\\032\\n)");
-}
-
-}  // namespace
-
-std::optional<std::string> FaultOfRunFileName(const std::string& name) {
-  if (name != "-") return std::nullopt;
-  return "HDF5 needs a file, which it writes out of order: '-' names standard output, which cannot take it; name a "
-         "file (./- for one called -)";
-}
-
-std::string ParameterFileTextOf(const std::string& name) {
-  // A run file may be large: only its first bytes are read to tell.
-  std::ifstream file(name, std::ios::binary);
-  std::string start(Hdf5Signature.size(), '\0');
-  file.read(start.data(), static_cast<std::streamsize>(start.size()));
-  if (file && start == Hdf5Signature) return ParametersTomlOf(name);
-  std::string text = ReadWholeFile(name);
-  // TOML is text: a byte 0 is never in a parameter file.
-  if (text.find('\0') != std::string::npos) throw BinaryFileFault(name, text);
-  return text;
 }
 
 }  // namespace photonsim

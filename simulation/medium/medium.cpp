@@ -51,15 +51,17 @@ constexpr std::int32_t CentreLanes = 8;
 }
 
 std::int32_t PlaceCentreBlocksBaseline(const CentreArrays& arrays) { return PlaceCentreBlocks(arrays); }
+#if PHOTONSIM_X86_64_TARGETS
 PHOTONSIM_TARGET_AVX2 std::int32_t PlaceCentreBlocksAvx2(const CentreArrays& arrays) {
   return PlaceCentreBlocks(arrays);
 }
 PHOTONSIM_TARGET_AVX512 std::int32_t PlaceCentreBlocksAvx512(const CentreArrays& arrays) {
   return PlaceCentreBlocks(arrays);
 }
+#endif
 
-constexpr SimdVariants<std::int32_t (*)(const CentreArrays&)> PlaceCentreBlocksFor = {
-    &PlaceCentreBlocksBaseline, &PlaceCentreBlocksAvx2, &PlaceCentreBlocksAvx512};
+constexpr SimdVariants<std::int32_t (*)(const CentreArrays&)> PlaceCentreBlocksFor =
+    PHOTONSIM_SIMD_VARIANTS(PlaceCentreBlocksBaseline, PlaceCentreBlocksAvx2, PlaceCentreBlocksAvx512);
 
 }  // namespace
 

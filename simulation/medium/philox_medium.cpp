@@ -1,7 +1,9 @@
 #include "simulation/medium/philox_medium.h"
 
 #include <Random123/philox.h>
+#if PHOTONSIM_X86_64_TARGETS
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -59,6 +61,7 @@ template <typename Words, typename Doubles>
 // high halves unmasked; readers of the words take the low halves. The
 // functions take and give vectors by reference: a vector wider than the
 // baseline's crosses no function of another target.
+#if PHOTONSIM_X86_64_TARGETS
 struct Avx512Lanes {
   static constexpr std::int32_t Width = 8;
   using Words = std::uint64_t __attribute__((vector_size(64)));
@@ -105,9 +108,12 @@ struct Avx2Lanes {
   }
 };
 
+#endif
+
 // The baseline's two lanes still run the rounds in about half the time of
-// Random123's scalar ones.
-struct Sse2Lanes {
+// Random123's scalar ones. Off x86-64 the product is the generic vectors'
+// multiply of the low halves, the same bits.
+struct BaselineLanes {
   static constexpr std::int32_t Width = 2;
   using Words = std::uint64_t __attribute__((vector_size(16)));
   using Doubles = double __attribute__((vector_size(16)));
@@ -115,7 +121,11 @@ struct Sse2Lanes {
   static constexpr std::int32_t BatchesTogether = 1;
 
   static void Multiply(const Words& a, const Words& b, Words& product) {
+#if PHOTONSIM_X86_64_TARGETS
     product = __builtin_bit_cast(Words, _mm_mul_epu32(__builtin_bit_cast(__m128i, a), __builtin_bit_cast(__m128i, b)));
+#else
+    product = (a & Word) * (b & Word);
+#endif
   }
   static void ToDoubles(const Words& bits, Doubles& values) { SplitToDoubles(bits, values); }
   static void Interleave(const Doubles& a, const Doubles& b, Doubles& front, Doubles& back) {
@@ -195,16 +205,18 @@ template <typename Target>
   return groups * BlocksPerGroup;
 }
 
-std::int32_t PhiloxGroupsBaseline(const BlockRequest& request) { return PhiloxGroups<Sse2Lanes>(request); }
+std::int32_t PhiloxGroupsBaseline(const BlockRequest& request) { return PhiloxGroups<BaselineLanes>(request); }
+#if PHOTONSIM_X86_64_TARGETS
 PHOTONSIM_TARGET_AVX2 std::int32_t PhiloxGroupsAvx2(const BlockRequest& request) {
   return PhiloxGroups<Avx2Lanes>(request);
 }
 PHOTONSIM_TARGET_AVX512 std::int32_t PhiloxGroupsAvx512(const BlockRequest& request) {
   return PhiloxGroups<Avx512Lanes>(request);
 }
+#endif
 
-constexpr SimdVariants<std::int32_t (*)(const BlockRequest&)> PhiloxGroupsFor = {
-    &PhiloxGroupsBaseline, &PhiloxGroupsAvx2, &PhiloxGroupsAvx512};
+constexpr SimdVariants<std::int32_t (*)(const BlockRequest&)> PhiloxGroupsFor =
+    PHOTONSIM_SIMD_VARIANTS(PhiloxGroupsBaseline, PhiloxGroupsAvx2, PhiloxGroupsAvx512);
 
 // A batch of centres is 2 Width centres, 6 Width draws, 3 Width blocks:
 // vector v holds blocks 3k + v of the batch in lane k. Then the even centres'
@@ -215,10 +227,15 @@ constexpr SimdVariants<std::int32_t (*)(const BlockRequest&)> PhiloxGroupsFor = 
 constexpr std::int32_t BatchVectors = 3;
 // For each axis, the (vector, half) of the even centres and of the odd ones.
 constexpr int AxisHalves[3][2][2] = {{{0, 0}, {1, 1}}, {{0, 1}, {2, 0}}, {{1, 0}, {2, 1}}};
-// The most centres a group of batches has, on any target.
-constexpr std::int32_t MostCentresPerGroup = 2 * Avx512Lanes::Width * Avx512Lanes::BatchesTogether;
-static_assert(2 * Avx2Lanes::Width * Avx2Lanes::BatchesTogether <= MostCentresPerGroup &&
-              2 * Sse2Lanes::Width * Sse2Lanes::BatchesTogether <= MostCentresPerGroup);
+// The centres of a target's group of batches, and the most of any target.
+template <typename Target>
+constexpr std::int32_t GroupCentres = 2 * Target::Width* Target::BatchesTogether;
+#if PHOTONSIM_X86_64_TARGETS
+constexpr std::int32_t MostCentresPerGroup = GroupCentres<Avx512Lanes>;
+static_assert(GroupCentres<Avx2Lanes> <= MostCentresPerGroup && GroupCentres<BaselineLanes> <= MostCentresPerGroup);
+#else
+constexpr std::int32_t MostCentresPerGroup = GroupCentres<BaselineLanes>;
+#endif
 
 // Draw half `half` of each lane's block as Fraction takes it: the top 53 bits
 // of the 64-bit number whose low word is 2 half and high word 2 half + 1.
@@ -288,16 +305,20 @@ template <typename Target>
   return groups * CentresPerGroup;
 }
 
-std::int32_t PlaceCentreGroupsBaseline(const CentreRequest& request) { return PlaceCentreGroups<Sse2Lanes>(request); }
+std::int32_t PlaceCentreGroupsBaseline(const CentreRequest& request) {
+  return PlaceCentreGroups<BaselineLanes>(request);
+}
+#if PHOTONSIM_X86_64_TARGETS
 PHOTONSIM_TARGET_AVX2 std::int32_t PlaceCentreGroupsAvx2(const CentreRequest& request) {
   return PlaceCentreGroups<Avx2Lanes>(request);
 }
 PHOTONSIM_TARGET_AVX512 std::int32_t PlaceCentreGroupsAvx512(const CentreRequest& request) {
   return PlaceCentreGroups<Avx512Lanes>(request);
 }
+#endif
 
-constexpr SimdVariants<std::int32_t (*)(const CentreRequest&)> PlaceCentreGroupsFor = {
-    &PlaceCentreGroupsBaseline, &PlaceCentreGroupsAvx2, &PlaceCentreGroupsAvx512};
+constexpr SimdVariants<std::int32_t (*)(const CentreRequest&)> PlaceCentreGroupsFor =
+    PHOTONSIM_SIMD_VARIANTS(PlaceCentreGroupsBaseline, PlaceCentreGroupsAvx2, PlaceCentreGroupsAvx512);
 
 }  // namespace
 

@@ -83,15 +83,17 @@ struct CellLayout {
 void CellsOfCentresBaseline(const CellLayout& layout, std::size_t count, std::uint32_t* out) {
   CellsOfCentres(layout, count, out);
 }
+#if PHOTONSIM_X86_64_TARGETS
 PHOTONSIM_TARGET_AVX2 void CellsOfCentresAvx2(const CellLayout& layout, std::size_t count, std::uint32_t* out) {
   CellsOfCentres(layout, count, out);
 }
 PHOTONSIM_TARGET_AVX512 void CellsOfCentresAvx512(const CellLayout& layout, std::size_t count, std::uint32_t* out) {
   CellsOfCentres(layout, count, out);
 }
+#endif
 
-constexpr SimdVariants<void (*)(const CellLayout&, std::size_t, std::uint32_t*)> CellsOfCentresFor = {
-    &CellsOfCentresBaseline, &CellsOfCentresAvx2, &CellsOfCentresAvx512};
+constexpr SimdVariants<void (*)(const CellLayout&, std::size_t, std::uint32_t*)> CellsOfCentresFor =
+    PHOTONSIM_SIMD_VARIANTS(CellsOfCentresBaseline, CellsOfCentresAvx2, CellsOfCentresAvx512);
 
 }  // namespace
 

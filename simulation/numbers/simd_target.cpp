@@ -4,6 +4,7 @@ namespace photonsim {
 namespace {
 
 bool Runs(SimdTarget target) {
+#if PHOTONSIM_X86_64_TARGETS
   switch (target) {
     case SimdTarget::Avx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
@@ -14,6 +15,9 @@ bool Runs(SimdTarget target) {
       break;
   }
   return true;
+#else
+  return target == SimdTarget::Baseline;
+#endif
 }
 
 }  // namespace
