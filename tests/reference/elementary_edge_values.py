@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The finite, non-trivial expected values of tests/elementary/special_values_test.cpp,
+"""The finite, non-trivial expected values of tests/elementary/edge_values_test.cpp,
 each correctly rounded from 60 digits with mpmath.
 
-Usage: python3 tests/reference/elementary_special_values.py
+Usage: python3 tests/reference/elementary_edge_values.py
 """
 import mpmath
 

@@ -15,7 +15,7 @@ namespace {
 
 // The results and fault flags C (Annex F) gives at the special values, and at
 // the ends of the ranges where a result turns infinite or zero; the rounded
-// values from tests/reference/elementary_special_values.py.
+// values from tests/reference/elementary_edge_values.py.
 constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Largest = std::numeric_limits<double>::max();
