@@ -70,14 +70,26 @@ void LazyMedium::Nearest::Offer(double t, std::int32_t index, std::uint64_t cand
   }
 }
 
-LazyMedium::LazyMedium(const Parameters& parameters, std::uint64_t seed)
+LazyMedium::LazyMedium(const Parameters& parameters, std::uint64_t seed, std::size_t memoryBudget)
     : layout_(ChooseLazyLayout(parameters)),
       cavity_(parameters.cavity),
       absorption_(parameters.absorption),
-      seed_(seed) {}
+      seed_(seed),
+      memoryBudget_(memoryBudget) {
+  if (memoryBudget < LeastLazyMemory) {
+    throw SimulationError("a lazy medium needs a memory budget of at least " + std::to_string(LeastLazyMemory) +
+                          " bytes, not " + std::to_string(memoryBudget));
+  }
+}
 
 void LazyMedium::Reset(std::int64_t path) {
   path_ = static_cast<std::uint64_t>(path);
+  Forget();
+  cellsDrawn_ = 0;
+  forgettings_ = 0;
+}
+
+void LazyMedium::Forget() {
   nodeCounts_.Clear();
   nodeCounts_.Add(1, layout_.scatterers);
   cells_.Clear();
@@ -86,7 +98,25 @@ void LazyMedium::Reset(std::int64_t path) {
   z_.clear();
   keys_.clear();
   listed_.clear();
-  cellsDrawn_ = 0;
+}
+
+std::size_t LazyMedium::Footprint() const {
+  return (x_.capacity() + y_.capacity() + z_.capacity()) * sizeof(double) + keys_.capacity() * sizeof(std::uint64_t) +
+         listed_.capacity() * sizeof(std::int32_t) + nodeCounts_.Bytes() + cells_.Bytes();
+}
+
+bool LazyMedium::NearlyFull() const {
+  // The centres' four vectors grow together.
+  const auto nearly = [](const auto& items) { return 4 * items.size() > 3 * items.capacity(); };
+  return nodeCounts_.NearlyFull() || cells_.NearlyFull() || nearly(keys_) || nearly(listed_);
+}
+
+// Below half the budget every table may still double once. Forgetting
+// changes no result: a search finds what testing every sphere would.
+void LazyMedium::KeepWithinBudget() {
+  if (2 * Footprint() <= memoryBudget_ || !NearlyFull()) return;
+  Forget();
+  ++forgettings_;
 }
 
 MediumView LazyMedium::View() const {
@@ -206,6 +236,7 @@ NearestHit LazyMedium::FindNearest(const Vec3& p, const Vec3& d, double bound) {
   Nearest nearest{NearestHit{bound}};
   // A step whose photon is not finite fails on its own arithmetic.
   if (layout_.scatterers == 0 || !IsFinite(p) || !IsFinite(d)) return nearest.hit;
+  KeepWithinBudget();
   const double lengthSquared = d.x * d.x + d.y * d.y + d.z * d.z;
   Ray ray{{p.x, p.y, p.z}, {d.x, d.y, d.z}, p, d, layout_.radius * layout_.radius, std::sqrt(lengthSquared),
           0.0, 0.0, 0.0, 0.0};
@@ -312,6 +343,7 @@ void LazyMedium::SearchBoxes(const Ray& ray, Nearest& nearest) {
 
 bool LazyMedium::Inside(const Vec3& point) {
   if (layout_.scatterers == 0 || !IsFinite(point)) return false;
+  KeepWithinBudget();
   const Cell& listed = Listed(CellAt({point.x, point.y, point.z}));
   const double squaredRadius = layout_.radius * layout_.radius;
   for (std::int32_t k = listed.listFirst; k < listed.listFirst + listed.listCount; ++k) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,11 @@
 
 namespace photonsim {
 
+// The memory each path's lazy medium keeps by default, and the least it
+// takes: four times its empty tables, room for them to grow.
+inline constexpr std::size_t DefaultLazyMemory = std::size_t{32} << 20;
+inline constexpr std::size_t LeastLazyMemory = std::size_t{256} << 10;
+
 // One path's medium at a time, of N centres independent and uniform in the
 // box, drawn only where the photon comes near: a cell's count comes from the
 // tree of binomial splits (LazyLayout), its centres are uniform in it, and
@@ -23,9 +29,15 @@ namespace photonsim {
 // their keys (cell id, then place in the cell) would give: the same formula,
 // the same comparisons, the lowest key on ties, whatever order cells were
 // drawn in. Indices are into the centres drawn so far, which View shows.
+//
+// A cell's contents depend on its key alone, so what was drawn can be
+// forgotten and drawn again, the same, when the photon comes back: once the
+// tables fill half the memory budget and one of them would soon grow, a
+// search starts by forgetting every cell. The tables then stay within the
+// budget unless a single search draws more than a quarter of one of them.
 class LazyMedium {
  public:
-  LazyMedium(const Parameters& parameters, std::uint64_t seed);
+  LazyMedium(const Parameters& parameters, std::uint64_t seed, std::size_t memoryBudget = DefaultLazyMemory);
 
   // Starts path `path`'s medium, with nothing drawn.
   void Reset(std::int64_t path);
@@ -45,7 +57,12 @@ class LazyMedium {
   std::int64_t OrderOf(std::int32_t index);
 
   const LazyLayout& Layout() const { return layout_; }
+  // Cells drawn since the path started, again each time one is drawn anew.
   std::int64_t CellsDrawn() const { return cellsDrawn_; }
+  // The bytes the path's tables and centres take, and how often they were
+  // forgotten.
+  std::size_t Footprint() const;
+  std::int64_t Forgettings() const { return forgettings_; }
 
   // Draws every cell in the order of its id: all N centres in key order.
   void DrawAll();
@@ -66,6 +83,9 @@ class LazyMedium {
   };
   struct Ray;
 
+  void Forget();
+  void KeepWithinBudget();
+  bool NearlyFull() const;
   std::int64_t CountOf(std::uint64_t leafId);
   std::uint64_t PlaceOf(const CellIndex& cell) const;
   Cell& Drawn(const CellIndex& cell);
@@ -79,6 +99,7 @@ class LazyMedium {
   Cavity cavity_;
   Absorption absorption_;
   std::uint64_t seed_;
+  std::size_t memoryBudget_;
   std::uint64_t path_ = 0;
   LazyTable<std::int64_t> nodeCounts_;  // by node id: its count, once its parent was split
   LazyTable<Cell> cells_;               // by PlaceOf
@@ -86,6 +107,7 @@ class LazyMedium {
   std::vector<std::uint64_t> keys_;
   std::vector<std::int32_t> listed_;
   std::int64_t cellsDrawn_ = 0;
+  std::int64_t forgettings_ = 0;
   std::uint64_t boxSearches_ = 0;
 };
 
