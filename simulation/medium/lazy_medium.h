@@ -22,8 +22,9 @@ inline constexpr std::size_t LeastLazyMemory = std::size_t{256} << 10;
 // box, drawn only where the photon comes near: a cell's count comes from the
 // tree of binomial splits (LazyLayout), its centres are uniform in it, and
 // both come from Philox keyed by the seed and counted by the path and the
-// node or cell. A cell is listed, before its spheres are tested, with every
-// centre within the layout's list radius of it, drawn from its neighbours.
+// node or cell. Where the ray crosses a cell, the cell and those of its
+// neighbours that the ray's line passes near enough to hold a sphere it
+// hits are drawn and their centres tested in place, each cell once a search.
 //
 // FindNearest gives what testing every sphere of the medium in the order of
 // their keys (cell id, then place in the cell) would give: the same formula,
@@ -71,9 +72,7 @@ class LazyMedium {
   struct Cell {
     std::int32_t first = 0;  // centres [first, first + count)
     std::int32_t count = 0;
-    std::int32_t listFirst = 0;  // listed_[listFirst, listFirst + listCount)
-    std::int32_t listCount = -1;  // not listed yet
-    std::uint64_t searched = 0;   // the box search that last tested its centres
+    std::uint64_t searched = 0;  // the search that last tested its centres
   };
   // The nearest hit so far, with its sphere's key.
   struct Nearest {
@@ -82,6 +81,11 @@ class LazyMedium {
     void Offer(double t, std::int32_t index, std::uint64_t candidateKey);
   };
   struct Ray;
+  // How the walk reached a cell: a step along an axis, or none for the first.
+  struct Move {
+    int axis = -1;
+    std::int64_t step = 0;
+  };
 
   void Forget();
   void KeepWithinBudget();
@@ -89,8 +93,10 @@ class LazyMedium {
   std::int64_t CountOf(std::uint64_t leafId);
   std::uint64_t PlaceOf(const CellIndex& cell) const;
   Cell& Drawn(const CellIndex& cell);
-  Cell& Listed(const CellIndex& cell);
-  void OfferEach(const Ray& ray, const std::int32_t* items, std::int32_t count, Nearest& nearest) const;
+  void NeighbourRange(const CellIndex& cell, CellIndex& from, CellIndex& to) const;
+  void OfferNear(const Ray& ray, const CellIndex& cell, double widening, std::uint64_t search, const Move& move,
+                 Nearest& nearest);
+  void OfferEach(const Ray& ray, std::int32_t first, std::int32_t count, Nearest& nearest) const;
   void FollowCells(const Ray& ray, Nearest& nearest);
   void SearchBoxes(const Ray& ray, Nearest& nearest);
   CellIndex CellAt(const std::array<double, 3>& point) const;
@@ -105,10 +111,9 @@ class LazyMedium {
   LazyTable<Cell> cells_;               // by PlaceOf
   std::vector<double> x_, y_, z_;
   std::vector<std::uint64_t> keys_;
-  std::vector<std::int32_t> listed_;
   std::int64_t cellsDrawn_ = 0;
   std::int64_t forgettings_ = 0;
-  std::uint64_t boxSearches_ = 0;
+  std::uint64_t searches_ = 0;
 };
 
 // Every centre of path `path`'s lazy medium in key order: what the lazy
