@@ -131,11 +131,11 @@ void Replay(EagerMedium& eager, const Parameters& parameters, std::int64_t path,
   eager.media.Place(eager.medium, parameters, path);
   eager.grid.Build(eager.medium.View());
   const auto start = Clock::now();
-  const PathCount again = StepThrough(parameters, [&](Photon& photon) {
-    return PhotonStep(eager.medium.View(), photon, histogram, &eager.grid);
-  });
+  const PathCount again = StepThrough(
+      parameters, [&](Photon& photon) { return PhotonStep(eager.medium.View(), photon, histogram, &eager.grid); });
   totals.replayed += Clock::now() - start;
-  if (again.length != traced.length) throw std::logic_error("the replay is not PathTracer's path " + std::to_string(path));
+  if (again.length != traced.length)
+    throw std::logic_error("the replay is not PathTracer's path " + std::to_string(path));
   totals.steps += again.steps;
 }
 
@@ -180,7 +180,8 @@ void Print(std::string_view name, const Parameters& parameters, long paths, cons
   if (lazy) {
     std::printf(" cells_path=%.1f replay_ns_step=%.2f whole_mb=%.1f bounded_mb=%.1f\n",
                 static_cast<double>(totals.cells) / count, Nanoseconds(totals.replayed) / steps,
-                static_cast<double>(totals.wholeBytes) / (1 << 20), static_cast<double>(totals.boundedBytes) / (1 << 20));
+                static_cast<double>(totals.wholeBytes) / (1 << 20),
+                static_cast<double>(totals.boundedBytes) / (1 << 20));
   } else {
     std::printf(" cells_path=na replay_ns_step=%.2f whole_mb=na bounded_mb=na\n", Nanoseconds(totals.replayed) / steps);
   }

@@ -375,7 +375,8 @@ bool LazyMedium::Inside(const Vec3& point) {
     for (n[1] = from[1]; n[1] <= to[1]; ++n[1])
       for (n[2] = from[2]; n[2] <= to[2]; ++n[2]) {
         const Cell& near = Drawn(n);
-        for (auto i = static_cast<std::size_t>(near.first); i < static_cast<std::size_t>(near.first + near.count); ++i) {
+        const auto end = static_cast<std::size_t>(near.first + near.count);
+        for (auto i = static_cast<std::size_t>(near.first); i < end; ++i) {
           const double dx = point.x - x_[i], dy = point.y - y_[i], dz = point.z - z_[i];
           if ((dx * dx + dy * dy) + dz * dz < squaredRadius) inside = true;
         }
