@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The lazy medium's five speed targets, measured side by side in one run:
-# every repetition runs each variant once, in reversed order every other
+# The lazy medium's targets, measured side by side in one run: every
+# repetition runs each variant once, in reversed order every other
 # repetition, and each variant's median counts.
 # 1. 100000 spheres of radius 2.5 in 300^3: lazy paths a second over eager Philox's, at least 20x;
 # 2. at the defaults' density and radius, N = 10^4 ... 10^8 in a cube of side cbrt(N / 0.004):
 #    lazy's ns a step at 10^8 over 10^4, at most 1.5x;
 # 3. the defaults: lazy paths a second over the eager lcg's, at least 1.5x;
-# 4. the lazy step without drawing (lazy_walk's replay) over a continuum step with the same mean
-#    free path, at the defaults and in the thick mirror slab, at most 4x;
-# 5. our lazy step over Embree's, from embree_walk --generator lazy where it is built, at most 0.5x.
+# 4. the defaults: the lazy step with its drawing over the eager grid step (lcg's replay, without
+#    the set-up), at most 1.5x;
+# 5. the memory of one path's tables at 10^8, within the default budget, at most 32 MB;
+# 6. the eager grid step over a continuum step with the same mean free path, at the defaults, at most 4x;
+# 7. the lazy step without drawing (lazy_walk's replay) over a continuum step, at the defaults and
+#    in the thick mirror slab, at most 4x;
+# 8. our lazy step over Embree's, from embree_walk --generator lazy where it is built, at most 0.5x.
 # Usage: bench/compare_lazy.sh [BUILD_FOLDER [REPETITIONS]]   (default: build 5)
 # embree_walk is taken from BUILD_FOLDER, else from build-embree; it is not built here.
 set -euo pipefail
@@ -66,11 +70,13 @@ m() {
 walkStep() { printf '%s' "${lines[continuum.$1]}" | awk '{ print $5 }' | median; }
 
 echo "medians of $repetitions alternating repetitions; one thread; the machine is shared (load $(cut -d' ' -f1-3 /proc/loadavg))"
-printf "%-18s %10s %9s %11s %10s %11s %12s\n" run paths steps "us a path" "ns a step" "cells a path" "replay ns"
+printf "%-18s %10s %9s %11s %10s %11s %12s %9s %10s\n" run paths steps "us a path" "ns a step" "cells a path" \
+  "replay ns" "whole MB" "bounded MB"
 for key in $order; do
   case $key in continuum.*) continue ;; esac
-  printf "%-18s %10s %9s %11s %10s %11s %12s\n" "$key" "$(m "$key" paths)" "$(m "$key" steps)" "$(m "$key" us_path)" \
-    "$(m "$key" ns_step)" "$(m "$key" cells_path)" "$(m "$key" replay_ns_step)"
+  printf "%-18s %10s %9s %11s %10s %11s %12s %9s %10s\n" "$key" "$(m "$key" paths)" "$(m "$key" steps)" \
+    "$(m "$key" us_path)" "$(m "$key" ns_step)" "$(m "$key" cells_path)" "$(m "$key" replay_ns_step)" \
+    "$(m "$key" whole_mb)" "$(m "$key" bounded_mb)"
 done
 printf "%-18s %21s %11s %10s\n" continuum.defaults "" "" "$(walkStep defaults)"
 printf "%-18s %21s %11s %10s\n" continuum.slab "" "" "$(walkStep slab)"
@@ -92,26 +98,33 @@ echo "   (without drawing, the replay: $(m growth.100000000 replay_ns_step) over
   "$(awk -v a="$(m growth.100000000 replay_ns_step)" -v b="$(m growth.10000 replay_ns_step)" 'BEGIN { printf "%.2fx", a / b }'))"
 target 3 "defaults, lazy $(m defaults.lazy us_path) us a path, eager lcg $(m defaults.lcg us_path)" \
   "$(ratio "$(m defaults.lcg us_path)" "$(m defaults.lazy us_path)")" "at least" 1.5
-target 4a "defaults, replayed lazy step $(m defaults.lazy replay_ns_step) ns, continuum $(walkStep defaults)" \
+target 4 "defaults, lazy step $(m defaults.lazy ns_step) ns with its drawing, eager grid step $(m defaults.lcg replay_ns_step)" \
+  "$(ratio "$(m defaults.lazy ns_step)" "$(m defaults.lcg replay_ns_step)")" "at most" 1.5
+awk -v mb="$(m growth.100000000 bounded_mb)" -v whole="$(m growth.100000000 whole_mb)" 'BEGIN {
+  printf "5: one path'"'"'s tables at 10^8, %s MB within the default budget (%s MB kept whole) (target at most 32 MB): %s\n",
+    mb, whole, mb <= 32 ? "holds" : "fails" }'
+target 6 "defaults, eager grid step $(m defaults.lcg replay_ns_step) ns, continuum $(walkStep defaults)" \
+  "$(ratio "$(m defaults.lcg replay_ns_step)" "$(walkStep defaults)")" "at most" 4
+target 7a "defaults, replayed lazy step $(m defaults.lazy replay_ns_step) ns, continuum $(walkStep defaults)" \
   "$(ratio "$(m defaults.lazy replay_ns_step)" "$(walkStep defaults)")" "at most" 4
-target 4b "mirror slab, replayed lazy step $(m slab.lazy replay_ns_step) ns, continuum $(walkStep slab)" \
+target 7b "mirror slab, replayed lazy step $(m slab.lazy replay_ns_step) ns, continuum $(walkStep slab)" \
   "$(ratio "$(m slab.lazy replay_ns_step)" "$(walkStep slab)")" "at most" 4
 
 if [ -z "$embree" ]; then
-  echo "5: embree_walk is not built (cmake finds no Embree 3): not measured"
+  echo "8: embree_walk is not built (cmake finds no Embree 3): not measured"
   exit 0
 fi
 # Fewer paths than embree_walk's own, which spends most of its time placing Embree's media whole.
 declare -A embreePaths=([defaults]=500 [large]=40 [slab]=300)
 if ! "$embree" --generator lazy --paths 1 --rounds 1 --medium defaults >/dev/null 2>&1; then
-  echo "5: $embree takes no --generator lazy: not measured"
+  echo "8: $embree takes no --generator lazy: not measured"
   exit 0
 fi
 for medium in defaults large slab; do
   line=$("$embree" --generator lazy --medium "$medium" --paths "${embreePaths[$medium]}" --rounds 3)
   echo "   $line"
   f() { tr ' ' '\n' <<<"$line" | awk -F= -v k="$1" '$1 == k { print $2 }'; }
-  target "5 $medium" "ns a step with the drawing, ours $(f ours_ns_step), embree $(f embree_ns_step)" \
+  target "8 $medium" "ns a step with the drawing, ours $(f ours_ns_step), embree $(f embree_ns_step)" \
     "$(f ns_step_ratio)" "at most" 0.5
   replayed=-
   case $medium in defaults) replayed=$(m defaults.lazy replay_ns_step) ;; slab) replayed=$(m slab.lazy replay_ns_step) ;;

@@ -58,7 +58,9 @@ LazyLayout Layout(const Parameters& parameters) {
   for (int level = 0; level < layout.depth; ++level) {
     const auto axis = static_cast<std::int8_t>(std::max_element(left.begin(), left.end()) - left.begin());
     layout.axisOfLevel[static_cast<std::size_t>(level)] = axis;
-    --left[static_cast<std::size_t>(axis)];
+    const int bit = --left[static_cast<std::size_t>(axis)];
+    layout.placeOfBit[static_cast<std::size_t>(axis)][static_cast<std::size_t>(bit)] =
+        static_cast<std::int8_t>(layout.depth - 1 - level);
   }
   for (int axis = 0; axis < 3; ++axis) layout.side[axis] = std::ldexp(layout.size[axis], -layout.bits[axis]);
   return layout;
@@ -66,13 +68,13 @@ LazyLayout Layout(const Parameters& parameters) {
 
 }  // namespace
 
+// Each index's bits placed where the levels of its axis put them.
 std::uint64_t LazyLayout::LeafId(const CellIndex& cell) const {
-  std::array<int, 3> left = bits;
-  std::uint64_t id = 1;
-  for (int level = 0; level < depth; ++level) {
-    const auto axis = static_cast<std::size_t>(axisOfLevel[static_cast<std::size_t>(level)]);
-    --left[axis];
-    id = id << 1 | (static_cast<std::uint64_t>(cell[axis]) >> left[axis] & 1);
+  std::uint64_t id = FirstLeaf();
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const auto index = static_cast<std::uint64_t>(cell[axis]);
+    for (int bit = 0; bit < bits[axis]; ++bit)
+      id |= (index >> bit & 1) << placeOfBit[axis][static_cast<std::size_t>(bit)];
   }
   return id;
 }

@@ -32,6 +32,8 @@ struct LazyLayout {
   std::array<double, 3> side{};
   int depth = 0;
   std::array<std::int8_t, 64> axisOfLevel{};  // the axis level ℓ of the tree halves
+  // Where bit b of a cell's index along an axis lies in its leaf id.
+  std::array<std::array<std::int8_t, 64>, 3> placeOfBit{};
   // Rounding allowed in the cell arithmetic, and the distance from a cell
   // within which it lists a sphere's centre.
   double margin = 0.0;

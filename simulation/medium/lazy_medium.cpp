@@ -21,7 +21,7 @@ constexpr std::int64_t BitSplitTrials = 64;
 
 // Whether the ray's stretch up to `bound` stays within the margin of the box,
 // as a step's does, bounded by the nearest wall: a sphere sticking out of the
-// box is then hit where a cell lists it.
+// box is then hit within the list radius of a cell the ray crosses.
 bool WithinBox(const LazyLayout& layout, const std::array<double, 3>& p, double bound, const std::array<double, 3>& d) {
   for (int axis = 0; axis < 3; ++axis) {
     const double end = p[axis] + bound * d[axis];
@@ -70,14 +70,26 @@ void LazyMedium::Nearest::Offer(double t, std::int32_t index, std::uint64_t cand
   }
 }
 
-LazyMedium::LazyMedium(const Parameters& parameters, std::uint64_t seed)
+LazyMedium::LazyMedium(const Parameters& parameters, std::uint64_t seed, std::size_t memoryBudget)
     : layout_(ChooseLazyLayout(parameters)),
       cavity_(parameters.cavity),
       absorption_(parameters.absorption),
-      seed_(seed) {}
+      seed_(seed),
+      memoryBudget_(memoryBudget) {
+  if (memoryBudget < LeastLazyMemory) {
+    throw SimulationError("a lazy medium needs a memory budget of at least " + std::to_string(LeastLazyMemory) +
+                          " bytes, not " + std::to_string(memoryBudget));
+  }
+}
 
 void LazyMedium::Reset(std::int64_t path) {
   path_ = static_cast<std::uint64_t>(path);
+  Forget();
+  cellsDrawn_ = 0;
+  forgettings_ = 0;
+}
+
+void LazyMedium::Forget() {
   nodeCounts_.Clear();
   nodeCounts_.Add(1, layout_.scatterers);
   cells_.Clear();
@@ -85,8 +97,25 @@ void LazyMedium::Reset(std::int64_t path) {
   y_.clear();
   z_.clear();
   keys_.clear();
-  listed_.clear();
-  cellsDrawn_ = 0;
+}
+
+std::size_t LazyMedium::Footprint() const {
+  return (x_.capacity() + y_.capacity() + z_.capacity()) * sizeof(double) + keys_.capacity() * sizeof(std::uint64_t) +
+         nodeCounts_.Bytes() + cells_.Bytes();
+}
+
+bool LazyMedium::NearlyFull() const {
+  // The centres' four vectors grow together.
+  const auto nearly = [](const auto& items) { return 4 * items.size() > 3 * items.capacity(); };
+  return nodeCounts_.NearlyFull() || cells_.NearlyFull() || nearly(keys_);
+}
+
+// Below half the budget every table may still double once. Forgetting
+// changes no result: a search finds what testing every sphere would.
+void LazyMedium::KeepWithinBudget() {
+  if (2 * Footprint() <= memoryBudget_ || !NearlyFull()) return;
+  Forget();
+  ++forgettings_;
 }
 
 MediumView LazyMedium::View() const {
@@ -148,40 +177,61 @@ LazyMedium::Cell& LazyMedium::Drawn(const CellIndex& cell) {
 
 // Every centre within the list radius of the cell lies in it or in one of
 // its neighbours, the cells being at least that wide.
-LazyMedium::Cell& LazyMedium::Listed(const CellIndex& cell) {
-  const std::uint64_t place = PlaceOf(cell);
-  if (Cell* found = cells_.Find(place); found != nullptr && found->listCount >= 0) return *found;
-  CellIndex from{}, to{};
-  std::array<double, 3> low{}, high{};
+void LazyMedium::NeighbourRange(const CellIndex& cell, CellIndex& from, CellIndex& to) const {
   for (int axis = 0; axis < 3; ++axis) {
     from[axis] = std::max<std::int64_t>(cell[axis] - 1, 0);
     to[axis] = std::min(cell[axis] + 1, layout_.CellsAlong(axis) - 1);
-    low[axis] = static_cast<double>(cell[axis]) * layout_.side[axis];
-    high[axis] = static_cast<double>(cell[axis] + 1) * layout_.side[axis];
   }
-  std::array<Cell, 27> around{};
-  std::size_t neighbours = 0;
-  for (CellIndex n = from; n[0] <= to[0]; ++n[0])
-    for (n[1] = from[1]; n[1] <= to[1]; ++n[1])
-      for (n[2] = from[2]; n[2] <= to[2]; ++n[2]) around[neighbours++] = Drawn(n);
-  const auto listFirst = static_cast<std::int32_t>(listed_.size());
-  const double squaredReach = layout_.listRadius * layout_.listRadius;
-  const double* const centres[3] = {x_.data(), y_.data(), z_.data()};
-  for (std::size_t k = 0; k < neighbours; ++k) {
-    for (std::int32_t i = around[k].first; i < around[k].first + around[k].count; ++i) {
-      double squaredGap = 0.0;
-      for (int axis = 0; axis < 3; ++axis) {
-        const double c = centres[axis][i];
-        const double gap = std::max(low[axis] - c, 0.0) + std::max(c - high[axis], 0.0);
-        squaredGap += gap * gap;
+}
+
+// Of the cell and its neighbours, those whose box widened by `widening` the
+// ray's line passes through: a centre within `widening` of the line lies
+// in one of them. Each has its centres tested once a search. A cell
+// reached by a step of `step` along axis `moved` shares all but its
+// neighbours on that side with the cell before: only those are new.
+void LazyMedium::OfferNear(const Ray& ray, const CellIndex& cell, double widening, std::uint64_t search,
+                           const Move& move, Nearest& nearest) {
+  CellIndex from{}, to{};
+  NeighbourRange(cell, from, to);
+  if (move.axis >= 0) {
+    const auto axis = static_cast<std::size_t>(move.axis);
+    from[axis] = to[axis] = cell[axis] + move.step;
+    if (from[axis] < 0 || from[axis] >= layout_.CellsAlong(move.axis)) return;
+  }
+  // Where the line runs within each of the three slabs a neighbour may lie
+  // in along an axis; an axis the ray keeps to bounds nothing.
+  std::array<std::array<double, 3>, 3> enter{}, exit{};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    for (std::int64_t n = from[axis]; n <= to[axis]; ++n) {
+      const auto slab = static_cast<std::size_t>(n - cell[axis] + 1);
+      if (std::fabs(ray.d[axis]) < NegligibleComponent) {
+        enter[axis][slab] = -NeverReached;
+        exit[axis][slab] = NeverReached;
+        continue;
       }
-      if (squaredGap <= squaredReach) listed_.push_back(i);
+      const double low = static_cast<double>(n) * layout_.side[axis] - widening;
+      const double high = static_cast<double>(n + 1) * layout_.side[axis] + widening;
+      const double a = (low - ray.p[axis]) / ray.d[axis], b = (high - ray.p[axis]) / ray.d[axis];
+      enter[axis][slab] = std::min(a, b);
+      exit[axis][slab] = std::max(a, b);
     }
   }
-  Cell& listed = *cells_.Find(place);
-  listed.listFirst = listFirst;
-  listed.listCount = static_cast<std::int32_t>(listed_.size()) - listFirst;
-  return listed;
+  CellIndex n{};
+  for (n[0] = from[0]; n[0] <= to[0]; ++n[0]) {
+    const auto i = static_cast<std::size_t>(n[0] - cell[0] + 1);
+    for (n[1] = from[1]; n[1] <= to[1]; ++n[1]) {
+      const auto j = static_cast<std::size_t>(n[1] - cell[1] + 1);
+      for (n[2] = from[2]; n[2] <= to[2]; ++n[2]) {
+        const auto k = static_cast<std::size_t>(n[2] - cell[2] + 1);
+        if (!(std::max({enter[0][i], enter[1][j], enter[2][k]}) <= std::min({exit[0][i], exit[1][j], exit[2][k]})))
+          continue;
+        Cell& near = Drawn(n);
+        if (near.searched == search) continue;
+        near.searched = search;
+        OfferEach(ray, near.first, near.count, nearest);
+      }
+    }
+  }
 }
 
 CellIndex LazyMedium::CellAt(const std::array<double, 3>& point) const {
@@ -194,11 +244,11 @@ CellIndex LazyMedium::CellAt(const std::array<double, 3>& point) const {
   return cell;
 }
 
-void LazyMedium::OfferEach(const Ray& ray, const std::int32_t* items, std::int32_t count, Nearest& nearest) const {
-  for (std::int32_t k = 0; k < count; ++k) {
-    const auto i = static_cast<std::size_t>(items[k]);
+void LazyMedium::OfferEach(const Ray& ray, std::int32_t first, std::int32_t count, Nearest& nearest) const {
+  for (std::int32_t index = first; index < first + count; ++index) {
+    const auto i = static_cast<std::size_t>(index);
     double t = 0.0;
-    if (ScattererRoot(ray.position, ray.direction, x_[i], y_[i], z_[i], ray.rr, t)) nearest.Offer(t, items[k], keys_[i]);
+    if (ScattererRoot(ray.position, ray.direction, x_[i], y_[i], z_[i], ray.rr, t)) nearest.Offer(t, index, keys_[i]);
   }
 }
 
@@ -206,6 +256,7 @@ NearestHit LazyMedium::FindNearest(const Vec3& p, const Vec3& d, double bound) {
   Nearest nearest{NearestHit{bound}};
   // A step whose photon is not finite fails on its own arithmetic.
   if (layout_.scatterers == 0 || !IsFinite(p) || !IsFinite(d)) return nearest.hit;
+  KeepWithinBudget();
   const double lengthSquared = d.x * d.x + d.y * d.y + d.z * d.z;
   Ray ray{{p.x, p.y, p.z}, {d.x, d.y, d.z}, p, d, layout_.radius * layout_.radius, std::sqrt(lengthSquared),
           0.0, 0.0, 0.0, 0.0};
@@ -230,7 +281,8 @@ NearestHit LazyMedium::FindNearest(const Vec3& p, const Vec3& d, double bound) {
 
 // Cell after cell as the ray crosses them, each crossing's distance computed
 // afresh from the photon, so that no error adds up; a sphere the formula
-// hits is listed in the cell of the ray where it is hit, or in one the walk
+// hits has its centre within its reach of the ray's line, and within the
+// list radius of the cell of the ray where it is hit, or of one the walk
 // takes for it within the slack. Stops once the next cell lies beyond the
 // nearest hit found and its rounding.
 void LazyMedium::FollowCells(const Ray& ray, Nearest& nearest) {
@@ -249,25 +301,28 @@ void LazyMedium::FollowCells(const Ray& ray, Nearest& nearest) {
     step[axis] = ray.d[axis] > 0 ? 1 : -1;
     next[axis] = crossing(axis);
   }
+  const std::uint64_t search = ++searches_;
+  const double widening = ray.reach + ray.slack;
+  Move move;
   for (;;) {
-    const Cell& listed = Listed(cell);
-    OfferEach(ray, listed_.data() + listed.listFirst, listed.listCount, nearest);
+    OfferNear(ray, cell, widening, search, move, nearest);
     const double limit = nearest.hit.distance + ray.rounding + ray.allowance;
     const auto axis = static_cast<int>(std::min_element(next.begin(), next.end()) - next.begin());
     if (!(next[axis] <= limit)) return;
     cell[axis] += step[axis];
     if (cell[axis] < 0 || cell[axis] >= layout_.CellsAlong(axis)) return;
+    move = {axis, step[axis]};
     next[axis] = crossing(axis);
   }
 }
 
-// For rays the lists do not cover (a direction far from unit length, a
+// For rays the neighbourhoods do not cover (a direction far from unit length, a
 // stretch beyond the box): along
 // the ray in stretches of about a cell, every cell within the reach of the
 // stretch, each cell's own centres, until the nearest hit lies before the
 // next stretch.
 void LazyMedium::SearchBoxes(const Ray& ray, Nearest& nearest) {
-  const std::uint64_t search = ++boxSearches_;
+  const std::uint64_t search = ++searches_;
   const double narrowest = *std::min_element(layout_.side.begin(), layout_.side.end());
   const double stretch = ray.length > 0 ? narrowest / ray.length : NeverReached;
   const double widened = ray.reach + ray.slack;
@@ -301,8 +356,7 @@ void LazyMedium::SearchBoxes(const Ray& ray, Nearest& nearest) {
           Cell& cell = Drawn(c);
           if (cell.searched == search) continue;
           cell.searched = search;
-          const Cell own = cell;
-          for (std::int32_t i = own.first; i < own.first + own.count; ++i) OfferEach(ray, &i, 1, nearest);
+          OfferEach(ray, cell.first, cell.count, nearest);
         }
     limit = std::min(limit, nearest.hit.distance + ray.rounding + ray.allowance);
     if (!(to < limit)) return;
@@ -312,14 +366,22 @@ void LazyMedium::SearchBoxes(const Ray& ray, Nearest& nearest) {
 
 bool LazyMedium::Inside(const Vec3& point) {
   if (layout_.scatterers == 0 || !IsFinite(point)) return false;
-  const Cell& listed = Listed(CellAt({point.x, point.y, point.z}));
+  KeepWithinBudget();
+  CellIndex from{}, to{};
+  NeighbourRange(CellAt({point.x, point.y, point.z}), from, to);
   const double squaredRadius = layout_.radius * layout_.radius;
-  for (std::int32_t k = listed.listFirst; k < listed.listFirst + listed.listCount; ++k) {
-    const auto i = static_cast<std::size_t>(listed_[static_cast<std::size_t>(k)]);
-    const double dx = point.x - x_[i], dy = point.y - y_[i], dz = point.z - z_[i];
-    if ((dx * dx + dy * dy) + dz * dz < squaredRadius) return true;
-  }
-  return false;
+  bool inside = false;
+  for (CellIndex n = from; n[0] <= to[0]; ++n[0])
+    for (n[1] = from[1]; n[1] <= to[1]; ++n[1])
+      for (n[2] = from[2]; n[2] <= to[2]; ++n[2]) {
+        const Cell& near = Drawn(n);
+        const auto end = static_cast<std::size_t>(near.first + near.count);
+        for (auto i = static_cast<std::size_t>(near.first); i < end; ++i) {
+          const double dx = point.x - x_[i], dy = point.y - y_[i], dz = point.z - z_[i];
+          if ((dx * dx + dy * dy) + dz * dz < squaredRadius) inside = true;
+        }
+      }
+  return inside;
 }
 
 // The centres of every cell before its own in id order: up from its leaf,

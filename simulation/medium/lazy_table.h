@@ -31,6 +31,12 @@ class LazyTable {
     }
   }
 
+  // The bytes its slots take.
+  std::size_t Bytes() const { return slots_.size() * sizeof(Slot); }
+  // Whether it holds more than three quarters of what it holds before it
+  // grows: a few more entries would double its slots.
+  bool NearlyFull() const { return 8 * used_ > 3 * slots_.size(); }
+
   // Adds `id`, which is not there yet; the reference lasts until the next Add.
   Value& Add(std::uint64_t id, const Value& value) {
     if (2 * (used_ + 1) > slots_.size()) Grow();

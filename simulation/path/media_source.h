@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "simulation/medium/lazy_medium.h"
 #include "simulation/medium/medium.h"
 #include "simulation/medium/random_source.h"
 #include "simulation/parameters/parameters.h"
@@ -23,6 +24,7 @@ struct MediaSource {
   Generator generator = Generator::Lcg;
   RandomSource origin;     // Lcg: where path 0's medium starts drawing (a fresh start by default)
   std::uint64_t seed = 0;  // Philox and Lazy: the key
+  std::size_t lazyMemory = DefaultLazyMemory;  // Lazy: the bytes a path's drawn cells may take
 
   // Path `path`'s medium, in O(1) draws for Philox and O(log path) steps for
   // Lcg; a lazy one placed whole.

@@ -20,7 +20,7 @@ PathTracer::PathTracer(const Parameters& parameters, SearchMethod search, MediaS
   if (media_.generator == Generator::Lazy) {
     // The brute force would need every sphere placed.
     if (search_ == SearchMethod::BruteForce) throw SimulationError("a lazy medium is searched by its cells only");
-    lazy_.emplace(parameters_, media_.seed);
+    lazy_.emplace(parameters_, media_.seed, media_.lazyMemory);
   }
 }
 
