@@ -269,9 +269,10 @@ TEST(PhotonsimMpi, EndsBeforeTracingOnHelpOrBadInputAsPhotonsimBatchDoes) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
-    const Outputs reference = RunReference(c.options);
+    const std::string options = WithFewPaths(c.options);
+    const Outputs reference = RunReference(options);
     ASSERT_EQ(reference.run.status, c.status) << reference.run.err;
-    ExpectSameOutputs(RunMpi(c.ranks, c.options), reference);
+    ExpectSameOutputs(RunMpi(c.ranks, options), reference);
   }
 }
 
