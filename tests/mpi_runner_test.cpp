@@ -32,9 +32,9 @@ constexpr const char* MpiRunOptions =
     "-q --timeout 120 --mca odls_base_sigkill_timeout 0 --oversubscribe --mca pml ob1 --mca btl self,vader --mca "
     "btl_vader_single_copy_mechanism none -x ASAN_OPTIONS=detect_leaks=0";
 
-// A run here takes a second at most: one that hangs (blocks never merged,
-// say) fails well before mpirun's own --timeout.
-const std::chrono::seconds MpiRunLimit = BuildSeconds(15);
+// A run here takes a second at most, ten in the sanitizer build: one that
+// hangs (blocks never merged, say) fails at this, however busy the machine.
+const std::chrono::seconds MpiRunLimit = BuildSeconds(30);
 
 struct Outputs {
   BatchRun run;
