@@ -124,6 +124,13 @@ inline int RunWithin(const std::string& command, std::chrono::seconds limit, con
   }
 }
 
+// The arguments of a run that should be refused, with few paths where they
+// name none: were the refusal gone, the default 100001 paths would take
+// minutes in the sanitizer build before the test failed.
+inline std::string WithFewPaths(const std::string& arguments) {
+  return arguments.find("--paths") == std::string::npos ? arguments + " --paths 3" : arguments;
+}
+
 inline BatchRun RunBatch(const std::string& arguments) {
   const std::string out = Scratch("stdout"), err = Scratch("stderr");
   const std::string command = std::string(PHOTONSIM_BATCH_EXE) + " " + arguments + " >" + out + " 2>" + err;

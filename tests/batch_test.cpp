@@ -263,7 +263,7 @@ TEST(PhotonsimBatch, RejectsBadInputBeforeTracingWithStatus2) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const BatchRun run = RunBatch(c.arguments);
+    const BatchRun run = RunBatch(WithFewPaths(c.arguments));
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     if (c.message.back() == '\n') {
@@ -313,7 +313,7 @@ TEST(PhotonsimBatch, RefusesACountPastItsGeneratorsCapAndBruteForceAmongLazySphe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const BatchRun run = RunBatch(c.arguments);
+    const BatchRun run = RunBatch(WithFewPaths(c.arguments));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
@@ -396,7 +396,7 @@ TEST(PhotonsimBatch, TracesPathsAtTheOverflowBoundsToTheirEnd) {
 
 TEST(PhotonsimBatch, AFailingPathEndsTheRunWithStatus1AndCompleteFiles) {
   const std::string perPath = Scratch("failing.csv"), histogram = Scratch("histogram.csv");
-  const BatchRun run = RunBatch("--radius 0 --zd 1.0001 --per-path " + perPath + " --histogram " + histogram);
+  const BatchRun run = RunBatch("--radius 0 --zd 1.0001 --paths 5 --per-path " + perPath + " --histogram " + histogram);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("path 2: Floating point division by zero"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("paths: 2\n"), std::string::npos) << run.out;
@@ -411,7 +411,7 @@ TEST(PhotonsimBatch, AFailingPathEndsTheRunWithStatus1AndCompleteFiles) {
 TEST(PhotonsimBatch, ABadSecondFileLeavesTheFirstUntouched) {
   const std::string perPath = Scratch("kept.csv");
   std::ofstream(perPath) << "earlier results\n";
-  const BatchRun run = RunBatch("--per-path " + perPath + " --histogram /nonexistent-dir/h.csv");
+  const BatchRun run = RunBatch(WithFewPaths("--per-path " + perPath + " --histogram /nonexistent-dir/h.csv"));
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(Slurp(perPath), "earlier results\n");
 }

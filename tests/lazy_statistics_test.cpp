@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "simulation/run/run.h"
+#include "tests/sanitized_build.h"
 
 namespace photonsim {
 namespace {
-
-// The sanitizers' build runs some twenty times slower: it checks the same
-// media on fewer paths, for its memory and undefined behaviour.
-#ifdef PHOTONSIM_SANITIZED
-constexpr std::int64_t PathsDivisor = 8;
-#else
-constexpr std::int64_t PathsDivisor = 1;
-#endif
 
 struct Case {
   const char* name;
@@ -36,7 +29,7 @@ Parameters MediumOf(std::int64_t scatterers, double radius, double lx, double ly
 
 RunSummary SummaryOf(const Case& medium, Generator generator, std::uint64_t seed) {
   RunOptions options;
-  options.count = medium.paths / PathsDivisor;
+  options.count = medium.paths / SanitizedPathsDivisor;
   options.threads = 4;
   options.media = {generator, {}, seed};
   options.maxScatterings = 100000;
@@ -79,7 +72,7 @@ TEST(LazyMedia, GiveThePathStatisticsOfEagerPhiloxMedia) {
     SCOPED_TRACE(medium.name);
     const RunSummary lazy = SummaryOf(medium, Generator::Lazy, 31);
     const RunSummary eager = SummaryOf(medium, Generator::Philox, 32);
-    ASSERT_EQ(lazy.paths, medium.paths / PathsDivisor);
+    ASSERT_EQ(lazy.paths, medium.paths / SanitizedPathsDivisor);
     ExpectWithinErrors("path length", MeanPathLength(lazy), MeanPathLength(eager));
     ExpectWithinErrors("scatterings", MeanScatterings(lazy), MeanScatterings(eager));
     ExpectWithinErrors("transmitted", MeanShare(lazy, lazy.transmitted), MeanShare(eager, eager.transmitted));

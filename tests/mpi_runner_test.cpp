@@ -32,9 +32,9 @@ constexpr const char* MpiRunOptions =
     "-q --timeout 120 --mca odls_base_sigkill_timeout 0 --oversubscribe --mca pml ob1 --mca btl self,vader --mca "
     "btl_vader_single_copy_mechanism none -x ASAN_OPTIONS=detect_leaks=0";
 
-// A run here takes a second at most: one that hangs (blocks never merged,
-// say) fails well before mpirun's own --timeout.
-const std::chrono::seconds MpiRunLimit = BuildSeconds(15);
+// A run here takes a second at most, ten in the sanitizer build: one that
+// hangs (blocks never merged, say) fails at this, however busy the machine.
+const std::chrono::seconds MpiRunLimit = BuildSeconds(30);
 
 struct Outputs {
   BatchRun run;
@@ -269,9 +269,10 @@ TEST(PhotonsimMpi, EndsBeforeTracingOnHelpOrBadInputAsPhotonsimBatchDoes) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ranks) + " ranks, " + c.options);
-    const Outputs reference = RunReference(c.options);
+    const std::string options = WithFewPaths(c.options);
+    const Outputs reference = RunReference(options);
     ASSERT_EQ(reference.run.status, c.status) << reference.run.err;
-    ExpectSameOutputs(RunMpi(c.ranks, c.options), reference);
+    ExpectSameOutputs(RunMpi(c.ranks, options), reference);
   }
 }
 

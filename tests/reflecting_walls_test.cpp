@@ -11,6 +11,7 @@
 
 #include "simulation/path/path_tracer.h"
 #include "tests/continuum_walk.h"
+#include "tests/sanitized_build.h"
 
 namespace photonsim {
 namespace {
@@ -306,11 +307,11 @@ TEST(ReflectingWalls, MirrorSideWallsInADiluteMediumTransmitAsAContinuumWalk) {
 
   Sample traced;
   PathTracer tracer(ConvertParameters(texts), SearchMethod::Grid);
-  for (int path = 0; path < 4000; ++path) traced.Add(tracer.Trace(path).transmitted);
+  for (int path = 0; path < 4000 / SanitizedPathsDivisor; ++path) traced.Add(tracer.Trace(path).transmitted);
 
   const double tolerance = 4 * std::hypot(walk.StandardError(), traced.StandardError());
   EXPECT_NEAR(traced.Mean(), walk.Mean(), tolerance);
-  EXPECT_LT(tolerance, 0.15 * walk.Mean());
+  EXPECT_LT(tolerance, 0.15 * std::sqrt(SanitizedPathsDivisor) * walk.Mean());
 }
 
 }  // namespace

@@ -12,24 +12,24 @@ import pytest
 BATCH = os.environ.get("PHOTONSIM_BATCH", "")
 MPI = os.environ.get("PHOTONSIM_MPI", "")
 MPIEXEC = os.environ.get("MPIEXEC", "")
+# A run here takes seconds at most (some ten times as long in the sanitizer
+# build), and a runner ends within a second of its stop signal: one still
+# going after these, on a machine however busy, has hung, on blocks never
+# merged or a stop never seen.
+SLOWER_BUILD = int(os.environ.get("PHOTONSIM_SLOWER_BUILD", "1"))
+RUN_DEADLINE = 60 * SLOWER_BUILD
+STOP_DEADLINE = 20 * SLOWER_BUILD
 # Options of mpirun that let it run anywhere the tests run: as root, more
 # ranks than cores, shared memory only. OpenMPI's own allocations at exit
 # read as leaks to AddressSanitizer, which would fail every rank of the
 # sanitized build: the ranks skip the leak check, as in the C++ tests.
-MPIRUN_OPTIONS = ["-q", "--timeout", "120", "--oversubscribe", "--mca", "pml", "ob1", "--mca", "btl", "self,vader",
-                  "--mca", "btl_vader_single_copy_mechanism", "none", "-x", "ASAN_OPTIONS=detect_leaks=0"] + (
-                      ["--allow-run-as-root"] if os.geteuid() == 0 else [])
+# mpirun's own timeout is only for a run that outlives its deadline here.
+MPIRUN_OPTIONS = ["-q", "--timeout", str(2 * RUN_DEADLINE), "--oversubscribe", "--mca", "pml", "ob1", "--mca", "btl",
+                  "self,vader", "--mca", "btl_vader_single_copy_mechanism", "none", "-x", "ASAN_OPTIONS=detect_leaks=0"
+                  ] + (["--allow-run-as-root"] if os.geteuid() == 0 else [])
 WALL_NAMES = ("output", "incident", "x0", "xL", "y0", "yL")
 OUTCOMES = {"wall": 0, "trapped": 1, "cutoff": 2}
 FACES = WALL_NAMES + ("none",)
-
-
-# A run here, and a runner's end after its stop signal, take seconds at most
-# (some ten times as long in the sanitizer build): one still going after
-# these has hung, on blocks never merged or a stop never seen.
-SLOWER_BUILD = int(os.environ.get("PHOTONSIM_SLOWER_BUILD", "1"))
-RUN_DEADLINE = 30 * SLOWER_BUILD
-STOP_DEADLINE = 20 * SLOWER_BUILD
 
 
 def hung(process, seconds, what):

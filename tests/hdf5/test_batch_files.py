@@ -11,7 +11,7 @@ import h5py
 import numpy as np
 import pytest
 
-from conftest import (BATCH, STOP_DEADLINE, ended_within, exit_columns, per_path_columns, read_csv, run_batch,
+from conftest import (BATCH, RUN_DEADLINE, SLOWER_BUILD, STOP_DEADLINE, ended_within, exit_columns, per_path_columns, read_csv, run_batch,
                       same_bits, summary_lines)
 
 # Walls that reflect, so that paths have several exits and shares between 0 and 1.
@@ -119,7 +119,7 @@ def long_run(tmp_path):
                                 tmp_path / "rows.csv", "--hdf5", tmp_path / "run.h5"],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + RUN_DEADLINE
         while not (tmp_path / "rows.csv").exists() or os.path.getsize(tmp_path / "rows.csv") < 2_000_000:
             assert time.monotonic() < deadline and process.poll() is None
             time.sleep(0.05)
@@ -205,7 +205,8 @@ def test_a_destination_that_cannot_be_created_is_refused_before_tracing(tmp_path
 
 def test_progress_shows_each_targets_error_beside_it(tmp_path):
     # The progress line is drawn only on a terminal: `script` gives the run one.
-    command = f"{BATCH} --paths 400000 --threads 2 --until length:0.3% --until transmitted:0.0008"
+    # Paths enough for several lines, far fewer in the slower sanitizer build.
+    command = f"{BATCH} --paths {400000 // SLOWER_BUILD} --threads 2 --until length:0.3% --until transmitted:0.0008"
     shown = subprocess.run(["script", "-qec", command, "/dev/null"], capture_output=True, text=True, timeout=300)
     assert shown.returncode == 0
     lines = shown.stdout.replace("\r", "\n").splitlines()

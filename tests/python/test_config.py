@@ -61,7 +61,7 @@ def test_config_with_keywords_over_it_is_the_batch_runners_config_with_options(t
 def test_a_config_with_an_unknown_key_or_a_bad_value_raises_value_error_naming_key_and_line(tmp_path, text, line,
                                                                                             key):
     config = written(tmp_path, text)
-    refused = run_batch("--config", str(config))
+    refused = run_batch("--config", str(config), "--paths", "1")
     assert refused.returncode == 2
     with pytest.raises(ValueError) as raised:
         photonsim.run(1, config=config)

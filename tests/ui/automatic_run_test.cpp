@@ -49,7 +49,7 @@ QString RunCaption(const TForm1& form) { return Find<QAction>(form, "Run2")->tex
 QAction& RunToEnd(const TForm1& form) { return *Find<QAction>(form, "RunToEnd1"); }
 
 // Waits, handling events, for Run to end to leave its last counts in the window.
-void WaitForRunToEnd(const TForm1& form) { QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(form).isChecked(), 120000); }
+void WaitForRunToEnd(const TForm1& form) { QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(form).isChecked(), RunDeadlineMs); }
 
 bool RunToEndGoesOn(const TForm1& form) {
   return Find<QTimer>(form, "CurrentPathTimer")->isActive() || Find<QTimer>(form, "FastRunTimer")->isActive();
@@ -491,7 +491,7 @@ class AutomaticRunTest : public MainWindowFixture {
     TypeInto(*form_, "Edit17", "1000000");
     ClickButton(*form_, "ToolButton4");
     RunToEnd(*form_).trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Simulation().FlightHistogram[20] > 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Simulation().FlightHistogram[20] > 0, RunDeadlineMs);
     RunToEnd(*form_).trigger();
     WaitForRunToEnd(*form_);
     const std::int32_t count = form_->Simulation().TracingCount;
@@ -617,7 +617,7 @@ class AutomaticRunTest : public MainWindowFixture {
     SetUpDenseMedium(*form_, Paths - 1);
     ClickButton(*form_, "ToolButton4");
     RunToEnd(*form_).trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(TextOf(*form_, "Edit3").toInt() >= 2 || !RunToEnd(*form_).isChecked(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(TextOf(*form_, "Edit3").toInt() >= 2 || !RunToEnd(*form_).isChecked(), RunDeadlineMs);
     RunToEnd(*form_).trigger();
     WaitForRunToEnd(*form_);
     const std::int32_t first = form_->Simulation().TracingCount;

@@ -150,7 +150,7 @@ class LightSourcesTest : public MainWindowFixture {
       Tick(*form_);
     if (runToEnd) {
       RunToEnd(*form_).trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 120000);
+      QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), RunDeadlineMs);
     } else {
       while (RunTimer(*form_).isActive()) Tick(*form_);
     }
@@ -247,7 +247,7 @@ class LightSourcesTest : public MainWindowFixture {
     TypeInto(*form_, "AbsorptionEdit", absorption);
     ClickButton(*form_, "ToolButton4");
     RunToEnd(*form_).trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), RunDeadlineMs);
     QVERIFY2(StatusOf(*form_).startsWith("Done: 5 paths"), qPrintable(StatusOf(*form_)));
     const QString shown = TextOf(*form_, "Edit4");
     QVERIFY2(std::fabs(shown.toDouble() - lost) < 1e-14, qPrintable(shown));

@@ -237,7 +237,7 @@ class SetUpFilesTest : public MainWindowFixture {
     for (int tick = 0; tick < 100000 && form_->Simulation().TracingCount < 4; ++tick) Tick(*form_);
     ClickButton(*form_, "ToolButton7");
     RunToEnd(*form_).trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), RunDeadlineMs);
     const QString file = folder.filePath("window.h5");
     AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton2"); });
     const QString difference =
@@ -270,10 +270,10 @@ class SetUpFilesTest : public MainWindowFixture {
     if (byRunToEnd) {
       RunToEnd(*form_).trigger();
       if (stopped) {
-        QTRY_VERIFY_WITH_TIMEOUT(TextOf(*form_, "Edit3").toInt() >= 2 || !RunToEnd(*form_).isChecked(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(TextOf(*form_, "Edit3").toInt() >= 2 || !RunToEnd(*form_).isChecked(), RunDeadlineMs);
         RunToEnd(*form_).trigger();
       }
-      QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 120000);
+      QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), RunDeadlineMs);
     } else {
       ClickButton(*form_, "ToolButton7");
       const int stopAt = stopped ? 3 : 10;  // the run of 4 stops itself
@@ -419,7 +419,7 @@ class SetUpFilesTest : public MainWindowFixture {
     if (!abandonAPath) TypeInto(*form_, "Edit7", "1500");
     ClickButton(*form_, "ToolButton4");  // the stopped run's current path is never finished
     RunToEnd(*form_).trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!RunToEnd(*form_).isChecked(), RunDeadlineMs);
     const QString file = folder.filePath("window.h5");
     AnswerFileDialogs(file, [this] { ClickButton(*form_, "ToolButton2"); });
     try {

@@ -68,7 +68,7 @@ DialogSeen AnswerSweepDialog(const std::optional<RangeTyped>& typed, Action acti
 QAction& Command(const TForm1& form, const char* name) { return *Find<QAction>(form, name); }
 
 void WaitForSweep(const TForm1& form, const char* command) {
-  QTRY_VERIFY_WITH_TIMEOUT(!Command(form, command).isChecked(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!Command(form, command).isChecked(), RunDeadlineMs);
 }
 
 void TypeFields(const QWidget& form, std::initializer_list<std::pair<const char*, QString>> fields) {
@@ -215,7 +215,7 @@ class SweepTest : public MainWindowFixture {
     TypeFields(*form_, {{"Edit7", "3"}, {"Edit8", "1"}, {"Edit9", "10"}, {"Edit10", "10"}, {"Edit11", "1"},
                         {"Edit15", "1"}, {"Edit17", "199999"}});
     AnswerSweepDialog(RangeTyped{"1", "400", 3, true}, [&] { ChooseMenuItem(*form_, "Run1", "RunLChange1"); });
-    QTRY_VERIFY_WITH_TIMEOUT(StatusOf(*form_).startsWith("point 3 of 3, L = 400: "), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(StatusOf(*form_).startsWith("point 3 of 3, L = 400: "), RunDeadlineMs);
     QElapsedTimer stop;
     stop.start();
     ClickButton(*form_, "ToolButton15");

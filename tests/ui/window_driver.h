@@ -47,6 +47,10 @@ inline void ChooseMenuItem(const QWidget& form, const char* menuName, const char
   if (menu->isVisible()) menu->close();
 }
 
+// How long a run of a test here may take before the test calls it hung: a
+// minute at most in the sanitizer build, so ten, for a busy machine.
+inline constexpr int RunDeadlineMs = 600000;
+
 // Runs the program's own event loop and chooses Exit after `delay`; returns
 // the loop's exit code, 1 if it has not ended ten seconds later.
 inline int ExitFromTheEventLoop(const QWidget& form, std::chrono::milliseconds delay) {
