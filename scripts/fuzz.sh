@@ -2,7 +2,8 @@
 # Builds the engine's libFuzzer target with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and fuzzes the set-up texts for SECONDS seconds,
 # starting from the seed corpus in tests/fuzz/corpus, then the parameter file's
-# reader for half as long from tests/fuzz/parameter_corpus. Exits non-zero on any
+# reader and the sample file's reader each for half as long from
+# tests/fuzz/parameter_corpus and tests/fuzz/sample_corpus. Exits non-zero on any
 # finding; the input that found it is kept in build-fuzz/findings/.
 # Usage: scripts/fuzz.sh [SECONDS [SEED]]   (default 120 seconds, a random seed;
 # the same seed replays the same inputs)
@@ -25,3 +26,4 @@ fuzz() {
 }
 fuzz set_up_fuzz "$seconds" tests/fuzz/corpus
 fuzz parameter_file_fuzz "$((seconds / 2))" tests/fuzz/parameter_corpus
+fuzz sample_file_fuzz "$((seconds / 2))" tests/fuzz/sample_corpus
