@@ -11,7 +11,9 @@ namespace photonsim {
 
 namespace {
 
+#if !defined(__x86_64__)
 constexpr int Faults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+#endif
 
 // Doubles are computed in SSE registers on x86-64, so their flags are those of
 // MXCSR; reading it alone costs a fraction of fetestexcept, which also reads
