@@ -30,7 +30,8 @@ bool SuperblockFollows(std::string_view start) {
 // A file of bytes no parameter file holds: what it is.
 SimulationError BinaryFileFault(const std::string& name, std::string_view text) {
   const std::string_view start = text.substr(0, Hdf5Signature.size());
-  const bool partly = start.substr(1, 3) == Hdf5Signature.substr(1, 3) || text.substr(4, 4) == Hdf5Signature.substr(4);
+  const bool partly = start.substr(1, 3) == Hdf5Signature.substr(1, 3) ||
+                      (text.size() >= Hdf5Signature.size() && text.substr(4, 4) == Hdf5Signature.substr(4));
   if (partly || SuperblockFollows(text)) {
     return SimulationError("'" + name +
                            "' is a damaged HDF5 file: its first 8 bytes, the signature \\211HDF\\r\\n\\032\\n, are "

@@ -23,8 +23,8 @@ double CosTwoPi(double u);
 double Cbrt(double x);  // correctly rounded but within 2^-48 units of a halfway point
 
 // base^share for a positive base and |share| <= 1, as between the ends of a
-// geometric sweep; C's pow at 0, infinity and NaN, invalid for a negative
-// base.
+// geometric sweep; C's pow at ±0, infinity and NaN; invalid for a negative
+// base and a share other than 0 (where C's pow gives base^±1 at ±1).
 double FractionalPower(double base, double share);
 
 }  // namespace photonsim

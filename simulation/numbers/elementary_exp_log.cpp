@@ -208,10 +208,14 @@ double Log1p(double x) {
 
 double FractionalPower(double base, double share) {
   constexpr double Overflowing = 710, Underflowing = -746;
+  if (share == 0 || base == 1) return 1.0;  // as C's pow, even of a NaN
   if (base != base || share != share) return base + share;
   if (base < 0) return (base - base) / (base - base);  // invalid, as C's pow of a fraction
-  if (share == 0) return 1.0;
-  if (base == 0) return share > 0 ? 0.0 : 1.0 / base;  // +inf and division by zero below 0
+  // Signed only for the odd powers ±1 of -0; below 0 an infinity and division by zero.
+  if (base == 0) {
+    if (share > 0) return share == 1 ? base : 0.0;
+    return 1.0 / (share == -1 ? base : std::fabs(base));
+  }
   if (base == Infinity) return share > 0 ? base : 0.0;
   const Parts parts = elementary::Decompose(base);
   const DoubleDouble log = LogOfOnePlus(parts.m - 1.0, parts.e, 0.0);

@@ -174,6 +174,12 @@ TEST(FractionalPower, GivesTheEndsAndSpecialValuesAsCDoes) {
       {-2.0, 0.5, NaN, Invalid},
       {NaN, 0.5, NaN, None},
       {2.0, NaN, NaN, None},
+      {NaN, 0.0, 1.0, None},
+      {1.0, NaN, 1.0, None},
+      {-2.0, 0.0, 1.0, None},
+      {-0.0, -0.5, Inf, DivisionByZero},
+      {-0.0, -1.0, -Inf, DivisionByZero},
+      {-0.0, 0.5, 0.0, None},
   };
   for (const PowerCase& c : cases) {
     std::feclearexcept(FE_ALL_EXCEPT);

@@ -102,6 +102,10 @@ def binary_data(path, tmp_path):
     path.write_bytes(b"radius = 2\n\x00\x01\x02")
 
 
+def a_byte_zero_alone(path, tmp_path):
+    path.write_bytes(b"\x00")
+
+
 def sweep_file(path, tmp_path):
     assert run_batch("--paths", "2", "--sweep", "l=50,100", "--hdf5", path).returncode == 0
 
@@ -114,6 +118,7 @@ def sweep_file(path, tmp_path):
                             "are overwritten, so it cannot be opened; if nothing else is damaged, writing them back "
                             "(printf '\\211HDF\\r\\n\\032\\n' | dd of='"),
     (binary_data, "bad.h5' holds binary data: it is neither a parameter file (TOML text) nor an HDF5 run file"),
+    (a_byte_zero_alone, "bad.h5' holds binary data: it is neither a parameter file (TOML text) nor an HDF5 run file"),
     (sweep_file, "bad.h5' holds a sweep of l (2 runs, in groups point_0 to point_1), not one run: run it again with its "
                  "command line, "),
     (parameters_that_are_no_toml, "bad.h5:1:"),
