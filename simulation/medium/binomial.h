@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "simulation/numbers/double_double.h"
 #include "simulation/numbers/elementary.h"
 
 namespace photonsim {
@@ -62,24 +63,13 @@ inline double DevianceTerm(double x, double excess) {
   }
 }
 
-// A value as its rounding and the small rest.
-struct SplitDouble {
-  double high;
-  double low;
-};
-
 // (n + 2) p, the mean of j + 1 below, as n p rounded and the rest: its
 // rounding error (Dekker's product) and 2 p. Rounded whole it would put every
 // excess off by up to an ulp of n p, which is 1 near 2^53, and with it the
 // law's p.
-inline SplitDouble ShiftedMean(double n, double p) {
-  constexpr double Splitter = 134217729.0;  // 2^27 + 1
-  const double nSplit = Splitter * n, pSplit = Splitter * p;
-  const double nHigh = nSplit - (nSplit - n), pHigh = pSplit - (pSplit - p);
-  const double nLow = n - nHigh, pLow = p - pHigh;
-  const double product = n * p;
-  const double error = ((nHigh * pHigh - product) + nHigh * pLow + nLow * pHigh) + nLow * pLow;
-  return {product, error + 2 * p};
+inline DoubleDouble ShiftedMean(double n, double p) {
+  const DoubleDouble product = TwoProduct(n, p);
+  return {product.high, product.low + 2 * p};
 }
 
 // log(b(k) / b(mode)) for the binomial law of n trials of probability p, by
@@ -88,7 +78,7 @@ inline SplitDouble ShiftedMean(double n, double p) {
 // deviance is taken whole, not as a difference of terms of the size of n,
 // so that the ratio keeps its digits up to n = 2^53.
 inline double LogBinomialRatio(double n, double p, double mode, double k) {
-  const SplitDouble mean = ShiftedMean(n, p);
+  const DoubleDouble mean = ShiftedMean(n, p);
   const auto spread = [&](double j) {
     const double excess = ((j + 1) - mean.high) - mean.low;
     return DevianceTerm(j + 1, excess) + DevianceTerm(n - j + 1, -excess) + StirlingCorrection(j) +
